@@ -1,0 +1,179 @@
+#include "package/extract.h"
+
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace saver {
+namespace {
+
+constexpr size_t kInflateInChunk = 256 * 1024;
+constexpr size_t kInflateOutChunk = 1024 * 1024;
+
+void RemoveQuietly(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+bool OpenSource(const std::string& path, std::ifstream& in, int64_t& size) {
+  std::error_code ec;
+  auto s = fs::file_size(path, ec);
+  if (ec) return false;
+  size = static_cast<int64_t>(s);
+  in.open(path, std::ios::binary);
+  return bool(in);
+}
+
+bool ExtractRaw(std::ifstream& in, std::ofstream& out, int64_t dataSize) {
+  std::unique_ptr<char[]> buf(new char[kRawChunkSize]);
+  for (int64_t left = dataSize; left > 0;) {
+    const int64_t n = std::min(left, kRawChunkSize);
+    if (!in.read(buf.get(), n) || !out.write(buf.get(), n)) return false;
+    left -= n;
+  }
+  return true;
+}
+
+bool ExtractPacked(std::ifstream& in, std::ofstream& out, int64_t packedSize, int64_t dataSize) {
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) return false;
+  std::vector<unsigned char> inBuf(kInflateInChunk), outBuf(kInflateOutChunk);
+  int64_t inLeft = packedSize, produced = 0;
+  bool ok = true;
+  while (produced < dataSize) {
+    if (zs.avail_in == 0 && inLeft > 0) {
+      const int64_t n = std::min<int64_t>(inLeft, int64_t(inBuf.size()));
+      if (!in.read(reinterpret_cast<char*>(inBuf.data()), n)) {
+        ok = false;
+        break;
+      }
+      inLeft -= n;
+      zs.next_in = inBuf.data();
+      zs.avail_in = uInt(n);
+    }
+    zs.next_out = outBuf.data();
+    zs.avail_out = uInt(std::min<int64_t>(int64_t(outBuf.size()), dataSize - produced));
+    const uInt before = zs.avail_out;
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    const uInt got = before - zs.avail_out;
+    if (got > 0 && !out.write(reinterpret_cast<char*>(outBuf.data()), got)) {
+      ok = false;
+      break;
+    }
+    produced += got;
+    if (rc == Z_STREAM_END) break;
+    if (rc == Z_BUF_ERROR && zs.avail_in == 0 && inLeft == 0) break;  // stream ended early
+    if (rc != Z_OK && rc != Z_BUF_ERROR) {
+      ok = false;
+      break;
+    }
+  }
+  inflateEnd(&zs);
+  return ok;
+}
+
+}  // namespace
+
+bool ExtractEntry(const std::string& source, const std::string& destination, bool packed,
+                  int64_t offset, int64_t packedSize, int64_t dataSize) {
+  std::ifstream in;
+  int64_t size = 0;
+  const int64_t span = packed ? packedSize : dataSize;
+  if (offset < 0 || packedSize < 0 || dataSize < 0 || !OpenSource(source, in, size) ||
+      offset > size || span > size - offset || !in.seekg(offset)) {
+    RemoveQuietly(destination);
+    return false;
+  }
+  std::ofstream out(destination, std::ios::binary | std::ios::trunc);
+  bool ok = bool(out) && (packed ? ExtractPacked(in, out, packedSize, dataSize)
+                                 : ExtractRaw(in, out, dataSize));
+  out.close();
+  ok = ok && !out.fail();
+  if (!ok) RemoveQuietly(destination);
+  return ok;
+}
+
+int GetOSVersionCode() { return -1; }
+
+namespace {
+
+std::mutex scratchMutex;
+std::string scratchPath;  // with a trailing separator; empty until made
+bool scratchOwned = false;  // false for the fallback, which is never removed
+
+bool IsPrivateDir(const fs::path& p) {
+  std::error_code ec;
+  auto st = fs::symlink_status(p, ec);
+  return !ec && st.type() == fs::file_type::directory;
+}
+
+fs::path ScratchBase() {
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run && IsPrivateDir(run))
+    return run;
+  std::error_code ec;
+  auto tmp = fs::temp_directory_path(ec);
+  return ec ? fs::path("/tmp") : tmp;
+}
+
+std::string MakeScratchFolder(bool& owned) {
+  const fs::path base = ScratchBase();
+  std::random_device rd;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "saver-%08x%08x", rd(), rd());
+    fs::path dir = base / name;
+    std::error_code ec;
+    if (fs::create_directory(dir, ec) && !ec) {
+      fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+      std::string s = dir.string();
+      s += fs::path::preferred_separator;
+      owned = true;
+      return s;
+    }
+  }
+  owned = false;
+  std::string s = base.string();
+  if (s.empty() || s.back() != fs::path::preferred_separator) s += fs::path::preferred_separator;
+  return s;
+}
+
+}  // namespace
+
+std::string GetScratchFolder() {
+  std::lock_guard lock(scratchMutex);
+  if (scratchPath.empty() || !IsPrivateDir(scratchPath)) scratchPath = MakeScratchFolder(scratchOwned);
+  return scratchPath;
+}
+
+void RemoveScratchFolder() {
+  std::lock_guard lock(scratchMutex);
+  if (scratchPath.empty()) return;
+  if (scratchOwned) {
+    std::error_code ec;
+    fs::remove_all(scratchPath, ec);
+  }
+  scratchPath.clear();
+  scratchOwned = false;
+}
+
+std::string SanitizeExtension(std::string_view ext) {
+  std::string out;
+  for (char c : ext)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.')
+      out += c;
+  return out;
+}
+
+std::string ScratchFile(std::string_view prefix, std::string_view ext) {
+  return GetScratchFolder() + std::string(prefix) + SanitizeExtension(ext);
+}
+
+}  // namespace saver

@@ -1,0 +1,49 @@
+// Copying packaged entries out of the program file into the scratch folder,
+// raw or zlib-inflated, and the scratch folder itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace saver {
+
+// Scratch file name prefixes; the entry's extension (dot included) follows.
+inline constexpr std::string_view kScratchItem = "SSIMG";
+inline constexpr std::string_view kScratchPreview = "SSIMG.BMP";
+inline constexpr std::string_view kScratchMask = "SSMASK";
+inline constexpr std::string_view kScratchItemSound = "SSSnd";
+inline constexpr std::string_view kScratchMelody = "SSSND";
+inline constexpr std::string_view kScratchBackground = "SSBG";
+inline constexpr std::string_view kScratchLogo = "SSLG";
+inline constexpr std::string_view kScratchExitBanner = "SSEB";
+inline constexpr std::string_view kScratchWallpaper = "SSWIMG";
+inline constexpr std::string_view kScratchData = "SSDATA.DAT";
+
+inline constexpr int64_t kRawChunkSize = 0x80000;  // 512 KiB
+
+// Copies one entry of `source` to `destination` (replacing it). Packed
+// entries are inflated as a zlib stream, writing at most dataSize bytes; a
+// stream that ends early writes what it produced. Errors are swallowed: the
+// result only tells whether `destination` now holds the entry's bytes (false
+// leaves no file). Memory stays bounded whatever the sizes claim.
+bool ExtractEntry(const std::string& source, const std::string& destination, bool packed,
+                  int64_t offset, int64_t packedSize, int64_t dataSize);
+
+// The operating-system version code; there is no such code off Windows.
+int GetOSVersionCode();
+
+// A private folder of this process (mode 0700, under $XDG_RUNTIME_DIR or the
+// temporary-files path), ending with a separator. Made on first use and made
+// again should it vanish; never fails (falls back to the temporary path).
+std::string GetScratchFolder();
+// Removes the folder and what is left in it (at program end).
+void RemoveScratchFolder();
+
+// An extension from the package reduced to letters, digits and dots, so that
+// it can never name a file outside the scratch folder.
+std::string SanitizeExtension(std::string_view ext);
+// GetScratchFolder() + prefix + the sanitised extension.
+std::string ScratchFile(std::string_view prefix, std::string_view ext = {});
+
+}  // namespace saver

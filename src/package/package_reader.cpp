@@ -1,0 +1,123 @@
+#include "package/package_reader.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace saver {
+
+bool PackageReader::Open(const std::string& path) {
+  Close();
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path, ec);
+  if (ec) return false;
+  in_.open(path, std::ios::binary);
+  if (!in_) return false;
+  size_ = static_cast<int64_t>(size);
+  return true;
+}
+
+void PackageReader::Close() {
+  if (in_.is_open()) in_.close();
+  in_.clear();
+  size_ = 0;
+}
+
+bool PackageReader::ReadAt(int64_t pos, void* buf, int64_t n) {
+  if (pos < 0 || n < 0 || pos > size_ || n > size_ - pos) return false;
+  in_.clear();
+  in_.seekg(pos);
+  if (!in_) return false;
+  in_.read(static_cast<char*>(buf), n);
+  return in_.gcount() == n;
+}
+
+bool PackageReader::InsideBody(int64_t pos, int64_t n) const {
+  const int64_t headerStart = size_ - kTrailerSize;
+  return pos >= 0 && n >= 0 && pos <= headerStart && n <= headerStart - pos;
+}
+
+bool PackageReader::ReadHeader(PackageHeader& h) {
+  if (size_ < kTrailerSize) return false;
+  uint8_t trailer[kTrailerSize];
+  if (!ReadAt(size_ - kTrailerSize, trailer, kTrailerSize)) return false;
+  if (std::memcmp(trailer + kHeaderSize, kPackageMagic.data(), kMagicSize) != 0) return false;
+  h = DecodeHeader(trailer);
+  h.fileSizeSlot = size_;
+  if (h.packageSize < kTrailerSize || h.packageSize > size_) return false;
+  for (int k = 1; k <= 10; ++k)
+    if (SectionSize(h, static_cast<Section>(k)) < 0) return false;
+  // The ten sections must end before the header.
+  return SectionOffset(h, Section::Strings) <= int64_t(h.packageSize) - kTrailerSize;
+}
+
+bool PackageReader::ReadStrings(const PackageHeader& h, PackageStrings& s) {
+  int64_t pos = size_ - h.packageSize + SectionOffset(h, Section::Strings);
+  for (auto& str : s.all) {
+    uint8_t len[2];
+    if (!InsideBody(pos, 2) || !ReadAt(pos, len, 2)) return false;
+    pos += 2;
+    const int64_t n = len[0] | (len[1] << 8);
+    if (!InsideBody(pos, n)) return false;
+    str.assign(size_t(n), '\0');
+    if (n > 0 && !ReadAt(pos, str.data(), n)) return false;
+    pos += n;
+  }
+  return true;
+}
+
+template <typename Record, typename Decode>
+bool PackageReader::ReadRecords(int64_t pos, int32_t count, int64_t limit, int recordSize,
+                                Decode decode, std::vector<Record>& out) {
+  out.clear();
+  if (count < 0 || int64_t(count) * recordSize > limit) return false;
+  if (!InsideBody(pos, int64_t(count) * recordSize)) return false;
+  out.reserve(size_t(count));
+  std::vector<uint8_t> block(static_cast<size_t>(recordSize));
+  for (int32_t i = 0; i < count; ++i) {
+    if (!ReadAt(pos, block.data(), recordSize)) return false;
+    out.push_back(decode(block.data()));
+    pos += recordSize;
+  }
+  return true;
+}
+
+bool PackageReader::ReadItems(const PackageHeader& h, std::vector<ItemRecord>& out) {
+  const int64_t start = size_ - h.packageSize;
+  return ReadRecords(start + SectionOffset(h, Section::ItemRecords), h.itemCount, h.itemRecordsSize,
+                     kItemRecordSize, DecodeItemRecord, out);
+}
+
+bool PackageReader::ReadMasks(const PackageHeader& h, std::vector<MaskRecord>& out) {
+  const int64_t start = size_ - h.packageSize;
+  return ReadRecords(start + SectionOffset(h, Section::MaskRecords), h.maskCount, h.maskRecordsSize,
+                     kMaskRecordSize, DecodeMaskRecord, out);
+}
+
+bool PackageReader::ReadSounds(const PackageHeader& h, std::vector<SoundRecord>& out) {
+  const int64_t start = size_ - h.packageSize;
+  return ReadRecords(start + SectionOffset(h, Section::SoundRecords), h.soundCount,
+                     h.soundRecordsSize, kSoundRecordSize, DecodeSoundRecord, out);
+}
+
+bool PackageReader::ReadMelodies(const PackageHeader& h, std::vector<MelodyRecord>& out) {
+  // The melody records may run past a section size that does not cover them
+  // (the strings are then read from the wrong place): only the file bounds them.
+  const int64_t pos = size_ - h.packageSize + SectionOffset(h, Section::Melodies);
+  return ReadRecords(pos, h.melodyCount, size_ - kTrailerSize - pos, kMelodyRecordSize,
+                     DecodeMelodyRecord, out);
+}
+
+ReadStatus ReadPackageFile(const std::string& path, Package& out, bool withRecords) {
+  PackageReader reader;
+  if (!reader.Open(path)) return ReadStatus::CannotOpen;
+  if (!reader.ReadHeader(out.header) || !reader.ReadStrings(out.header, out.strings))
+    return ReadStatus::Damaged;
+  if (withRecords && !(reader.ReadItems(out.header, out.items) &&
+                       reader.ReadMasks(out.header, out.masks) &&
+                       reader.ReadSounds(out.header, out.sounds) &&
+                       reader.ReadMelodies(out.header, out.melodies)))
+    return ReadStatus::Damaged;
+  return ReadStatus::Ok;
+}
+
+}  // namespace saver

@@ -1,0 +1,79 @@
+// Reading the content package from the end of a file. Every count, size,
+// offset and string length is checked against the file before it is used, so
+// a damaged package gives a failure, never an out-of-range read or an
+// allocation sized by unchecked input.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "package/package_format.h"
+
+namespace saver {
+
+// The one failure text of start-up; line breaks are CR LF.
+inline constexpr std::string_view kReadDataFailureText =
+    "The screen saver can not run because of one of the following reasons:\r\n"
+    "\r\n"
+    "* The file is corrupted\r\n"
+    "* Your computer is out of resources\r\n"
+    "* Windows error";
+
+struct Package {
+  PackageHeader header;
+  PackageStrings strings;
+  std::vector<ItemRecord> items;
+  std::vector<MaskRecord> masks;
+  std::vector<SoundRecord> sounds;
+  std::vector<MelodyRecord> melodies;
+
+  int64_t fileSize() const { return header.fileSizeSlot; }
+  int64_t packageStart() const { return header.fileSizeSlot - header.packageSize; }
+  int64_t SectionStart(Section k) const { return packageStart() + SectionOffset(header, k); }
+  // Absolute file position of an item, mask or sound entry.
+  int64_t EntryPosition(const EntryLocation& e) const { return e.dataOffset + packageStart(); }
+  // Melody displacements count from the melody section's start.
+  int64_t MelodyPosition(const EntryLocation& e) const {
+    return e.dataOffset + SectionStart(Section::Melodies);
+  }
+};
+
+// Step-by-step reader, for a caller that interleaves its own work between the
+// steps (the main window reads its settings between strings and records).
+// Each step returns false on the first failed check or read.
+class PackageReader {
+ public:
+  // False when the file cannot be opened at all.
+  bool Open(const std::string& path);
+  void Close();
+  int64_t fileSize() const { return size_; }
+
+  // Trailer and header; fills fileSizeSlot with the real file size.
+  bool ReadHeader(PackageHeader& h);
+  bool ReadStrings(const PackageHeader& h, PackageStrings& s);
+  bool ReadItems(const PackageHeader& h, std::vector<ItemRecord>& out);
+  bool ReadMasks(const PackageHeader& h, std::vector<MaskRecord>& out);
+  bool ReadSounds(const PackageHeader& h, std::vector<SoundRecord>& out);
+  bool ReadMelodies(const PackageHeader& h, std::vector<MelodyRecord>& out);
+
+ private:
+  bool ReadAt(int64_t pos, void* buf, int64_t n);
+  // [pos, pos + n) must lie before the header.
+  bool InsideBody(int64_t pos, int64_t n) const;
+  template <typename Record, typename Decode>
+  bool ReadRecords(int64_t pos, int32_t count, int64_t limit, int recordSize, Decode decode,
+                   std::vector<Record>& out);
+
+  std::ifstream in_;
+  int64_t size_ = 0;
+};
+
+enum class ReadStatus { Ok, CannotOpen, Damaged };
+
+// Header and strings, and with withRecords also the four record arrays.
+ReadStatus ReadPackageFile(const std::string& path, Package& out, bool withRecords);
+
+}  // namespace saver

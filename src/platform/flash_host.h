@@ -1,0 +1,34 @@
+// What the show needs of a Flash movie player: a player living in a child
+// window of the display panel that opens a movie by path, plays, stops,
+// reports whether it still plays and can suppress its own context menu.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace saver {
+
+class FlashHost {
+ public:
+  virtual ~FlashHost() = default;
+  // The movie's full path; "none" releases the file. Read back as set.
+  virtual void SetMovie(const std::string& path) = 0;
+  virtual std::string Movie() const = 0;
+  virtual void Play() = 0;
+  virtual void Stop() = 0;
+  // Turns false once the movie has stopped by itself.
+  virtual bool IsPlaying() const = 0;
+  virtual void SetMenu(bool enabled) = 0;
+  virtual void SetGeometry(int x, int y, int width, int height) = 0;
+  virtual void SetVisible(bool visible) = 0;
+};
+
+class FlashHostFactory {
+ public:
+  virtual ~FlashHostFactory() = default;
+  // A player as a child of the given native parent window; nullptr when no
+  // Flash player is available on this system.
+  virtual std::unique_ptr<FlashHost> Create(void* parentWindow) = 0;
+};
+
+}  // namespace saver
