@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -15,8 +16,8 @@ namespace fs = std::filesystem;
 namespace saver {
 namespace {
 
-constexpr size_t kInflateInChunk = 256 * 1024;
-constexpr size_t kInflateOutChunk = 1024 * 1024;
+constexpr size_t kInflateInChunk = 1024 * 1024;
+constexpr size_t kInflateOutChunk = 4 * 1024 * 1024;
 
 void RemoveQuietly(const std::string& path) {
   std::error_code ec;
@@ -42,42 +43,66 @@ bool ExtractRaw(std::ifstream& in, std::ofstream& out, int64_t dataSize) {
   return true;
 }
 
-bool ExtractPacked(std::ifstream& in, std::ofstream& out, int64_t packedSize, int64_t dataSize) {
+// Inflates into two alternating buffers; each full buffer is written by a
+// helper thread while the next one is inflated, so the write costs no time.
+// The destination is opened (and an old file truncated) by the helper too.
+bool ExtractPacked(std::ifstream& in, const std::string& destination, int64_t packedSize,
+                   int64_t dataSize) {
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) return false;
-  std::vector<unsigned char> inBuf(kInflateInChunk), outBuf(kInflateOutChunk);
+  std::ofstream out;
+  std::vector<unsigned char> inBuf(kInflateInChunk);
+  std::vector<unsigned char> outBufs[2] = {std::vector<unsigned char>(kInflateOutChunk),
+                                           std::vector<unsigned char>(kInflateOutChunk)};
+  std::future<bool> pending = std::async(std::launch::async, [&out, &destination] {
+    out.open(destination, std::ios::binary | std::ios::trunc);
+    return bool(out);
+  });
+  auto flush = [&](const std::vector<unsigned char>& buf, size_t n) {
+    bool ok = !pending.valid() || pending.get();
+    if (ok && n > 0)
+      pending = std::async(std::launch::async, [&out, &buf, n] {
+        return bool(out.write(reinterpret_cast<const char*>(buf.data()), std::streamsize(n)));
+      });
+    return ok;
+  };
   int64_t inLeft = packedSize, produced = 0;
-  bool ok = true;
-  while (produced < dataSize) {
-    if (zs.avail_in == 0 && inLeft > 0) {
-      const int64_t n = std::min<int64_t>(inLeft, int64_t(inBuf.size()));
-      if (!in.read(reinterpret_cast<char*>(inBuf.data()), n)) {
+  bool ok = true, done = false;
+  for (int which = 0; ok && !done && produced < dataSize; which ^= 1) {
+    auto& buf = outBufs[which];
+    // Fill this buffer; the other one may still be being written.
+    zs.next_out = buf.data();
+    zs.avail_out = uInt(std::min<int64_t>(int64_t(buf.size()), dataSize - produced));
+    const uInt room = zs.avail_out;
+    while (zs.avail_out > 0) {
+      if (zs.avail_in == 0 && inLeft > 0) {
+        const int64_t n = std::min<int64_t>(inLeft, int64_t(inBuf.size()));
+        if (!in.read(reinterpret_cast<char*>(inBuf.data()), n)) {
+          ok = false;
+          break;
+        }
+        inLeft -= n;
+        zs.next_in = inBuf.data();
+        zs.avail_in = uInt(n);
+      }
+      const int rc = inflate(&zs, Z_NO_FLUSH);
+      if (rc == Z_STREAM_END || (rc == Z_BUF_ERROR && zs.avail_in == 0 && inLeft == 0)) {
+        done = true;  // the end, or a stream that ends early: keep what it produced
+        break;
+      }
+      if (rc != Z_OK && rc != Z_BUF_ERROR) {
         ok = false;
         break;
       }
-      inLeft -= n;
-      zs.next_in = inBuf.data();
-      zs.avail_in = uInt(n);
     }
-    zs.next_out = outBuf.data();
-    zs.avail_out = uInt(std::min<int64_t>(int64_t(outBuf.size()), dataSize - produced));
-    const uInt before = zs.avail_out;
-    const int rc = inflate(&zs, Z_NO_FLUSH);
-    const uInt got = before - zs.avail_out;
-    if (got > 0 && !out.write(reinterpret_cast<char*>(outBuf.data()), got)) {
-      ok = false;
-      break;
-    }
-    produced += got;
-    if (rc == Z_STREAM_END) break;
-    if (rc == Z_BUF_ERROR && zs.avail_in == 0 && inLeft == 0) break;  // stream ended early
-    if (rc != Z_OK && rc != Z_BUF_ERROR) {
-      ok = false;
-      break;
-    }
+    const size_t got = room - zs.avail_out;
+    produced += int64_t(got);
+    if (ok) ok = flush(buf, got);
   }
+  if (pending.valid()) ok = pending.get() && ok;
   inflateEnd(&zs);
-  return ok;
+  out.close();
+  return ok && !out.fail();
 }
 
 }  // namespace
@@ -92,11 +117,15 @@ bool ExtractEntry(const std::string& source, const std::string& destination, boo
     RemoveQuietly(destination);
     return false;
   }
-  std::ofstream out(destination, std::ios::binary | std::ios::trunc);
-  bool ok = bool(out) && (packed ? ExtractPacked(in, out, packedSize, dataSize)
-                                 : ExtractRaw(in, out, dataSize));
-  out.close();
-  ok = ok && !out.fail();
+  bool ok;
+  if (packed) {
+    ok = ExtractPacked(in, destination, packedSize, dataSize);
+  } else {
+    std::ofstream out(destination, std::ios::binary | std::ios::trunc);
+    ok = bool(out) && ExtractRaw(in, out, dataSize);
+    out.close();
+    ok = ok && !out.fail();
+  }
   if (!ok) RemoveQuietly(destination);
   return ok;
 }
