@@ -1,20 +1,26 @@
-// The bare player. Reads the package appended to its own file.
+// The player: plays the package appended to its own file.
 #include <QApplication>
-#include <QMessageBox>
 
-#include "package/package_reader.h"
+#include "app/ss_window.h"
+#include "package/extract.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Screen Saver");
-  saver::Package package;
-  const auto status = saver::ReadPackageFile(QCoreApplication::applicationFilePath().toStdString(),
-                                             package, true);
-  if (status != saver::ReadStatus::Ok) {
-    QMessageBox::critical(nullptr, QApplication::applicationName(),
-                          QString::fromLatin1(saver::kReadDataFailureText.data(),
-                                              qsizetype(saver::kReadDataFailureText.size())));
-    return 1;
+  QStringList args = QCoreApplication::arguments();
+  args.removeFirst();
+  int code = 0;
+  {
+    saver::TSSWindow window(saver::MakeSystemPlatform(), QCoreApplication::applicationFilePath(), args);
+    window.FormCreate();
+    if (!window.Terminated()) {
+      window.show();
+      // Without a window manager nothing else gives the show the keyboard.
+      window.activateWindow();
+      window.raise();
+      code = app.exec();
+    }
   }
-  return 0;
+  saver::RemoveScratchFolder();
+  return code;
 }

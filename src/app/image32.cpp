@@ -1,0 +1,53 @@
+#include "app/image32.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace saver {
+
+TImage32::TImage32(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+}
+
+void TImage32::SetBitmapSize(QSize size, QColor fill) {
+  bitmap_ = QImage(size, QImage::Format_RGB32);
+  bitmap_.fill(fill);
+  surface_ = bitmap_.copy();
+}
+
+void TImage32::DrawToBitmap(const QImage& frame) {
+  if (bitmap_.size() != frame.size() || bitmap_.format() != QImage::Format_RGB32) {
+    bitmap_ = frame.convertToFormat(QImage::Format_RGB32);
+    return;
+  }
+  QPainter p(&bitmap_);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(0, 0, frame);
+}
+
+void TImage32::PaintSurface(const QRect& target, const QImage& source, const QRect& sourceRect) {
+  if (surface_.size() != bitmap_.size()) surface_ = bitmap_.copy();
+  {
+    QPainter p(&surface_);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(target, source, sourceRect);
+  }
+  update(target);
+}
+
+void TImage32::Repaint() {
+  surface_ = bitmap_.copy();
+  update();
+}
+
+void TImage32::paintEvent(QPaintEvent* e) {
+  QPainter p(this);
+  const QRect r = e->rect();
+  if (surface_.isNull())
+    p.fillRect(r, palette().window());
+  else
+    p.drawImage(r, surface_, r);
+}
+
+}  // namespace saver

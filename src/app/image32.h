@@ -1,0 +1,35 @@
+// The full-window image control. `bitmap` is what the next repaint shows;
+// `surface` is what the window shows now. Drawing a frame onto the bitmap
+// leaves the screen alone; a transition paints rectangles of the surface;
+// a repaint copies the bitmap to the surface.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+namespace saver {
+
+class TImage32 : public QWidget {
+ public:
+  explicit TImage32(QWidget* parent = nullptr);
+
+  const QImage& bitmap() const { return bitmap_; }
+  const QImage& surface() const { return surface_; }
+  // Sizes both images (RGB32), keeping nothing.
+  void SetBitmapSize(QSize size, QColor fill);
+  // Draws the frame onto the bitmap only (change notifications suspended).
+  void DrawToBitmap(const QImage& frame);
+  // Paints a part of an image onto the surface at `target` and asks for an
+  // update of that rectangle only.
+  void PaintSurface(const QRect& target, const QImage& source, const QRect& sourceRect);
+  // Copies the bitmap to the surface and shows it.
+  void Repaint();
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  QImage bitmap_, surface_;
+};
+
+}  // namespace saver

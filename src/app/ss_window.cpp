@@ -1,0 +1,472 @@
+#include "app/ss_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+#include "app/input_decision.h"
+#include "package/extract.h"
+#include "package/translation.h"
+#include "slideshow/compose.h"
+#include "slideshow/item_kind.h"
+#include "sound/custom_playlist.h"
+#include "ui/stored_settings.h"
+
+Q_LOGGING_CATEGORY(lcTrace, "saver.trace", QtWarningMsg)
+
+namespace saver {
+namespace {
+
+QString FromPackage(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+
+void Trace(const char* text) { qCDebug(lcTrace) << text; }
+
+constexpr int kConfigWidth = 513;
+constexpr int kConfigHeight = 381;
+
+}  // namespace
+
+TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList arguments)
+    : Timer(platform.manualTimers, 5000),
+      platform_(std::move(platform)),
+      programFile_(std::move(programFile)),
+      arguments_(std::move(arguments)),
+      rng_(std::random_device{}()) {
+  setWindowTitle(QApplication::applicationName());
+  setMouseTracking(true);
+  Image32 = new TImage32(this);
+  PrImage = new QLabel(this);
+  PrImage->setScaledContents(true);
+  PrImage->hide();
+  PanelDisplay = new QWidget(this);
+  PanelDisplay->hide();
+  // The configuration panel; its options come with the panel itself.
+  CfgBox = new QWidget(this);
+  CfgBox->setFixedSize(kConfigWidth, kConfigHeight);
+  auto* closeButton = new QPushButton(QString::fromStdString(Translate("Close")), CfgBox);
+  closeButton->setObjectName("btnClose");
+  closeButton->setGeometry(kConfigWidth - 97, kConfigHeight - 33, 89, 25);
+  connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+  CfgBox->hide();
+
+  Timer.OnTimer = [this] { TimerTimer(); };
+  ScreenSaver = std::make_unique<TScreenSaver>(this, platform_.desktop, arguments_);
+  ScreenSaver->AutoEnable = false;
+  ScreenSaver->ConfigurationBoxStyle = TScreenSaver::TConfigBoxStyle::cbsPanel;
+  ScreenSaver->ConfigurationBoxPanel = CfgBox;
+  ScreenSaver->OnPreviewActive = [this] { ScreenSaverPreviewActive(); };
+  ScreenSaver->OnMainSaverActive = [this] { ScreenSaverMainSaverActive(); };
+  ScreenSaver->OnConfigBoxActive = [this] { ScreenSaverConfigBoxActive(); };
+  ScreenSaver->OnTerminate = [this] { Terminate(); };
+}
+
+TSSWindow::~TSSWindow() {
+  if (!closed_) FormClose();
+  FormDestroy();
+}
+
+int32_t TSSWindow::RandomBelowN(int32_t n) {
+  return n <= 0 ? 0 : std::uniform_int_distribution<int32_t>(0, n - 1)(rng_);
+}
+
+QString TSSWindow::Caption() const { return QApplication::applicationName(); }
+
+void TSSWindow::Terminate() { terminated_ = true; }
+
+void TSSWindow::SetCursorVisible(bool visible) {
+  if (visible == flags.CursorShown) return;
+  platform_.desktop->ShowCursor(visible);
+  flags.CursorShown = visible;
+}
+
+void TSSWindow::ScreenSaverPreviewActive() {
+  flags.PreviewMode = true;
+  ScreenSaverMainSaverActive();
+}
+
+void TSSWindow::ScreenSaverMainSaverActive() { flags.FullScreenMode = true; }
+
+void TSSWindow::ScreenSaverConfigBoxActive() {
+  if (!ReadData(true)) return;
+}
+
+void TSSWindow::FormCreate() {
+  const QString ext = "." + QFileInfo(programFile_).suffix().toUpper();
+  if (ext == ".EXE") {
+    ScreenSaver->RunMainSaver();
+    flags.ExeMode = true;
+    SetCursorVisible(false);
+  } else {
+    ScreenSaver->Execute();
+    flags.ExeMode = false;
+  }
+  if (terminated_) return;
+
+  const auto monitors = platform_.desktop->Monitors();
+  const QRect screen = monitors.empty() ? QRect(0, 0, 640, 480) : monitors.front();
+  Image32->SetBitmapSize(screen.size(), Qt::black);
+
+  if (flags.FullScreenMode) {
+    loader.SkipTransitionOnce = true;
+    if (flags.PreviewMode) {
+      QPalette pal = palette();
+      pal.setColor(QPalette::Window, Qt::black);
+      setPalette(pal);
+      setAutoFillBackground(true);
+      Image32->setGeometry(rect());
+      LoadPreviewImage();
+    } else {
+      if (!ReadData(false)) return;
+      Image32->setGeometry(0, 0, screen.width(), screen.height());
+      // The input filter sees every event of the application.
+      qApp->installEventFilter(this);
+      filterInstalled_ = true;
+      flags.UseSecondMonitor = monitors.size() > 1 && !package.header.disableDualMonitor;
+      if (flags.UseSecondMonitor) {
+        SecondMonitorWindow = new QWidget(nullptr, Qt::FramelessWindowHint |
+                                                       Qt::WindowStaysOnTopHint |
+                                                       Qt::X11BypassWindowManagerHint);
+        SecondMonitorWindow->setGeometry(monitors[1]);
+        SecondMonitorImage = new TImage32(SecondMonitorWindow);
+        SecondMonitorImage->setGeometry(0, 0, monitors[1].width(), monitors[1].height());
+        SecondMonitorImage->SetBitmapSize(monitors[1].size(), ColorFromRef(package.header.backgroundColor));
+        SecondMonitorWindow->show();
+      }
+      StartShow();
+    }
+  }
+  platform_.desktop->BlockPrintScreen(this, true);
+}
+
+void TSSWindow::StartShow() {
+  PackageHeader& h = package.header;
+  sequencer = std::make_unique<ItemSequencer>(
+      SequenceSettings{h.itemCount, h.displayOrder, h.firstItemIsIntro},
+      [this](int32_t n) { return RandomBelowN(n); });
+  if (sequencer->StartShow()) effects.clear();
+  if (h.startOnDesktop) loader.SkipTransitionOnce = true;
+  LoadImage(sequencer->ItemCounter(), h.startOnDesktop);
+  if (!h.startOnDesktop && sequencer->ChooseNextCounter()) effects.clear();
+  SlideTimerInput in;
+  in.items = package.items;
+  in.shownItem = loader.ShownItem;
+  in.seconds = h.secondsPerItem;
+  in.exeMode = flags.ExeMode;
+  in.presentationPlaying = flags.PresentationPlaying;
+  in.desktopStart = h.startOnDesktop;
+  const TimerSetting t = ShowStartTimer(in);
+  Timer.SetInterval(t.intervalMs);
+  Timer.SetEnabled(t.enabled);
+  h.startOnDesktop = false;
+}
+
+bool TSSWindow::ReadData(bool settingsOnly) {
+  PackageReader reader;
+  if (!reader.Open(programFile_.toStdString())) {
+    // Not the package's fault: the start ends with the system's own report.
+    platform_.messages->Show(nullptr, Caption(), "Cannot open " + programFile_,
+                             MessageBoxes::Icon::Error);
+    Terminate();
+    return false;
+  }
+  PackageHeader& h = package.header;
+  bool ok = reader.ReadHeader(h) && reader.ReadStrings(h, package.strings);
+  if (ok) {
+    BuildTranslationTable(package.strings.translationTable(), kTranslationSection);
+    effects = package.strings.defaultEffects();
+    ok = ReadStoredSettings(*platform_.settings, package.strings.title(), h, effects,
+                            useCustomPlaylist);
+  }
+  if (ok) {
+    QApplication::setApplicationName(FromPackage(package.strings.title()));
+    setWindowTitle(FromPackage(package.strings.title()));
+  }
+  if (ok && !settingsOnly) {
+    auto randomByte = [this] { return uint32_t(RandomBelowN(256)); };
+    if (h.randomColors) {
+      h.backgroundColor = randomByte() | randomByte() << 8 | randomByte() << 16;
+      h.backgroundColor2 = randomByte() | randomByte() << 8 | randomByte() << 16;
+    }
+    if (h.randomGradient) h.gradientStyle = 1 + RandomBelowN(8);
+    GetScratchFolder();
+    ok = reader.ReadItems(h, package.items) && reader.ReadMasks(h, package.masks) &&
+         reader.ReadSounds(h, package.sounds);
+    if (ok) {
+      // The background: a plain colour until gradients and pictures come.
+      const auto monitors = platform_.desktop->Monitors();
+      const QSize size = monitors.empty() ? QSize(640, 480) : monitors.front().size();
+      BackgroundBitmap = QImage(size, QImage::Format_RGB32);
+      BackgroundBitmap.fill(ColorFromRef(h.backgroundColor));
+      ok = reader.ReadMelodies(h, package.melodies);
+    }
+    if (ok) {
+      if (useCustomPlaylist)
+        customPlaylist = LoadCustomPlayListNoWindow(*platform_.settings, package.strings.title());
+      AdjustMelodyList(package.melodies, h.melodyCount, useCustomPlaylist, customPlaylist,
+                       h.playOneRandom, [this](int32_t n) { return RandomBelowN(n); });
+      CurrentMelody = 0;
+    }
+  }
+  reader.Close();
+  if (flags.ExeMode) {
+    // A presentation ends only with Esc.
+    h.exitOnMouseMove = h.exitOnMouseButton = h.exitOnKeyboard = false;
+    h.exitOnEscape = true;
+  }
+  if (ok) return true;
+  SetCursorVisible(true);
+  platform_.messages->Show(nullptr, Caption(),
+                           QString::fromLatin1(kReadDataFailureText.data(),
+                                               qsizetype(kReadDataFailureText.size())),
+                           MessageBoxes::Icon::Error);
+  Terminate();
+  return false;
+}
+
+LoadContext TSSWindow::MakeLoadContext() {
+  LoadContext ctx;
+  ctx.package = &package;
+  ctx.programFile = programFile_.toStdString();
+  ctx.frameSize = Image32->bitmap().size();
+  ctx.background = &BackgroundBitmap;
+  ctx.useSecondMonitor = flags.UseSecondMonitor;
+  ctx.grabDesktop = [this] { return platform_.desktop->GrabScreen(); };
+  ctx.random = [this](int32_t n) { return RandomBelowN(n); };
+  return ctx;
+}
+
+void TSSWindow::LoadImage(int index, bool desktopOpening) {
+  LoadResult r = loader.LoadImage(index, desktopOpening, MakeLoadContext());
+  if (!r.show) return;
+  TImage32* target = r.toPrimary || !SecondMonitorImage ? Image32 : SecondMonitorImage;
+  target->DrawToBitmap(r.frame);
+  if (r.atOnce) {
+    Image32->PaintSurface(QRect(QPoint(0, 0), r.frame.size()), r.frame, r.frame.rect());
+    if (SecondMonitorImage) {
+      SecondMonitorImage->DrawToBitmap(r.frame);
+      SecondMonitorImage->Repaint();
+    }
+    return;
+  }
+  const std::string& selection = r.useOwnEffects ? r.effects : effects;
+  const int effect = selection.empty()
+                         ? 0
+                         : static_cast<unsigned char>(selection[size_t(RandomBelowN(int32_t(selection.size())))]);
+  RunTransition(target, r.frame, effect);
+}
+
+void TSSWindow::RunTransition(TImage32* target, const QImage& frame, int /*effect*/) {
+  // Every picture is painted at once until the effects come.
+  target->PaintSurface(QRect(QPoint(0, 0), frame.size()), frame, frame.rect());
+}
+
+void TSSWindow::LoadPreviewImage() {
+  PackageReader reader;
+  PackageHeader h;
+  if (!reader.Open(programFile_.toStdString()) || !reader.ReadHeader(h) || h.previewImageSize <= 0)
+    return;
+  const std::string file = ScratchFile(kScratchPreview);
+  const int64_t start = reader.fileSize() - h.packageSize + h.flashControlSize;
+  reader.Close();
+  ExtractEntry(programFile_.toStdString(), file, false, start, 0, h.previewImageSize);
+  const QImage picture(QString::fromStdString(file));
+  std::remove(file.c_str());
+  if (picture.isNull()) return;
+  PrImage->setPixmap(QPixmap::fromImage(picture));
+  PrImage->setGeometry(rect());
+  PrImage->show();
+  Image32->hide();
+}
+
+void TSSWindow::TimerTimer() {
+  if (transition.FinishRequested) {
+    FinishScreenSaver(true);
+    return;
+  }
+  Timer.SetEnabled(false);
+  if (flags.PreviewMode)
+    LoadPreviewImage();
+  else
+    LoadImage(sequencer ? sequencer->ItemCounter() : -1, false);
+  if (sequencer && sequencer->ChooseNextCounter()) effects.clear();
+  SlideTimerInput in;
+  in.items = package.items;
+  in.shownItem = loader.ShownItem;
+  in.seconds = package.header.secondsPerItem;
+  in.previewMode = flags.PreviewMode;
+  in.exeMode = flags.ExeMode;
+  in.presentationPlaying = flags.PresentationPlaying;
+  in.transitionRunning = transition.TransitionRunning;
+  const TimerSetting t = SlideTickTimer(in);
+  Timer.SetInterval(t.intervalMs);
+  Timer.SetEnabled(t.enabled);
+}
+
+void TSSWindow::RestartTimer() {
+  Trace("Restart Timer");
+  if (!flags.ExeMode || flags.PresentationPlaying) Timer.SetEnabled(true);
+  if (transition.FinishRequested) FinishScreenSaver(true);
+}
+
+void TSSWindow::StepNext() {
+  Timer.SetInterval(1);
+  Timer.SetEnabled(true);
+}
+
+void TSSWindow::StepBack() {
+  if (sequencer && sequencer->Back()) effects.clear();
+  StepNext();
+}
+
+void TSSWindow::Suspend() {
+  flags.InputSuspended = true;
+  Timer.SetEnabled(false);
+}
+
+void TSSWindow::Resume() {
+  Timer.SetEnabled(true);
+  flags.InputSuspended = false;
+}
+
+void TSSWindow::FinishScreenSaver(bool exit) {
+  if (exit && !transition.TransitionRunning) {
+    Suspend();
+    if (ScreenSaver && !ScreenSaver->VerifyPassword()) exit = false;
+    Resume();
+  }
+  if (!exit) return;
+  // The media players stop here once they exist.
+  if (!transition.TransitionRunning) {
+    close();
+    return;
+  }
+  transition.FinishRequested = true;
+  transition.SkipFinalFrame = true;
+  Trace("FinishScreenSaver done");
+}
+
+void TSSWindow::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  FormShow();
+}
+
+void TSSWindow::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  FormHide();
+}
+
+void TSSWindow::closeEvent(QCloseEvent* e) {
+  if (!closed_) FormClose();
+  e->accept();
+}
+
+void TSSWindow::FormShow() { startPoint = platform_.desktop->CursorPos(); }
+
+void TSSWindow::FormHide() {
+  if (filterInstalled_) {
+    qApp->removeEventFilter(this);
+    filterInstalled_ = false;
+  }
+}
+
+void TSSWindow::FormClose() {
+  Trace("Form CLose");
+  closed_ = true;
+  transition.FinishRequested = true;
+  Timer.SetEnabled(false);
+  hide();
+  SetCursorVisible(true);
+  std::remove(ScratchFile(kScratchData).c_str());
+  ScreenSaver.reset();
+  if (!flags.PreviewMode) {
+    if (CurrentMelody < int(package.melodies.size()) && !useCustomPlaylist)
+      std::remove(ScratchFile(kScratchMelody, package.melodies[size_t(CurrentMelody)].extension).c_str());
+    if (flags.FullScreenMode && !package.strings.exitUrl().empty())
+      platform_.desktop->OpenAddress(FromPackage(package.strings.exitUrl()));
+    if (!flags.FullScreenMode && !terminated_) {
+      // The configuration panel was open: its values are stored.
+      if (!WriteStoredSettings(*platform_.settings, package.strings.title(),
+                               StoredSettingsFrom(package.header, effects, useCustomPlaylist)))
+        platform_.messages->Show(this, Caption(), "The settings could not be saved.",
+                                 MessageBoxes::Icon::Error);
+    }
+  }
+  if (flags.FullScreenMode) {
+    BackgroundBitmap = QImage();
+    loader.PictureBitmap = QImage();
+    loader.MaskBitmap = QImage();
+    delete SecondMonitorWindow;
+    SecondMonitorWindow = nullptr;
+    SecondMonitorImage = nullptr;
+    package.items.clear();
+  }
+  if (flags.FullScreenMode && !flags.PreviewMode) RemoveScratchFolder();
+  // The program ends with its window, whatever other windows it had.
+  QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+void TSSWindow::FormDestroy() {
+  FormHide();
+  platform_.desktop->BlockPrintScreen(this, false);
+  FreeTranslationTable();
+}
+
+bool TSSWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Input reaches each top-level window once before Qt hands it to widgets
+  // (and again to their parents): look at it there only.
+  if (filterInstalled_ && watched->isWindowType()) DeactivateScrSaver(event);
+  return QWidget::eventFilter(watched, event);
+}
+
+bool TSSWindow::DeactivateScrSaver(QEvent* event) {
+  InputMessage m;
+  switch (event->type()) {
+    case QEvent::MouseMove: m.event = InputEvent::MouseMove; break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      auto* k = static_cast<QKeyEvent*>(event);
+      if (k->isAutoRepeat() && event->type() == QEvent::KeyRelease) return false;
+      m.event = event->type() == QEvent::KeyPress ? InputEvent::KeyDown : InputEvent::KeyUp;
+      m.key = k->key() == Qt::Key_Escape ? kVkEscape
+              : k->key() == Qt::Key_F1   ? kVkF1
+              : k->key() == Qt::Key_F2   ? kVkF2
+                                         : 0x41;
+      break;
+    }
+    case QEvent::MouseButtonPress: {
+      const auto b = static_cast<QMouseEvent*>(event)->button();
+      m.event = b == Qt::LeftButton    ? InputEvent::LeftButtonDown
+                : b == Qt::RightButton ? InputEvent::RightButtonDown
+                                       : InputEvent::MiddleButtonDown;
+      break;
+    }
+    default: return false;
+  }
+  const QPoint cursor = platform_.desktop->CursorPos();
+  m.cursor = {cursor.x(), cursor.y()};
+  m.startPoint = {startPoint.x(), startPoint.y()};
+  m.inputSuspended = flags.InputSuspended;
+  m.exeMode = flags.ExeMode;
+  const PackageHeader& h = package.header;
+  m.flags = {h.exitOnMouseMove, h.exitOnMouseButton, h.exitOnKeyboard, h.exitOnEscape,
+             h.wallpaperKeyEnabled};
+  m.helpKeyUrlEmpty = package.strings.helpKeyUrl().empty();
+  const InputDecision d = DecideInput(m);
+  if (d.ignored) return false;
+  if (d.moveStartPoint) startPoint = cursor;
+  if (d.showCursor) SetCursorVisible(true);
+  if (d.nextItem) StepNext();
+  if (d.copyHelpUrlToExitUrl) package.strings.all[PackageStrings::ExitUrl] = package.strings.helpKeyUrl();
+  FinishScreenSaver(d.exit);
+  return false;
+}
+
+}  // namespace saver

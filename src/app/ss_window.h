@@ -1,0 +1,117 @@
+// The main window: a hub that owns the controls, timers and subsystems and
+// routes events between them. The run mode is decided in FormCreate.
+#pragma once
+
+#include <QLabel>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <random>
+
+#include "app/image32.h"
+#include "app/screensaver.h"
+#include "package/package_reader.h"
+#include "platform/platform.h"
+#include "platform/timer.h"
+#include "slideshow/item_loader.h"
+#include "slideshow/sequencing.h"
+
+namespace saver {
+
+// Run-mode flags shared by the subsystems.
+struct RunFlags {
+  bool FullScreenMode = false;
+  bool PreviewMode = false;
+  bool ExeMode = false;
+  bool PresentationPlaying = true;
+  bool InputSuspended = false;
+  bool CursorShown = false;
+  bool UseSecondMonitor = false;
+};
+
+// Transition flags; the worker reads them once per frame.
+struct TransitionFlags {
+  bool TransitionRunning = false;
+  bool FinishRequested = false;
+  bool SkipRequested = false;
+  bool SkipFinalFrame = false;
+};
+
+class TSSWindow : public QWidget {
+ public:
+  // programFile: the running file (its package and its name decide the mode);
+  // arguments: the command line without the program name.
+  TSSWindow(Platform platform, QString programFile, QStringList arguments);
+  ~TSSWindow() override;
+
+  void FormCreate();
+  // The program is to end without running its message loop.
+  bool Terminated() const { return terminated_; }
+
+  bool ReadData(bool settingsOnly);
+  void SetCursorVisible(bool visible);
+  void TimerTimer();
+  void RestartTimer();
+  void FinishScreenSaver(bool exit);
+  void Suspend();
+  void Resume();
+  void LoadImage(int index, bool desktopOpening);
+  void LoadPreviewImage();
+  void RunTransition(TImage32* target, const QImage& frame, int effect);
+  // Presentation stepping.
+  void StepNext();
+  void StepBack();
+
+  RunFlags flags;
+  TransitionFlags transition;
+  Package package;            // the header doubles as the live settings
+  std::string effects;        // the Effect setting held in memory
+  bool useCustomPlaylist = false;  // rbPlayMyOwn
+  std::vector<std::string> customPlaylist;
+  int CurrentMelody = 0;
+
+  TTimer Timer;
+  TImage32* Image32 = nullptr;
+  QLabel* PrImage = nullptr;
+  QWidget* PanelDisplay = nullptr;
+  QWidget* CfgBox = nullptr;
+  QWidget* SecondMonitorWindow = nullptr;
+  TImage32* SecondMonitorImage = nullptr;
+  QImage BackgroundBitmap;
+  std::unique_ptr<TScreenSaver> ScreenSaver;
+  ItemLoader loader;
+  std::unique_ptr<ItemSequencer> sequencer;
+  QPoint startPoint;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FormShow();
+  void FormHide();
+  void FormClose();
+  void FormDestroy();
+  void ScreenSaverMainSaverActive();
+  void ScreenSaverPreviewActive();
+  void ScreenSaverConfigBoxActive();
+  void StartShow();
+  bool DeactivateScrSaver(QEvent* event);
+  void Terminate();
+  int32_t RandomBelowN(int32_t n);
+  LoadContext MakeLoadContext();
+  QString Caption() const;
+
+  Platform platform_;
+  QString programFile_;
+  QStringList arguments_;
+  bool terminated_ = false;
+  bool filterInstalled_ = false;
+  bool closed_ = false;
+  std::mt19937 rng_;
+};
+
+}  // namespace saver

@@ -1,0 +1,172 @@
+// The Linux system: Qt screens, the session bus for the screensaver inhibit,
+// and a few Xlib calls where Qt has no word for it (passive key grabs, the
+// size of a foreign window).
+#include <QCursor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QUrl>
+#include <QWidget>
+#include <QWindow>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include "platform/platform.h"
+
+namespace saver {
+namespace {
+
+Display* X11Display() {
+  if (QGuiApplication::platformName() != "xcb") return nullptr;
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->display() : nullptr;
+}
+
+int lastXError = 0;
+int RecordXError(Display*, XErrorEvent* e) {
+  lastXError = e->error_code;
+  return 0;
+}
+
+// Runs Xlib calls with errors recorded instead of ending the process.
+template <typename F>
+bool WithXErrorsCaught(Display* d, F f) {
+  XSync(d, False);
+  lastXError = 0;
+  auto old = XSetErrorHandler(RecordXError);
+  f();
+  XSync(d, False);
+  XSetErrorHandler(old);
+  return lastXError == 0;
+}
+
+class SystemDesktop : public Desktop {
+ public:
+  ~SystemDesktop() override {
+    SetScreenSaverRunning(false);
+    if (grabbedFor_) BlockPrintScreen(nullptr, false);
+  }
+
+  std::vector<QRect> Monitors() override {
+    std::vector<QRect> out;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary) out.push_back(primary->geometry());
+    for (QScreen* s : QGuiApplication::screens())
+      if (s != primary) out.push_back(s->geometry());
+    return out;
+  }
+
+  QImage GrabScreen() override {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+  }
+
+  void ShowCursor(bool show) override {
+    const int before = counter_;
+    counter_ += show ? 1 : -1;
+    if (before >= 0 && counter_ < 0) QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+    if (before < 0 && counter_ >= 0) QGuiApplication::restoreOverrideCursor();
+  }
+
+  QPoint CursorPos() override { return QCursor::pos(); }
+
+  void SetScreenSaverRunning(bool running) override {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (running && !inhibitCookie_ && bus.isConnected()) {
+      QDBusMessage m = QDBusMessage::createMethodCall(
+          "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+          "org.freedesktop.ScreenSaver", "Inhibit");
+      m << QString("saver") << QString("Slideshow running");
+      const QDBusMessage reply = bus.call(m, QDBus::Block, 500);
+      if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+        inhibitCookie_ = reply.arguments().first().toUInt();
+    } else if (!running && inhibitCookie_) {
+      QDBusMessage m = QDBusMessage::createMethodCall(
+          "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+          "org.freedesktop.ScreenSaver", "UnInhibit");
+      m << inhibitCookie_;
+      bus.call(m, QDBus::Block, 500);
+      inhibitCookie_ = 0;
+    }
+  }
+
+  void BlockPrintScreen(QWidget*, bool block) override {
+    Display* d = X11Display();
+    if (!d || block == grabbedFor_) return;
+    const Window root = DefaultRootWindow(d);
+    const KeyCode print = XKeysymToKeycode(d, XK_Print);
+    if (!print) return;
+    // PrintScreen alone and with Ctrl+Alt, whatever the lock keys.
+    for (unsigned base : {0u, unsigned(ControlMask | Mod1Mask)})
+      for (unsigned locks : {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)})
+        WithXErrorsCaught(d, [&] {
+          if (block)
+            XGrabKey(d, print, base | locks, root, False, GrabModeAsync, GrabModeAsync);
+          else
+            XUngrabKey(d, print, base | locks, root);
+        });
+    grabbedFor_ = block;
+  }
+
+  bool ParentInto(QWidget* window, unsigned long long windowId) override {
+    Display* d = X11Display();
+    if (!d) return false;
+    XWindowAttributes attrs{};
+    if (!WithXErrorsCaught(d, [&] { XGetWindowAttributes(d, Window(windowId), &attrs); }))
+      return false;
+    QWindow* foreign = QWindow::fromWinId(WId(windowId));
+    if (!foreign) return false;
+    window->setWindowFlags(Qt::FramelessWindowHint);
+    window->winId();
+    window->windowHandle()->setParent(foreign);
+    window->setGeometry(0, 0, attrs.width, attrs.height);
+    return true;
+  }
+
+  bool OpenAddress(const QString& address) override {
+    if (!IsOpenableAddress(address)) return false;
+    return QDesktopServices::openUrl(QUrl(address));
+  }
+
+  // No password services here: a change does nothing and a check succeeds.
+  void ChangePassword(unsigned long long) override {}
+  bool VerifyPassword() override { return true; }
+
+ private:
+  int counter_ = 0;
+  uint inhibitCookie_ = 0;
+  bool grabbedFor_ = false;
+};
+
+class SystemMessageBoxes : public MessageBoxes {
+ public:
+  void Show(QWidget* owner, const QString& caption, const QString& text, Icon icon) override {
+    QMessageBox box(icon == Icon::Error     ? QMessageBox::Critical
+                    : icon == Icon::Warning ? QMessageBox::Warning
+                                            : QMessageBox::Information,
+                    caption, text, QMessageBox::Ok, owner);
+    box.exec();
+  }
+};
+
+}  // namespace
+
+bool IsOpenableAddress(const QString& address) {
+  const QUrl url(address, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && (scheme == "http" || scheme == "https" || scheme == "mailto");
+}
+
+Platform MakeSystemPlatform() {
+  Platform p;
+  p.desktop = std::make_shared<SystemDesktop>();
+  p.messages = std::make_shared<SystemMessageBoxes>();
+  p.settings = MakeIniSettingsStore();
+  return p;
+}
+
+}  // namespace saver

@@ -1,0 +1,65 @@
+// Fakes of the system for tests: a configurable desktop that records what
+// the program asked of it, and message boxes that record instead of showing.
+#pragma once
+
+#include <QStringList>
+
+#include "platform/fake_settings_store.h"
+#include "platform/platform.h"
+
+namespace saver {
+
+class FakeDesktop : public Desktop {
+ public:
+  std::vector<QRect> monitors = {QRect(0, 0, 640, 480)};
+  QImage screen;  // what GrabScreen returns
+  QPoint cursor;
+  int cursorCounter = 0;
+  bool screenSaverRunning = false;
+  bool printScreenBlocked = false;
+  unsigned long long parentedInto = 0;
+  QSize parentSize{152, 112};
+  QStringList opened;
+  bool passwordAccepted = true;
+  int passwordChecks = 0;
+
+  std::vector<QRect> Monitors() override { return monitors; }
+  QImage GrabScreen() override { return screen; }
+  void ShowCursor(bool show) override { cursorCounter += show ? 1 : -1; }
+  QPoint CursorPos() override { return cursor; }
+  void SetScreenSaverRunning(bool running) override { screenSaverRunning = running; }
+  void BlockPrintScreen(QWidget*, bool block) override { printScreenBlocked = block; }
+  bool ParentInto(QWidget* window, unsigned long long id) override;
+  bool OpenAddress(const QString& address) override {
+    if (!IsOpenableAddress(address)) return false;
+    opened << address;
+    return true;
+  }
+  void ChangePassword(unsigned long long) override {}
+  bool VerifyPassword() override {
+    ++passwordChecks;
+    return passwordAccepted;
+  }
+};
+
+class FakeMessageBoxes : public MessageBoxes {
+ public:
+  struct Shown {
+    QString caption, text;
+    Icon icon;
+  };
+  std::vector<Shown> shown;
+  void Show(QWidget*, const QString& caption, const QString& text, Icon icon) override {
+    shown.push_back({caption, text, icon});
+  }
+};
+
+struct FakePlatform {
+  std::shared_ptr<FakeDesktop> desktop = std::make_shared<FakeDesktop>();
+  std::shared_ptr<FakeMessageBoxes> messages = std::make_shared<FakeMessageBoxes>();
+  std::shared_ptr<FakeSettingsStore> settings = std::make_shared<FakeSettingsStore>();
+
+  Platform Bundle() const { return {desktop, messages, settings, nullptr, true}; }
+};
+
+}  // namespace saver

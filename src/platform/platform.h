@@ -1,0 +1,64 @@
+// What the player needs of the system, behind small interfaces: a Linux
+// implementation for the real program and fakes for tests. The main window
+// receives them in one bundle.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "platform/flash_host.h"
+#include "platform/settings_store.h"
+
+class QWidget;
+
+namespace saver {
+
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+  // Monitor rectangles in the system's order; the first is the primary.
+  virtual std::vector<QRect> Monitors() = 0;
+  // A copy of what the screen shows now (primary monitor).
+  virtual QImage GrabScreen() = 0;
+  // The system's show-cursor counter: +1 for true, -1 for false.
+  virtual void ShowCursor(bool show) = 0;
+  virtual QPoint CursorPos() = 0;
+  // "A screensaver is running": keeps the desktop's own screensaver off.
+  virtual void SetScreenSaverRunning(bool running) = 0;
+  // Keeps PrintScreen (alone and with Ctrl+Alt) from reaching the system.
+  virtual void BlockPrintScreen(QWidget* window, bool block) = 0;
+  // Makes the window a child of a foreign window; false when there is none.
+  virtual bool ParentInto(QWidget* window, unsigned long long windowId) = 0;
+  // Opens an http, https or mailto address; anything else is refused.
+  virtual bool OpenAddress(const QString& address) = 0;
+  // The system's screensaver password services.
+  virtual void ChangePassword(unsigned long long windowId) = 0;
+  virtual bool VerifyPassword() = 0;
+};
+
+class MessageBoxes {
+ public:
+  virtual ~MessageBoxes() = default;
+  enum class Icon { Error, Warning, Information };
+  virtual void Show(QWidget* owner, const QString& caption, const QString& text, Icon icon) = 0;
+};
+
+struct Platform {
+  std::shared_ptr<Desktop> desktop;
+  std::shared_ptr<MessageBoxes> messages;
+  std::shared_ptr<SettingsStore> settings;
+  std::shared_ptr<FlashHostFactory> flash;  // may be null: no Flash player here
+  bool manualTimers = false;                // tests fire the timers themselves
+};
+
+// The real system's services.
+Platform MakeSystemPlatform();
+
+// Only http, https and mailto addresses may be opened.
+bool IsOpenableAddress(const QString& address);
+
+}  // namespace saver

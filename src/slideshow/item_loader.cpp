@@ -1,0 +1,98 @@
+#include "slideshow/item_loader.h"
+
+#include <QPainter>
+
+#include <cstdio>
+
+#include "package/extract.h"
+#include "slideshow/compose.h"
+#include "slideshow/item_kind.h"
+#include "slideshow/picture_decode.h"
+#include "slideshow/placement.h"
+
+namespace saver {
+
+bool ItemLoader::ComposePicture(int index, const LoadContext& ctx, const std::string& file,
+                                QImage& frame) {
+  const ItemRecord& item = ctx.package->items[size_t(index)];
+  const PackageHeader& h = ctx.package->header;
+  if (PictureLoaded) {
+    PictureLoaded = false;
+    PictureBitmap = QImage();
+    MaskBitmap = QImage();
+  }
+  QImage picture = DecodePicture(file);
+  if (picture.isNull()) return false;
+  ApplyImageFlags(picture, item.imageFlags);
+  PictureBitmap = picture;
+  PictureLoaded = true;
+  // The item's mask is loaded with the overlays.
+  const int32_t mode = EffectiveSizeMode(item.sizeMode, h.sizeMode);
+  const auto rect = PlacePicture(mode, frame.width(), frame.height(), picture.width(),
+                                 picture.height(), ctx.random);
+  if (!rect) return false;
+  PictureRect = QRect(QPoint(rect->left, rect->top), QSize(rect->width(), rect->height()));
+  DrawPictureInRect(PictureBitmap, frame, PictureRect, !IsGifItem,
+                    MaskBitmap.isNull() ? nullptr : &MaskBitmap);
+  ShownPicture = index;
+  ShownItem = index;
+  // Logo and caption are drawn onto the frame with the overlays.
+  return true;
+}
+
+LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadContext& ctx) {
+  LoadResult r;
+  const Package& pkg = *ctx.package;
+  const bool valid = index >= 0 && size_t(index) < pkg.items.size();
+  IsGifItem = valid && UpperCase(pkg.items[size_t(index)].extension) == ".GIF";
+
+  QImage frame(ctx.frameSize, QImage::Format_RGB32);
+  if (ctx.background && ctx.background->size() == ctx.frameSize)
+    frame = ctx.background->copy();
+  else
+    frame.fill(ColorFromRef(pkg.header.backgroundColor));
+
+  if (desktopOpening && ctx.grabDesktop) {
+    const QImage desk = ctx.grabDesktop();
+    if (!desk.isNull()) {
+      QPainter p(&frame);
+      p.drawImage(0, 0, desk);
+    }
+  }
+  if (index < 0) return r;
+  // An index past the records can only come from damaged settings: nothing to show.
+  if (!valid) return r;
+
+  const ItemRecord& item = pkg.items[size_t(index)];
+  const std::string file = ScratchFile(kScratchItem, item.extension);
+  const ItemKind kind = KindOfItem(item.extension);
+  if (kind == ItemKind::Flash || kind == ItemKind::Video) {
+    // No player for these yet: the load fails as a failed load would.
+    ExtractEntry(ctx.programFile, file, item.entry.packed(), pkg.EntryPosition(item.entry),
+                 item.entry.packedSize, item.entry.dataSize);
+    return r;
+  }
+  if (!desktopOpening) {
+    ExtractEntry(ctx.programFile, file, item.entry.packed(), pkg.EntryPosition(item.entry),
+                 item.entry.packedSize, item.entry.dataSize);
+    if (!ComposePicture(index, ctx, file, frame)) return r;  // the file stays, as after any failure
+  }
+  UsePrimaryNext = ctx.useSecondMonitor ? !UsePrimaryNext : true;
+
+  r.show = true;
+  r.frame = std::move(frame);
+  r.toPrimary = UsePrimaryNext;
+  r.atOnce = SkipTransitionOnce;
+  if (item.soundIndex >= 0) r.soundIndex = ShownPicture;
+  if (ShownPicture >= 0 && size_t(ShownPicture) < pkg.items.size() &&
+      pkg.items[size_t(ShownPicture)].effectSpeed != -1) {
+    r.useOwnEffects = true;
+    r.effects = pkg.items[size_t(ShownPicture)].effects;
+    r.speed = pkg.items[size_t(ShownPicture)].effectSpeed;
+  }
+  std::remove(file.c_str());
+  SkipTransitionOnce = false;
+  return r;
+}
+
+}  // namespace saver
