@@ -38,6 +38,9 @@ fuzz: build
 	$(BUILD_FUZZ)/fuzz/package_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
 	  -print_final_stats=1 $(BUILD_FUZZ)/corpus $(BUILD_FUZZ)/seeds
 
+demo: deps build
+	scripts/demo.sh $(BUILD)
+
 bench: deps
 	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DSAVER_BENCH=ON -DSAVER_TESTS=OFF
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
