@@ -1,0 +1,58 @@
+#include "app/input_decision.h"
+
+#include <cstdlib>
+
+namespace saver {
+
+namespace {
+
+bool IsKeyboard(InputEvent e) {
+  return e == InputEvent::KeyDown || e == InputEvent::KeyUp || e == InputEvent::SysKeyDown ||
+         e == InputEvent::SysKeyUp;
+}
+
+bool IsButtonOrFocus(InputEvent e) {
+  return e == InputEvent::LeftButtonDown || e == InputEvent::RightButtonDown ||
+         e == InputEvent::MiddleButtonDown || e == InputEvent::Activation;
+}
+
+}  // namespace
+
+InputDecision DecideInput(const InputMessage& m) {
+  InputDecision d;
+  // The password dialog runs while suspended; its input must not end the show.
+  if (m.inputSuspended) {
+    d.ignored = true;
+    return d;
+  }
+
+  if (m.event == InputEvent::MouseMove) {
+    const bool moved = std::abs(m.cursor.x - m.startPoint.x) > kMouseMoveThreshold ||
+                       std::abs(m.cursor.y - m.startPoint.y) > kMouseMoveThreshold;
+    if (moved && m.exeMode) {
+      d.moveStartPoint = true;
+      d.showPresPanel = true;
+      d.showCursor = true;
+    }
+    if (moved && !m.flags.exitOnMouseMove) d.showCursor = true;
+    d.exit = moved && m.flags.exitOnMouseMove;
+  } else {
+    if (m.exeMode && m.event == InputEvent::LeftButtonDown && !m.presPanel.Contains(m.cursor))
+      d.nextItem = true;
+    d.exit = (IsKeyboard(m.event) && m.flags.exitOnKeyboard) ||
+             (IsButtonOrFocus(m.event) && m.flags.exitOnMouseButton) ||
+             (m.event == InputEvent::KeyDown && m.key == kVkEscape && m.flags.exitOnEscape);
+  }
+
+  // F1 and F2 act only on a key press that would end the show anyway.
+  if (d.exit && m.event == InputEvent::KeyDown && m.key == kVkF1 && !m.helpKeyUrlEmpty)
+    d.copyHelpUrlToExitUrl = true;
+  // Only the key-down is kept from ending the show: releasing F2 then ends it.
+  if (d.exit && m.event == InputEvent::KeyDown && m.key == kVkF2 && m.flags.wallpaperKeyEnabled) {
+    d.exit = false;
+    d.setWallpaper = true;
+  }
+  return d;
+}
+
+}  // namespace saver

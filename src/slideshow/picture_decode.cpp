@@ -1,0 +1,214 @@
+#include "slideshow/picture_decode.h"
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cmath>
+
+#include <QByteArray>
+#include <QFile>
+#include <QImageReader>
+#include <QString>
+#include <QtGlobal>
+
+#include <jpeglib.h>
+
+#include "slideshow/item_kind.h"
+
+namespace saver {
+
+namespace {
+
+// Same bound as Qt's own readers: a damaged header must not make us
+// allocate gigabytes.
+constexpr std::int64_t kMaxPixels = (256ll << 20) / 4;
+
+struct JpegError {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void JpegErrorExit(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
+
+void JpegSilent(j_common_ptr) {}
+
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_BGRA;
+#else
+constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_ARGB;
+#endif
+
+// Kept apart from DecodeJpeg so that the setjmp frame holds no C++ object
+// with a destructor: `out` lives in the caller, everything else is libjpeg's.
+bool DecodeJpegInto(jpeg_decompress_struct& cinfo, JpegError& err, const unsigned char* data,
+                    std::size_t size, QSize atLeast, QImage& out) {
+  if (setjmp(err.jump)) return false;
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : kRgb32Space;
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = static_cast<unsigned>(
+      JpegScaleDenominator(int(cinfo.image_width), int(cinfo.image_height), atLeast));
+  jpeg_calc_output_dimensions(&cinfo);
+  if (std::int64_t(cinfo.output_width) * cinfo.output_height > kMaxPixels) return false;
+
+  jpeg_start_decompress(&cinfo);
+  out = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
+  if (out.isNull()) return false;
+
+  if (!cmyk) {
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW row = out.scanLine(int(cinfo.output_scanline));
+      jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+  } else {
+    // libjpeg cannot turn CMYK into RGB; files with an Adobe marker store
+    // the inks inverted (as Photoshop writes them).
+    const bool inverted = cinfo.saw_Adobe_marker;
+    JSAMPARRAY buffer = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                   cinfo.output_width * 4, 1);
+    while (cinfo.output_scanline < cinfo.output_height) {
+      const int y = int(cinfo.output_scanline);
+      jpeg_read_scanlines(&cinfo, buffer, 1);
+      const JSAMPLE* s = buffer[0];
+      auto* d = reinterpret_cast<QRgb*>(out.scanLine(y));
+      for (unsigned x = 0; x < cinfo.output_width; ++x, s += 4) {
+        int c = s[0], m = s[1], ye = s[2], k = s[3];
+        if (!inverted) {
+          c = 255 - c;
+          m = 255 - m;
+          ye = 255 - ye;
+          k = 255 - k;
+        }
+        d[x] = qRgb(c * k / 255, m * k / 255, ye * k / 255);
+      }
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  return true;
+}
+
+// Opaque pictures in RGB32, others premultiplied: the two formats the
+// drawing code is fast with.
+QImage ToDrawFormat(QImage image) {
+  if (image.isNull() || image.width() <= 0 || image.height() <= 0) return {};
+  if (!image.hasAlphaChannel()) return image.convertToFormat(QImage::Format_RGB32);
+  image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return {};
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* p = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(p[x]) != 255) return image;
+  }
+  // Every pixel opaque: premultiplied and RGB32 pixels are then the same bits.
+  image.reinterpretAsFormat(QImage::Format_RGB32);
+  return image;
+}
+
+QImage DecodeWithReader(const QString& path, bool icon) {
+  QImageReader reader(path);
+  reader.setAutoTransform(false);
+  QImage image;
+  if (!reader.read(&image)) return {};
+  // Icons hold one picture per size; take the largest. The icon reader does
+  // not advance on read() and never reports an end: jump, bounded by the count.
+  if (icon) {
+    const int count = reader.imageCount();
+    for (int i = 1; i < count; ++i) {
+      QImage next;
+      if (!reader.jumpToImage(i) || !reader.read(&next)) break;
+      if (qint64(next.width()) * next.height() > qint64(image.width()) * image.height())
+        image = next;
+    }
+  }
+  return ToDrawFormat(image);
+}
+
+std::string ExtensionOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return path.substr(dot);
+}
+
+void GreyPixels(QImage& image) {
+  for (int y = 0; y < image.height(); ++y) {
+    auto* p = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = p[x];
+      const int g = int(std::nearbyint(0.3 * qRed(c) + 0.6 * qGreen(c) + 0.1 * qBlue(c)));
+      p[x] = qRgba(g, g, g, qAlpha(c));
+    }
+  }
+}
+
+}  // namespace
+
+bool IsJpegExtension(std::string_view extension) {
+  const std::string e = UpperCase(extension);
+  return e == ".JPG" || e == ".JPEG" || e == ".JPE" || e == ".JFIF";
+}
+
+int JpegScaleDenominator(int width, int height, QSize atLeast) {
+  if (!atLeast.isValid() || atLeast.isEmpty() || width <= 0 || height <= 0) return 1;
+  for (int d : {8, 4, 2}) {
+    if ((width + d - 1) / d >= atLeast.width() && (height + d - 1) / d >= atLeast.height()) return d;
+  }
+  return 1;
+}
+
+QImage DecodeJpeg(const unsigned char* data, std::size_t size, QSize atLeast) {
+  if (data == nullptr || size == 0) return {};
+  jpeg_decompress_struct cinfo{};
+  JpegError err{};
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = JpegErrorExit;
+  err.pub.output_message = JpegSilent;  // a cut stream is only a warning
+  QImage out;
+  const bool ok = DecodeJpegInto(cinfo, err, data, size, atLeast, out);
+  jpeg_destroy_decompress(&cinfo);
+  if (!ok) return {};
+  return out;
+}
+
+QImage DecodePicture(const std::string& path, QSize atLeast) {
+  const QString file = QString::fromStdString(path);
+  const std::string extension = ExtensionOf(path);
+  if (IsJpegExtension(extension)) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = f.readAll();
+    return DecodeJpeg(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                      std::size_t(bytes.size()), atLeast);
+  }
+  return DecodeWithReader(file, UpperCase(extension) == ".ICO");
+}
+
+void ApplyImageFlags(QImage& picture, int flags) {
+  if (picture.isNull()) return;
+  if (flags & kImageFlagMirror) picture.mirror(true, false);
+  if (flags & kImageFlagFlip) picture.mirror(false, true);
+  if (flags & kImageFlagGrey) {
+    const QImage::Format f = picture.format();
+    if (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32) {
+      GreyPixels(picture);
+    } else if (f == QImage::Format_ARGB32_Premultiplied) {
+      // The weights apply to the colour, not to colour times alpha.
+      picture = picture.convertToFormat(QImage::Format_ARGB32);
+      GreyPixels(picture);
+      picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    } else {
+      const bool alpha = picture.hasAlphaChannel();
+      picture = picture.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+      GreyPixels(picture);
+      if (alpha) picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+  }
+}
+
+}  // namespace saver

@@ -1,0 +1,45 @@
+// Decoding a picture file by its extension: JPEG through libjpeg (which can
+// decode at 1/2, 1/4 or 1/8 size), every other format through Qt's readers.
+// Pictures come back as Format_RGB32 when opaque and as
+// Format_ARGB32_Premultiplied when some pixel is not, or null on any failure.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <QImage>
+#include <QSize>
+
+namespace saver {
+
+// ".JPG", ".JPEG", ".JPE", ".JFIF", in any case.
+bool IsJpegExtension(std::string_view extension);
+
+// The largest of 1, 2, 4 and 8 by which a width x height JPEG can be scaled
+// down and still be at least `atLeast` in both directions (libjpeg rounds the
+// scaled size up). An empty or invalid `atLeast` gives 1.
+int JpegScaleDenominator(int width, int height, QSize atLeast);
+
+// A JPEG held in memory. Damaged data gives a null image; a stream cut short
+// gives the rows that were there, the rest filled as libjpeg fills it.
+QImage DecodeJpeg(const unsigned char* data, std::size_t size, QSize atLeast = QSize());
+
+// The file at `path` (UTF-8), decoder chosen by its extension. `atLeast` only
+// speeds up JPEGs: they are decoded as small as possible but not below it.
+// Other formats take their first picture (first GIF frame, first TIFF page);
+// an icon file gives its largest picture.
+QImage DecodePicture(const std::string& path, QSize atLeast = QSize());
+
+enum ImageFlag : int {
+  kImageFlagMirror = 1,  // left-right
+  kImageFlagFlip = 2,    // upside down
+  kImageFlagGrey = 4,    // grey = round(0.3 red + 0.6 green + 0.1 blue), alpha kept
+};
+
+// Applies the flags in the order mirror, flip, grey. Formats other than
+// RGB32, ARGB32 and ARGB32_Premultiplied come back as one of the latter when
+// greyed.
+void ApplyImageFlags(QImage& picture, int flags);
+
+}  // namespace saver

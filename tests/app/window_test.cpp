@@ -1,0 +1,142 @@
+// The whole main window under the offscreen platform with fake system
+// services: packages made with the writer, timers fired by hand.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+
+#include "app/ss_window.h"
+#include "package/package_reader.h"
+#include "platform/fake_platform.h"
+#include "support/test_files.h"
+
+namespace saver {
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char arg0[] = "window_test";
+  static char* argv[] = {arg0, nullptr};
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication app(argc, argv);
+  return app;
+}
+
+Bytes SolidPng(int w, int h, QColor c) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(c);
+  QByteArray b;
+  QBuffer buf(&b);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  return Bytes(b.begin(), b.end());
+}
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    fake.desktop->monitors = {QRect(0, 0, 320, 240)};
+  }
+  std::string MakeShow(const std::string& name, PackageContent c) {
+    const std::string path = dir.File(name);
+    test::WritePackagedFile(path, c);
+    return path;
+  }
+  std::unique_ptr<TSSWindow> Start(const std::string& file, QStringList args) {
+    auto w = std::make_unique<TSSWindow>(fake.Bundle(), QString::fromStdString(file), args);
+    w->FormCreate();
+    return w;
+  }
+  test::TempDir dir;
+  FakePlatform fake;
+};
+
+PackageContent ThreePictures() {
+  PackageContent c;
+  c.strings.title() = "Three";
+  c.header.secondsPerItem = 4;
+  c.header.sizeMode = 1;  // stretched: every pixel is the picture's
+  c.header.exitOnMouseMove = c.header.exitOnKeyboard = c.header.exitOnEscape = true;
+  const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+  for (const QColor& col : colours) {
+    PackageContent::Item it;
+    it.record.extension = ".PNG";
+    it.data = {SolidPng(40, 30, col), true};
+    c.items.push_back(it);
+  }
+  return c;
+}
+
+TEST_F(Window, ShowsThePicturesInOrderAsTheTimerFires) {
+  auto w = Start(MakeShow("three.scr", ThreePictures()), {"/s"});
+  ASSERT_FALSE(w->Terminated());
+  EXPECT_TRUE(w->flags.FullScreenMode);
+  EXPECT_EQ(w->geometry(), QRect(0, 0, 320, 240));
+  EXPECT_TRUE(fake.desktop->screenSaverRunning);
+  EXPECT_LT(fake.desktop->cursorCounter, 0) << "the cursor is hidden";
+  // The first picture is on screen at once, the timer waits for the second.
+  const QRgb expected[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 0, 0)};
+  EXPECT_EQ(w->Image32->surface().pixel(160, 120), expected[0]);
+  EXPECT_TRUE(w->Timer.Enabled());
+  EXPECT_EQ(w->Timer.Interval(), 4000);
+  for (int i = 1; i < 4; ++i) {
+    ASSERT_TRUE(w->Timer.Fire());
+    for (QPoint p : {QPoint(0, 0), QPoint(319, 239), QPoint(100, 50)})
+      EXPECT_EQ(w->Image32->surface().pixel(p), expected[i]) << "tick " << i;
+  }
+  w->close();
+  EXPECT_TRUE(fake.settings->log.empty()) << "a show writes no settings";
+}
+
+TEST_F(Window, ADamagedPackageShowsTheFailureTextAndEnds) {
+  const std::string file = dir.File("bad.scr");
+  WriteFileBytes(file, test::FakePlayerBytes(4000));
+  auto w = Start(file, {"/s"});
+  EXPECT_TRUE(w->Terminated());
+  ASSERT_EQ(fake.messages->shown.size(), 1u);
+  EXPECT_EQ(fake.messages->shown[0].text.toStdString(), std::string(kReadDataFailureText));
+  EXPECT_EQ(fake.messages->shown[0].caption, QApplication::applicationName());
+  EXPECT_EQ(fake.messages->shown[0].icon, MessageBoxes::Icon::Error);
+}
+
+TEST_F(Window, ClosingTheConfigurationWritesTheSixteenValues) {
+  auto w = Start(MakeShow("cfg.scr", ThreePictures()), {"/c"});
+  ASSERT_FALSE(w->Terminated());
+  EXPECT_FALSE(w->flags.FullScreenMode);
+  EXPECT_TRUE(w->CfgBox->isVisibleTo(w.get()));
+  w->close();
+  ASSERT_EQ(fake.settings->log.size(), 16u);
+  EXPECT_EQ(fake.settings->log.front(), "Three:Seconds");
+  EXPECT_EQ(std::get<int32_t>(fake.settings->Key("Three").at("Seconds")), 4);
+}
+
+TEST_F(Window, APresentationIgnoresTheCommandLineAndOnlyEscEnds) {
+  auto w = Start(MakeShow("show.exe", ThreePictures()), {"/c"});
+  ASSERT_FALSE(w->Terminated());
+  EXPECT_TRUE(w->flags.FullScreenMode && w->flags.ExeMode);
+  const PackageHeader& h = w->package.header;
+  EXPECT_FALSE(h.exitOnMouseMove || h.exitOnKeyboard || h.exitOnMouseButton);
+  EXPECT_TRUE(h.exitOnEscape);
+}
+
+TEST_F(Window, PreviewDrawsThePreviewPictureIntoTheHostWindow) {
+  PackageContent c = ThreePictures();
+  QImage preview(160, 120, QImage::Format_RGB32);
+  preview.fill(Qt::yellow);
+  QByteArray b;
+  QBuffer buf(&b);
+  buf.open(QIODevice::WriteOnly);
+  preview.save(&buf, "BMP");
+  c.previewImage = Bytes(b.begin(), b.end());
+  auto w = Start(MakeShow("p.scr", c), {"/p", "1234"});
+  EXPECT_TRUE(w->flags.PreviewMode);
+  EXPECT_EQ(fake.desktop->parentedInto, 1234u);
+  EXPECT_FALSE(w->Timer.Enabled());
+  ASSERT_TRUE(w->PrImage->isVisibleTo(w.get()));
+  EXPECT_EQ(w->PrImage->size(), QSize(152, 112)) << "stretched over the host window";
+  EXPECT_EQ(w->PrImage->pixmap().toImage().pixel(10, 10), qRgb(255, 255, 0));
+}
+
+}  // namespace
+}  // namespace saver
