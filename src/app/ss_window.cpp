@@ -155,14 +155,7 @@ void TSSWindow::StartShow() {
   if (h.startOnDesktop) loader.SkipTransitionOnce = true;
   LoadImage(sequencer->ItemCounter(), h.startOnDesktop);
   if (!h.startOnDesktop && sequencer->ChooseNextCounter()) effects.clear();
-  SlideTimerInput in;
-  in.items = package.items;
-  in.shownItem = loader.ShownItem;
-  in.seconds = h.secondsPerItem;
-  in.exeMode = flags.ExeMode;
-  in.presentationPlaying = flags.PresentationPlaying;
-  in.desktopStart = h.startOnDesktop;
-  const TimerSetting t = ShowStartTimer(in);
+  const TimerSetting t = ShowStartTimer(TimerInput());
   Timer.SetInterval(t.intervalMs);
   Timer.SetEnabled(t.enabled);
   h.startOnDesktop = false;
@@ -231,6 +224,19 @@ bool TSSWindow::ReadData(bool settingsOnly) {
   return false;
 }
 
+SlideTimerInput TSSWindow::TimerInput() const {
+  SlideTimerInput in;
+  in.items = package.items;
+  in.shownItem = loader.ShownItem;
+  in.seconds = package.header.secondsPerItem;
+  in.previewMode = flags.PreviewMode;
+  in.exeMode = flags.ExeMode;
+  in.presentationPlaying = flags.PresentationPlaying;
+  in.transitionRunning = transition.TransitionRunning;
+  in.desktopStart = package.header.startOnDesktop;
+  return in;
+}
+
 LoadContext TSSWindow::MakeLoadContext() {
   LoadContext ctx;
   ctx.package = &package;
@@ -297,15 +303,7 @@ void TSSWindow::TimerTimer() {
   else
     LoadImage(sequencer ? sequencer->ItemCounter() : -1, false);
   if (sequencer && sequencer->ChooseNextCounter()) effects.clear();
-  SlideTimerInput in;
-  in.items = package.items;
-  in.shownItem = loader.ShownItem;
-  in.seconds = package.header.secondsPerItem;
-  in.previewMode = flags.PreviewMode;
-  in.exeMode = flags.ExeMode;
-  in.presentationPlaying = flags.PresentationPlaying;
-  in.transitionRunning = transition.TransitionRunning;
-  const TimerSetting t = SlideTickTimer(in);
+  const TimerSetting t = SlideTickTimer(TimerInput());
   Timer.SetInterval(t.intervalMs);
   Timer.SetEnabled(t.enabled);
 }

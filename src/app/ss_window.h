@@ -103,6 +103,7 @@ class TSSWindow : public QWidget {
   void Terminate();
   int32_t RandomBelowN(int32_t n);
   LoadContext MakeLoadContext();
+  SlideTimerInput TimerInput() const;
   QString Caption() const;
 
   Platform platform_;
