@@ -18,7 +18,7 @@ std::vector<std::string> ToStd(const QStringList& l) {
 }  // namespace
 
 TScreenSaver::TScreenSaver(QWidget* owner, std::shared_ptr<Desktop> desktop, QStringList arguments)
-    : owner_(owner), desktop_(std::move(desktop)), arguments_(std::move(arguments)) {}
+    : owner_(owner), desktop_(std::move(desktop)), arguments_(ToStd(arguments)) {}
 
 TScreenSaver::~TScreenSaver() {
   if (screenSaverRunning_) desktop_->SetScreenSaverRunning(false);
@@ -26,11 +26,11 @@ TScreenSaver::~TScreenSaver() {
 }
 
 QString TScreenSaver::ModeLetter() const {
-  return QString::fromStdString(saver::ModeLetter(ToStd(arguments_)));
+  return QString::fromStdString(saver::ModeLetter(arguments_));
 }
 
 void TScreenSaver::Execute() {
-  switch (ExecuteMode(ToStd(arguments_))) {
+  switch (ExecuteMode(arguments_)) {
     case ScreenSaverMode::Preview: RunPreview(); break;
     case ScreenSaverMode::MainSaver: RunMainSaver(); break;
     case ScreenSaverMode::PasswordSet: RunPasswordSet(); break;
@@ -40,10 +40,8 @@ void TScreenSaver::Execute() {
 
 void TScreenSaver::RunPreview() {
   Raise(OnBeforePreviewActive);
-  if (PreviewWindow) {
-    const auto args = ToStd(arguments_);
-    if (auto handle = HandleArgument(args)) desktop_->ParentInto(owner_, *handle);
-  }
+  if (PreviewWindow)
+    if (auto handle = HandleArgument(arguments_)) desktop_->ParentInto(owner_, *handle);
   Raise(OnPreviewActive);
 }
 
@@ -93,7 +91,7 @@ void TScreenSaver::RunConfigBox() {
 
 void TScreenSaver::RunPasswordSet() {
   Raise(OnBeforePasswordSet);
-  if (PasswordSetting) desktop_->ChangePassword(HandleArgument(ToStd(arguments_)).value_or(0));
+  if (PasswordSetting) desktop_->ChangePassword(HandleArgument(arguments_).value_or(0));
   Raise(OnPasswordSet);
   if (PasswordSetting) Raise(OnTerminate);
 }

@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -61,7 +63,7 @@ class TScreenSaver {
 
   QWidget* owner_;
   std::shared_ptr<Desktop> desktop_;
-  QStringList arguments_;
+  std::vector<std::string> arguments_;
   bool screenSaverRunning_ = false;
   bool cursorHidden_ = false;
 };

@@ -6,9 +6,7 @@
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <cstdio>
 
@@ -16,7 +14,6 @@
 #include "package/extract.h"
 #include "package/translation.h"
 #include "slideshow/compose.h"
-#include "slideshow/item_kind.h"
 #include "sound/custom_playlist.h"
 #include "ui/stored_settings.h"
 
@@ -94,9 +91,7 @@ void TSSWindow::ScreenSaverPreviewActive() {
 
 void TSSWindow::ScreenSaverMainSaverActive() { flags.FullScreenMode = true; }
 
-void TSSWindow::ScreenSaverConfigBoxActive() {
-  if (!ReadData(true)) return;
-}
+void TSSWindow::ScreenSaverConfigBoxActive() { ReadData(true); }
 
 void TSSWindow::FormCreate() {
   const QString ext = "." + QFileInfo(programFile_).suffix().toUpper();
@@ -194,9 +189,7 @@ bool TSSWindow::ReadData(bool settingsOnly) {
          reader.ReadSounds(h, package.sounds);
     if (ok) {
       // The background: a plain colour until gradients and pictures come.
-      const auto monitors = platform_.desktop->Monitors();
-      const QSize size = monitors.empty() ? QSize(640, 480) : monitors.front().size();
-      BackgroundBitmap = QImage(size, QImage::Format_RGB32);
+      BackgroundBitmap = QImage(Image32->bitmap().size(), QImage::Format_RGB32);
       BackgroundBitmap.fill(ColorFromRef(h.backgroundColor));
       ok = reader.ReadMelodies(h, package.melodies);
     }

@@ -44,6 +44,12 @@ bool WithXErrorsCaught(Display* d, F f) {
   return lastXError == 0;
 }
 
+QDBusMessage ScreenSaverCall(const char* method) {
+  return QDBusMessage::createMethodCall("org.freedesktop.ScreenSaver",
+                                        "/org/freedesktop/ScreenSaver",
+                                        "org.freedesktop.ScreenSaver", method);
+}
+
 class SystemDesktop : public Desktop {
  public:
   ~SystemDesktop() override {
@@ -77,17 +83,13 @@ class SystemDesktop : public Desktop {
   void SetScreenSaverRunning(bool running) override {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (running && !inhibitCookie_ && bus.isConnected()) {
-      QDBusMessage m = QDBusMessage::createMethodCall(
-          "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-          "org.freedesktop.ScreenSaver", "Inhibit");
+      QDBusMessage m = ScreenSaverCall("Inhibit");
       m << QString("saver") << QString("Slideshow running");
       const QDBusMessage reply = bus.call(m, QDBus::Block, 500);
       if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
         inhibitCookie_ = reply.arguments().first().toUInt();
     } else if (!running && inhibitCookie_) {
-      QDBusMessage m = QDBusMessage::createMethodCall(
-          "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-          "org.freedesktop.ScreenSaver", "UnInhibit");
+      QDBusMessage m = ScreenSaverCall("UnInhibit");
       m << inhibitCookie_;
       bus.call(m, QDBus::Block, 500);
       inhibitCookie_ = 0;

@@ -66,17 +66,14 @@ LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadConte
   const ItemRecord& item = pkg.items[size_t(index)];
   const std::string file = ScratchFile(kScratchItem, item.extension);
   const ItemKind kind = KindOfItem(item.extension);
-  if (kind == ItemKind::Flash || kind == ItemKind::Video) {
-    // No player for these yet: the load fails as a failed load would.
+  const bool movie = kind == ItemKind::Flash || kind == ItemKind::Video;
+  if (movie || !desktopOpening)
     ExtractEntry(ctx.programFile, file, item.entry.packed(), pkg.EntryPosition(item.entry),
                  item.entry.packedSize, item.entry.dataSize);
-    return r;
-  }
-  if (!desktopOpening) {
-    ExtractEntry(ctx.programFile, file, item.entry.packed(), pkg.EntryPosition(item.entry),
-                 item.entry.packedSize, item.entry.dataSize);
-    if (!ComposePicture(index, ctx, file, frame)) return r;  // the file stays, as after any failure
-  }
+  // No player for movies yet: their load fails as a failed load would.
+  if (movie) return r;
+  if (!desktopOpening && !ComposePicture(index, ctx, file, frame))
+    return r;  // the file stays, as after any failure
   UsePrimaryNext = ctx.useSecondMonitor ? !UsePrimaryNext : true;
 
   r.show = true;
