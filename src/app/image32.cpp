@@ -33,11 +33,13 @@ void TImage32::PaintSurface(const QRect& target, const QImage& source, const QRe
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(target, source, sourceRect);
   }
+  pictureSet_ = true;
   update(target);
 }
 
 void TImage32::Repaint() {
   surface_ = bitmap_.copy();
+  pictureSet_ = true;
   update();
 }
 
@@ -48,6 +50,10 @@ void TImage32::paintEvent(QPaintEvent* e) {
     p.fillRect(r, palette().window());
   else
     p.drawImage(r, surface_, r);
+  if (pictureSet_ && !pictureShown_) {
+    pictureShown_ = true;
+    if (OnFirstPicture) OnFirstPicture();
+  }
 }
 
 }  // namespace saver

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
+
 namespace saver {
 
 class TImage32 : public QWidget {
@@ -25,11 +27,15 @@ class TImage32 : public QWidget {
   // Copies the bitmap to the surface and shows it.
   void Repaint();
 
+  // Called once, when a painted picture first reaches the window.
+  std::function<void()> OnFirstPicture;
+
  protected:
   void paintEvent(QPaintEvent* e) override;
 
  private:
   QImage bitmap_, surface_;
+  bool pictureSet_ = false, pictureShown_ = false;
 };
 
 }  // namespace saver

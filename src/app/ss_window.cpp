@@ -40,6 +40,7 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
   setWindowTitle(QApplication::applicationName());
   setMouseTracking(true);
   Image32 = new TImage32(this);
+  Image32->OnFirstPicture = [] { Trace("First picture on screen"); };
   PrImage = new QLabel(this);
   PrImage->setScaledContents(true);
   PrImage->hide();

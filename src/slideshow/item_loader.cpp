@@ -21,15 +21,27 @@ bool ItemLoader::ComposePicture(int index, const LoadContext& ctx, const std::st
     PictureBitmap = QImage();
     MaskBitmap = QImage();
   }
-  QImage picture = DecodePicture(file);
+  // The place comes from the picture's own size; a JPEG drawn smaller than
+  // that is decoded at 1/2, 1/4 or 1/8 straight away, which is most of the
+  // time a large photo costs.
+  const int32_t mode = EffectiveSizeMode(item.sizeMode, h.sizeMode);
+  std::optional<IntRect> rect;
+  auto place = [&](QSize full) {
+    rect = PlacePicture(mode, frame.width(), frame.height(), full.width(), full.height(), ctx.random);
+    return rect ? QSize(rect->width(), rect->height()) : QSize();
+  };
+  bool placed = false;
+  QSize full;
+  QImage picture = DecodePicture(file, [&](QSize size) {
+    placed = true;
+    return place(size);
+  }, &full);
   if (picture.isNull()) return false;
   ApplyImageFlags(picture, item.imageFlags);
   PictureBitmap = picture;
   PictureLoaded = true;
   // The item's mask is loaded with the overlays.
-  const int32_t mode = EffectiveSizeMode(item.sizeMode, h.sizeMode);
-  const auto rect = PlacePicture(mode, frame.width(), frame.height(), picture.width(),
-                                 picture.height(), ctx.random);
+  if (!placed) place(full);
   if (!rect) return false;
   PictureRect = QRect(QPoint(rect->left, rect->top), QSize(rect->width(), rect->height()));
   DrawPictureInRect(PictureBitmap, frame, PictureRect, !IsGifItem,

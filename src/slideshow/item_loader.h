@@ -47,7 +47,7 @@ class ItemLoader {
   bool UsePrimaryNext = false;
   bool PictureLoaded = false;
   bool IsGifItem = false;
-  QImage PictureBitmap;
+  QImage PictureBitmap;  // a JPEG drawn scaled down may be decoded smaller than its file
   QImage MaskBitmap;
   QRect PictureRect;
 

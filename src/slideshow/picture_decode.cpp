@@ -43,7 +43,7 @@ constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_ARGB;
 // Kept apart from DecodeJpeg so that the setjmp frame holds no C++ object
 // with a destructor: `out` lives in the caller, everything else is libjpeg's.
 bool DecodeJpegInto(jpeg_decompress_struct& cinfo, JpegError& err, const unsigned char* data,
-                    std::size_t size, QSize atLeast, QImage& out) {
+                    std::size_t size, const SizeWanted& wanted, QSize& fullSize, QImage& out) {
   if (setjmp(err.jump)) return false;
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
@@ -52,8 +52,9 @@ bool DecodeJpegInto(jpeg_decompress_struct& cinfo, JpegError& err, const unsigne
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : kRgb32Space;
   cinfo.scale_num = 1;
-  cinfo.scale_denom = static_cast<unsigned>(
-      JpegScaleDenominator(int(cinfo.image_width), int(cinfo.image_height), atLeast));
+  fullSize = QSize(int(cinfo.image_width), int(cinfo.image_height));
+  cinfo.scale_denom = static_cast<unsigned>(JpegScaleDenominator(
+      int(cinfo.image_width), int(cinfo.image_height), wanted ? wanted(fullSize) : QSize()));
   jpeg_calc_output_dimensions(&cinfo);
   if (std::int64_t(cinfo.output_width) * cinfo.output_height > kMaxPixels) return false;
 
@@ -163,6 +164,11 @@ int JpegScaleDenominator(int width, int height, QSize atLeast) {
 }
 
 QImage DecodeJpeg(const unsigned char* data, std::size_t size, QSize atLeast) {
+  return DecodeJpeg(data, size, [atLeast](QSize) { return atLeast; }, nullptr);
+}
+
+QImage DecodeJpeg(const unsigned char* data, std::size_t size, const SizeWanted& wanted,
+                  QSize* fullSize) {
   if (data == nullptr || size == 0) return {};
   jpeg_decompress_struct cinfo{};
   JpegError err{};
@@ -170,13 +176,19 @@ QImage DecodeJpeg(const unsigned char* data, std::size_t size, QSize atLeast) {
   err.pub.error_exit = JpegErrorExit;
   err.pub.output_message = JpegSilent;  // a cut stream is only a warning
   QImage out;
-  const bool ok = DecodeJpegInto(cinfo, err, data, size, atLeast, out);
+  QSize full;
+  const bool ok = DecodeJpegInto(cinfo, err, data, size, wanted, full, out);
   jpeg_destroy_decompress(&cinfo);
   if (!ok) return {};
+  if (fullSize) *fullSize = full;
   return out;
 }
 
 QImage DecodePicture(const std::string& path, QSize atLeast) {
+  return DecodePicture(path, [atLeast](QSize) { return atLeast; }, nullptr);
+}
+
+QImage DecodePicture(const std::string& path, const SizeWanted& wanted, QSize* fullSize) {
   const QString file = QString::fromStdString(path);
   const std::string extension = ExtensionOf(path);
   if (IsJpegExtension(extension)) {
@@ -184,9 +196,11 @@ QImage DecodePicture(const std::string& path, QSize atLeast) {
     if (!f.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = f.readAll();
     return DecodeJpeg(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                      std::size_t(bytes.size()), atLeast);
+                      std::size_t(bytes.size()), wanted, fullSize);
   }
-  return DecodeWithReader(file, UpperCase(extension) == ".ICO");
+  QImage picture = DecodeWithReader(file, UpperCase(extension) == ".ICO");
+  if (fullSize) *fullSize = picture.size();
+  return picture;
 }
 
 void ApplyImageFlags(QImage& picture, int flags) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,15 +22,25 @@ bool IsJpegExtension(std::string_view extension);
 // scaled size up). An empty or invalid `atLeast` gives 1.
 int JpegScaleDenominator(int width, int height, QSize atLeast);
 
+// Given a picture's full size, the size it is wanted at least.
+using SizeWanted = std::function<QSize(QSize full)>;
+
 // A JPEG held in memory. Damaged data gives a null image; a stream cut short
 // gives the rows that were there, the rest filled as libjpeg fills it.
 QImage DecodeJpeg(const unsigned char* data, std::size_t size, QSize atLeast = QSize());
+// The same, with the wanted size decided once the header is read; fullSize
+// receives the picture's own size (before any scaling).
+QImage DecodeJpeg(const unsigned char* data, std::size_t size, const SizeWanted& wanted,
+                  QSize* fullSize);
 
 // The file at `path` (UTF-8), decoder chosen by its extension. `atLeast` only
 // speeds up JPEGs: they are decoded as small as possible but not below it.
 // Other formats take their first picture (first GIF frame, first TIFF page);
 // an icon file gives its largest picture.
 QImage DecodePicture(const std::string& path, QSize atLeast = QSize());
+// The same, with the wanted size decided from the full size (JPEGs only
+// decode smaller); fullSize receives the picture's own size.
+QImage DecodePicture(const std::string& path, const SizeWanted& wanted, QSize* fullSize);
 
 enum ImageFlag : int {
   kImageFlagMirror = 1,  // left-right

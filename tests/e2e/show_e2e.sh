@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# End-to-end: the real player under Xvfb, driven with xdotool, checked by
+# screenshots and by whether the process is still running.
+# Usage: show_e2e.sh BUILD_DIR
+set -uo pipefail
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config"
+
+cd "$work"
+convert -size 64x48 xc:'#FF0000' red.png
+convert -size 160x120 xc:'#FFFF00' preview.bmp
+convert -size 200x150 xc:'#0000FF' host.png
+cat > all.json <<'JSON'
+{"header": {"secondsPerItem": 30, "sizeMode": 1}, "items": ["red.png"], "previewImage": "preview.bmp"}
+JSON
+cat > esc.json <<'JSON'
+{"header": {"secondsPerItem": 30, "sizeMode": 1, "exitOnMouseMove": false, "exitOnMouseButton": false,
+            "exitOnKeyboard": false, "exitOnEscape": true}, "items": ["red.png"]}
+JSON
+"$build/saver-pack" all.json -o All.scr --player "$build/saver" || exit 1
+"$build/saver-pack" esc.json -o Esc.scr --player "$build/saver" || exit 1
+cp All.scr show.exe
+
+# Runs one scenario inside its own X server; the scenario's own checks print
+# "ok:"/"FAILED:" lines, collected below.
+run_in_x() {
+  xvfb-run -a -s "-screen 0 640x480x24" bash -c "$1" 2>>stderr.txt | tee -a results.txt
+}
+
+# Helpers for the scenarios (xvfb-run's shell passes no exported functions).
+cat > lib.sh <<'SH'
+say() { if [ "$2" -eq 0 ]; then echo "ok: $1"; else echo "FAILED: $1"; fi; }
+start() { "$@" & pid=$!; sleep 2; }
+running() { kill -0 "$1" 2>/dev/null; }
+pixel() {  # pixel FILE X Y -> "r,g,b"
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+SH
+
+run_in_x '. ./lib.sh
+  xdotool mousemove 320 240; start ./All.scr /s
+  import -window root full.png
+  c=$(pixel full.png 320 240); d=$(pixel full.png 0 0); e=$(pixel full.png 639 479)
+  [ "$c,$d,$e" = "255,0,0,255,0,0,255,0,0" ]; say "the picture fills the screen ($c $d $e)" $?
+  xdotool mousemove 325 245; sleep 0.7
+  running $pid; say "a 5-pixel move keeps the show" $?
+  xdotool mousemove 326 240; sleep 1
+  running $pid; [ $? -ne 0 ]; say "a 6-pixel move ends the show" $?
+  wait $pid; say "the show ends with code 0" $?'
+
+run_in_x '. ./lib.sh
+  xdotool mousemove 320 240; start ./Esc.scr /s
+  xdotool key a; sleep 0.5; xdotool mousemove 400 400; sleep 0.5
+  running $pid; say "with only Esc, a key and a move keep the show" $?
+  xdotool key Escape; sleep 1
+  running $pid; [ $? -ne 0 ]; say "Esc ends the show" $?'
+
+run_in_x '. ./lib.sh
+  display -geometry +100+100 -title host host.png & host=$!; sleep 1.5
+  id=$(xdotool search --name host | head -1)
+  start ./All.scr /p "$id"
+  import -window root preview.png
+  p=$(pixel preview.png 200 175); q=$(pixel preview.png 20 20)
+  [ "$p" = "255,255,0" ] && [ "$q" != "255,255,0" ]
+  say "/p draws the preview picture inside the host window only ($p, outside $q)" $?
+  running $pid; say "the preview keeps running" $?
+  kill $pid $host 2>/dev/null'
+
+run_in_x '. ./lib.sh
+  xdotool mousemove 320 240; start ./show.exe /c
+  import -window root exe.png
+  c=$(pixel exe.png 320 240)
+  [ "$c" = "255,0,0" ]; say "show.exe ignores /c and plays ($c)" $?
+  xdotool key a; xdotool mousemove 500 100; sleep 0.7
+  running $pid; say "a presentation ignores keys and moves" $?
+  xdotool key Escape; sleep 1
+  running $pid; [ $? -ne 0 ]; say "Esc ends the presentation" $?'
+
+passes=$(grep -c '^ok:' results.txt)
+failures=$(grep -c '^FAILED:' results.txt)
+[ "$failures" -eq 0 ] || grep -v XDG_RUNTIME_DIR stderr.txt
+echo "$passes passed, $failures failed"
+# Every scenario prints all its lines; a scenario that died early must not pass.
+[ "$failures" -eq 0 ] && [ "$passes" -eq 11 ]
