@@ -3,6 +3,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <cstring>
+
+#include "platform/image_memory.h"
+
 namespace saver {
 
 TImage32::TImage32(QWidget* parent) : QWidget(parent) {
@@ -11,9 +15,10 @@ TImage32::TImage32(QWidget* parent) : QWidget(parent) {
 }
 
 void TImage32::SetBitmapSize(QSize size, QColor fill) {
-  bitmap_ = QImage(size, QImage::Format_RGB32);
+  bitmap_ = NewImage(size, QImage::Format_RGB32);
   bitmap_.fill(fill);
-  surface_ = bitmap_.copy();
+  surface_ = NewImage(size, QImage::Format_RGB32);
+  surface_.fill(fill);
 }
 
 void TImage32::DrawToBitmap(const QImage& frame) {
@@ -38,7 +43,12 @@ void TImage32::PaintSurface(const QRect& target, const QImage& source, const QRe
 }
 
 void TImage32::Repaint() {
-  surface_ = bitmap_.copy();
+  // Into the surface's own memory: a fresh full-screen copy costs its pages.
+  if (surface_.size() == bitmap_.size() && surface_.format() == bitmap_.format() &&
+      surface_.bytesPerLine() == bitmap_.bytesPerLine())
+    std::memcpy(surface_.bits(), bitmap_.constBits(), size_t(bitmap_.sizeInBytes()));
+  else
+    surface_ = bitmap_.copy();
   pictureSet_ = true;
   update();
 }

@@ -13,6 +13,7 @@
 #include "app/input_decision.h"
 #include "package/extract.h"
 #include "package/translation.h"
+#include "platform/image_memory.h"
 #include "slideshow/compose.h"
 #include "sound/custom_playlist.h"
 #include "ui/stored_settings.h"
@@ -190,7 +191,7 @@ bool TSSWindow::ReadData(bool settingsOnly) {
          reader.ReadSounds(h, package.sounds);
     if (ok) {
       // The background: a plain colour until gradients and pictures come.
-      BackgroundBitmap = QImage(Image32->bitmap().size(), QImage::Format_RGB32);
+      BackgroundBitmap = NewImage(Image32->bitmap().size(), QImage::Format_RGB32);
       BackgroundBitmap.fill(ColorFromRef(h.backgroundColor));
       ok = reader.ReadMelodies(h, package.melodies);
     }

@@ -51,38 +51,40 @@ bool ExtractPacked(std::ifstream& in, const std::string& destination, int64_t pa
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) return false;
   std::ofstream out;
-  std::vector<unsigned char> inBuf(kInflateInChunk);
-  std::vector<unsigned char> outBufs[2] = {std::vector<unsigned char>(kInflateOutChunk),
-                                           std::vector<unsigned char>(kInflateOutChunk)};
+  // Left uninitialised: a small entry then touches only the memory it fills.
+  std::unique_ptr<unsigned char[]> inBuf(new unsigned char[kInflateInChunk]);
+  std::unique_ptr<unsigned char[]> outBufs[2] = {
+      std::unique_ptr<unsigned char[]>(new unsigned char[kInflateOutChunk]),
+      std::unique_ptr<unsigned char[]>(new unsigned char[kInflateOutChunk])};
   std::future<bool> pending = std::async(std::launch::async, [&out, &destination] {
     out.open(destination, std::ios::binary | std::ios::trunc);
     return bool(out);
   });
-  auto flush = [&](const std::vector<unsigned char>& buf, size_t n) {
+  auto flush = [&](const unsigned char* buf, size_t n) {
     bool ok = !pending.valid() || pending.get();
     if (ok && n > 0)
-      pending = std::async(std::launch::async, [&out, &buf, n] {
-        return bool(out.write(reinterpret_cast<const char*>(buf.data()), std::streamsize(n)));
+      pending = std::async(std::launch::async, [&out, buf, n] {
+        return bool(out.write(reinterpret_cast<const char*>(buf), std::streamsize(n)));
       });
     return ok;
   };
   int64_t inLeft = packedSize, produced = 0;
   bool ok = true, done = false;
   for (int which = 0; ok && !done && produced < dataSize; which ^= 1) {
-    auto& buf = outBufs[which];
+    unsigned char* buf = outBufs[which].get();
     // Fill this buffer; the other one may still be being written.
-    zs.next_out = buf.data();
-    zs.avail_out = uInt(std::min<int64_t>(int64_t(buf.size()), dataSize - produced));
+    zs.next_out = buf;
+    zs.avail_out = uInt(std::min<int64_t>(int64_t(kInflateOutChunk), dataSize - produced));
     const uInt room = zs.avail_out;
     while (zs.avail_out > 0) {
       if (zs.avail_in == 0 && inLeft > 0) {
-        const int64_t n = std::min<int64_t>(inLeft, int64_t(inBuf.size()));
-        if (!in.read(reinterpret_cast<char*>(inBuf.data()), n)) {
+        const int64_t n = std::min<int64_t>(inLeft, int64_t(kInflateInChunk));
+        if (!in.read(reinterpret_cast<char*>(inBuf.get()), n)) {
           ok = false;
           break;
         }
         inLeft -= n;
-        zs.next_in = inBuf.data();
+        zs.next_in = inBuf.get();
         zs.avail_in = uInt(n);
       }
       const int rc = inflate(&zs, Z_NO_FLUSH);

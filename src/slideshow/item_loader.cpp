@@ -3,8 +3,10 @@
 #include <QPainter>
 
 #include <cstdio>
+#include <cstring>
 
 #include "package/extract.h"
+#include "platform/image_memory.h"
 #include "slideshow/compose.h"
 #include "slideshow/item_kind.h"
 #include "slideshow/picture_decode.h"
@@ -58,9 +60,11 @@ LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadConte
   const bool valid = index >= 0 && size_t(index) < pkg.items.size();
   IsGifItem = valid && UpperCase(pkg.items[size_t(index)].extension) == ".GIF";
 
-  QImage frame(ctx.frameSize, QImage::Format_RGB32);
-  if (ctx.background && ctx.background->size() == ctx.frameSize)
-    frame = ctx.background->copy();
+  QImage frame = NewImage(ctx.frameSize, QImage::Format_RGB32);
+  if (ctx.background && ctx.background->size() == ctx.frameSize &&
+      ctx.background->format() == QImage::Format_RGB32 &&
+      ctx.background->bytesPerLine() == frame.bytesPerLine())
+    std::memcpy(frame.bits(), ctx.background->constBits(), size_t(frame.sizeInBytes()));
   else
     frame.fill(ColorFromRef(pkg.header.backgroundColor));
 

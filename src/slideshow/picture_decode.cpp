@@ -13,6 +13,7 @@
 
 #include <jpeglib.h>
 
+#include "platform/image_memory.h"
 #include "slideshow/item_kind.h"
 
 namespace saver {
@@ -42,11 +43,16 @@ constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_ARGB;
 
 // Kept apart from DecodeJpeg so that the setjmp frame holds no C++ object
 // with a destructor: `out` lives in the caller, everything else is libjpeg's.
-bool DecodeJpegInto(jpeg_decompress_struct& cinfo, JpegError& err, const unsigned char* data,
-                    std::size_t size, const SizeWanted& wanted, QSize& fullSize, QImage& out) {
+// Reads from `file` when given, else from data/size.
+bool DecodeJpegInto(jpeg_decompress_struct& cinfo, JpegError& err, std::FILE* file,
+                    const unsigned char* data, std::size_t size, const SizeWanted& wanted,
+                    QSize& fullSize, QImage& out) {
   if (setjmp(err.jump)) return false;
   jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  if (file)
+    jpeg_stdio_src(&cinfo, file);
+  else
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
 
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -59,7 +65,7 @@ bool DecodeJpegInto(jpeg_decompress_struct& cinfo, JpegError& err, const unsigne
   if (std::int64_t(cinfo.output_width) * cinfo.output_height > kMaxPixels) return false;
 
   jpeg_start_decompress(&cinfo);
-  out = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
+  out = NewImage(QSize(int(cinfo.output_width), int(cinfo.output_height)), QImage::Format_RGB32);
   if (out.isNull()) return false;
 
   if (!cmyk) {
@@ -148,6 +154,22 @@ void GreyPixels(QImage& image) {
   }
 }
 
+QImage DecodeJpegStream(std::FILE* file, const unsigned char* data, std::size_t size,
+                        const SizeWanted& wanted, QSize* fullSize) {
+  jpeg_decompress_struct cinfo{};
+  JpegError err{};
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = JpegErrorExit;
+  err.pub.output_message = JpegSilent;  // a cut stream is only a warning
+  QImage out;
+  QSize full;
+  const bool ok = DecodeJpegInto(cinfo, err, file, data, size, wanted, full, out);
+  jpeg_destroy_decompress(&cinfo);
+  if (!ok) return {};
+  if (fullSize) *fullSize = full;
+  return out;
+}
+
 }  // namespace
 
 bool IsJpegExtension(std::string_view extension) {
@@ -170,18 +192,7 @@ QImage DecodeJpeg(const unsigned char* data, std::size_t size, QSize atLeast) {
 QImage DecodeJpeg(const unsigned char* data, std::size_t size, const SizeWanted& wanted,
                   QSize* fullSize) {
   if (data == nullptr || size == 0) return {};
-  jpeg_decompress_struct cinfo{};
-  JpegError err{};
-  cinfo.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = JpegErrorExit;
-  err.pub.output_message = JpegSilent;  // a cut stream is only a warning
-  QImage out;
-  QSize full;
-  const bool ok = DecodeJpegInto(cinfo, err, data, size, wanted, full, out);
-  jpeg_destroy_decompress(&cinfo);
-  if (!ok) return {};
-  if (fullSize) *fullSize = full;
-  return out;
+  return DecodeJpegStream(nullptr, data, size, wanted, fullSize);
 }
 
 QImage DecodePicture(const std::string& path, QSize atLeast) {
@@ -192,11 +203,13 @@ QImage DecodePicture(const std::string& path, const SizeWanted& wanted, QSize* f
   const QString file = QString::fromStdString(path);
   const std::string extension = ExtensionOf(path);
   if (IsJpegExtension(extension)) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = f.readAll();
-    return DecodeJpeg(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                      std::size_t(bytes.size()), wanted, fullSize);
+    // Streamed from the file: a photo read whole first would cost its size
+    // in fresh memory before decoding starts.
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return {};
+    QImage picture = DecodeJpegStream(f, nullptr, 0, wanted, fullSize);
+    std::fclose(f);
+    return picture;
   }
   QImage picture = DecodeWithReader(file, UpperCase(extension) == ".ICO");
   if (fullSize) *fullSize = picture.size();

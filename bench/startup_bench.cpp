@@ -1,0 +1,186 @@
+// Start-up to the first picture on screen, whole process, for a screensaver
+// holding one 12-megapixel JPEG (mode 0), against the baseline of decoding
+// the same JPEG at half size with djpeg plus starting an empty Qt
+// application. Needs a display (make bench runs it under Xvfb, 1920x1080).
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Fixture {
+  std::string dir, jpeg, show;
+  bool ok = false;
+
+  Fixture() {
+    dir = (fs::temp_directory_path() / ("saver-startup-" + std::to_string(getpid()))).string();
+    fs::create_directories(dir);
+    jpeg = dir + "/photo.jpg";
+    show = dir + "/Photo.scr";
+    // A photo-like 4000 x 3000 picture: smooth gradients with grain.
+    QImage img(4000, 3000, QImage::Format_RGB32);
+    std::mt19937 gen(3);
+    for (int y = 0; y < img.height(); ++y) {
+      auto* p = reinterpret_cast<QRgb*>(img.scanLine(y));
+      for (int x = 0; x < img.width(); ++x)
+        p[x] = qRgb((x / 16 + int(gen() % 12)) & 255, (y / 12 + int(gen() % 12)) & 255,
+                    ((x + y) / 28) & 255);
+    }
+    if (!img.save(QString::fromStdString(jpeg), "JPEG", 90)) return;
+    std::ofstream(dir + "/show.json") << R"({"header": {"sizeMode": 0}, "items": ["photo.jpg"]})";
+    const std::string cmd = std::string(SAVER_PACK) + " " + dir + "/show.json -o " + show +
+                            " --player " + SAVER_PLAYER;
+    ok = std::system(cmd.c_str()) == 0;
+  }
+  ~Fixture() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+Fixture& F() {
+  static Fixture f;
+  return f;
+}
+
+// Starts argv with stderr on a pipe; returns the seconds until a stderr line
+// holds `marker` (or until the process ends when marker is empty), then
+// ends the process.
+double TimeProcess(const std::vector<std::string>& args, const char* marker, bool quietStdout) {
+  int pipefd[2];
+  if (pipe(pipefd) != 0) return -1;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, pipefd[1], 2);
+  posix_spawn_file_actions_addclose(&fa, pipefd[0]);
+  if (quietStdout) posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(pipefd[1]);
+  if (rc != 0) {
+    std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(rc));
+    close(pipefd[0]);
+    return -1;
+  }
+  double seconds = -1;
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) > 0;) {
+    text.append(buf, size_t(n));
+    if (marker && *marker && text.find(marker) != std::string::npos) {
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      break;
+    }
+  }
+  if (marker && *marker && seconds < 0)
+    std::fprintf(stderr, "%s never showed its picture; it said:\n%s\n", argv[0], text.c_str());
+  if (marker && *marker) kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!(marker && *marker))
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  close(pipefd[0]);
+  return seconds;
+}
+
+bool Ready(benchmark::State& state) {
+  if (!std::getenv("DISPLAY")) {
+    state.SkipWithError("needs a display: run it under xvfb-run");
+    return false;
+  }
+  if (!F().ok) {
+    state.SkipWithError("could not make the test screensaver");
+    return false;
+  }
+  return true;
+}
+
+void Run(benchmark::State& state, const std::vector<std::string>& args, const char* marker,
+         bool quietStdout) {
+  if (!Ready(state)) return;
+  for (auto _ : state) {
+    const double s = TimeProcess(args, marker, quietStdout);
+    if (s < 0) {
+      state.SkipWithError("the process did not start or never showed its picture");
+      return;
+    }
+    state.SetIterationTime(s);
+  }
+}
+
+void BM_SaverFirstPicture(benchmark::State& state) {
+  setenv("QT_LOGGING_RULES", "saver.trace.debug=true", 1);
+  setenv("XDG_CONFIG_HOME", (F().dir + "/config").c_str(), 1);
+  Run(state, {F().show, "/s"}, "First picture on screen", true);
+}
+
+void BM_DjpegHalf(benchmark::State& state) {
+  Run(state, {"/usr/bin/djpeg", "-scale", "1/2", F().jpeg}, nullptr, true);
+}
+
+void BM_EmptyQtApp(benchmark::State& state) {
+  Run(state, {QT_EMPTY_APP}, "First picture on screen", true);
+}
+
+BENCHMARK(BM_SaverFirstPicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DjpegHalf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_EmptyQtApp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (!r.error_occurred) times_[r.run_name.function_name] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const char* keys[] = {"BM_SaverFirstPicture", "BM_DjpegHalf", "BM_EmptyQtApp"};
+    for (const char* k : keys)
+      if (!times_.count(k)) return;
+    const double ratio = times_["BM_SaverFirstPicture"] / (times_["BM_DjpegHalf"] + times_["BM_EmptyQtApp"]);
+    std::printf("start-up ratio, first picture / (djpeg -scale 1/2 + empty Qt app): %.2f (goal <= 2.0)\n",
+                ratio);
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);  // image plugins for the JPEG writer
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
