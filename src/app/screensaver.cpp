@@ -17,8 +17,12 @@ std::vector<std::string> ToStd(const QStringList& l) {
 
 }  // namespace
 
-TScreenSaver::TScreenSaver(QWidget* owner, std::shared_ptr<Desktop> desktop, QStringList arguments)
-    : owner_(owner), desktop_(std::move(desktop)), arguments_(ToStd(arguments)) {}
+TScreenSaver::TScreenSaver(QWidget* owner, std::shared_ptr<Desktop> desktop,
+                           std::shared_ptr<MessageBoxes> messages, QStringList arguments)
+    : owner_(owner),
+      desktop_(std::move(desktop)),
+      messages_(std::move(messages)),
+      arguments_(ToStd(arguments)) {}
 
 TScreenSaver::~TScreenSaver() {
   if (screenSaverRunning_) desktop_->SetScreenSaverRunning(false);
@@ -82,6 +86,11 @@ void TScreenSaver::RunConfigBox() {
       owner_->move(r.center() - QPoint(owner_->width() / 2, owner_->height() / 2));
     }
   } else if (ConfigurationBox) {
+    // The message style: the form waits off screen behind the message.
+    owner_->setWindowState(Qt::WindowNoState);
+    owner_->move(-(owner_->width() + 100), owner_->y());
+    messages_->Show(owner_, QGuiApplication::applicationName(), ConfigurationBoxMessage,
+                    MessageBoxes::Icon::Information);
     Raise(OnConfigBoxActive);
     Raise(OnTerminate);
     return;

@@ -24,7 +24,8 @@ class TScreenSaver {
   using Event = std::function<void()>;
 
   // arguments: the command line without the program name.
-  TScreenSaver(QWidget* owner, std::shared_ptr<Desktop> desktop, QStringList arguments);
+  TScreenSaver(QWidget* owner, std::shared_ptr<Desktop> desktop,
+               std::shared_ptr<MessageBoxes> messages, QStringList arguments);
   ~TScreenSaver();
 
   bool AutoEnable = true;
@@ -63,6 +64,7 @@ class TScreenSaver {
 
   QWidget* owner_;
   std::shared_ptr<Desktop> desktop_;
+  std::shared_ptr<MessageBoxes> messages_;
   std::vector<std::string> arguments_;
   bool screenSaverRunning_ = false;
   bool cursorHidden_ = false;

@@ -57,7 +57,8 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
   CfgBox->hide();
 
   Timer.OnTimer = [this] { TimerTimer(); };
-  ScreenSaver = std::make_unique<TScreenSaver>(this, platform_.desktop, arguments_);
+  ScreenSaver = std::make_unique<TScreenSaver>(this, platform_.desktop, platform_.messages,
+                                               arguments_);
   ScreenSaver->AutoEnable = false;
   ScreenSaver->ConfigurationBoxStyle = TScreenSaver::TConfigBoxStyle::cbsPanel;
   ScreenSaver->ConfigurationBoxPanel = CfgBox;

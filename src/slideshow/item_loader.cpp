@@ -42,7 +42,11 @@ bool ItemLoader::ComposePicture(int index, const LoadContext& ctx, const std::st
   ApplyImageFlags(picture, item.imageFlags);
   PictureBitmap = picture;
   PictureLoaded = true;
-  // The item's mask is loaded with the overlays.
+  // A mask index outside the records is not followed.
+  if (item.maskIndex >= 0 && size_t(item.maskIndex) < ctx.package->masks.size()) {
+    QImage mask;
+    if (LoadMask(item.maskIndex, mask)) MaskBitmap = mask;
+  }
   if (!placed) place(full);
   if (!rect) return false;
   PictureRect = QRect(QPoint(rect->left, rect->top), QSize(rect->width(), rect->height()));
@@ -50,9 +54,14 @@ bool ItemLoader::ComposePicture(int index, const LoadContext& ctx, const std::st
                     MaskBitmap.isNull() ? nullptr : &MaskBitmap);
   ShownPicture = index;
   ShownItem = index;
-  // Logo and caption are drawn onto the frame with the overlays.
+  DrawLogo(frame);
+  DrawItemCaption(ShownPicture, frame);
   return true;
 }
+
+void ItemLoader::DrawLogo(QImage&) {}
+bool ItemLoader::LoadMask(int, QImage&) { return false; }
+void ItemLoader::DrawItemCaption(int, QImage&) {}
 
 LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadContext& ctx) {
   LoadResult r;

@@ -41,6 +41,12 @@ class ItemLoader {
  public:
   LoadResult LoadImage(int index, bool desktopOpening, const LoadContext& ctx);
 
+  // The overlays: the logo at its anchor, the item's mask and its caption.
+  // They draw nothing until logos, masks and captions are decoded.
+  void DrawLogo(QImage& bitmap);
+  bool LoadMask(int maskIndex, QImage& bitmap);
+  void DrawItemCaption(int index, QImage& bitmap);
+
   int ShownItem = 0;
   int ShownPicture = -1;
   bool SkipTransitionOnce = false;

@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QKeyEvent>
+#include <QWindow>
+#include <QMouseEvent>
 
 #include "app/ss_window.h"
 #include "package/package_reader.h"
@@ -136,6 +139,73 @@ TEST_F(Window, PreviewDrawsThePreviewPictureIntoTheHostWindow) {
   ASSERT_TRUE(w->PrImage->isVisibleTo(w.get()));
   EXPECT_EQ(w->PrImage->size(), QSize(152, 112)) << "stretched over the host window";
   EXPECT_EQ(w->PrImage->pixmap().toImage().pixel(10, 10), qRgb(255, 255, 0));
+}
+
+TEST_F(Window, PicturesAlternateBetweenTwoMonitors) {
+  fake.desktop->monitors = {QRect(0, 0, 320, 240), QRect(320, 0, 200, 150)};
+  auto w = Start(MakeShow("two.scr", ThreePictures()), {"/s"});
+  ASSERT_TRUE(w->flags.UseSecondMonitor);
+  ASSERT_NE(w->SecondMonitorImage, nullptr);
+  EXPECT_EQ(w->SecondMonitorWindow->geometry(), QRect(320, 0, 200, 150));
+  const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255);
+  // The first picture, shown at once, goes to both; then the second monitor
+  // takes pictures 2, 4, ... and the main one 3, 5, ...
+  EXPECT_EQ(w->Image32->surface().pixel(10, 10), red);
+  EXPECT_EQ(w->SecondMonitorImage->surface().pixel(10, 10), red);
+  ASSERT_TRUE(w->Timer.Fire());
+  EXPECT_EQ(w->Image32->surface().pixel(10, 10), red);
+  EXPECT_EQ(w->SecondMonitorImage->surface().pixel(10, 10), green);
+  ASSERT_TRUE(w->Timer.Fire());
+  EXPECT_EQ(w->Image32->surface().pixel(10, 10), blue);
+  EXPECT_EQ(w->SecondMonitorImage->surface().pixel(10, 10), green);
+
+  fake.desktop->monitors.front() = QRect(0, 0, 320, 240);
+  PackageContent c = ThreePictures();
+  c.header.disableDualMonitor = true;
+  auto single = Start(MakeShow("one.scr", c), {"/s"});
+  EXPECT_FALSE(single->flags.UseSecondMonitor);
+  EXPECT_EQ(single->SecondMonitorWindow, nullptr);
+}
+
+// Input reaches the filter the way Qt delivers it: first to the window.
+void Press(TSSWindow& w, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QCoreApplication::sendEvent(w.windowHandle(), &press);
+}
+
+TEST_F(Window, ExitRulesPasswordAndExitAddress) {
+  PackageContent c = ThreePictures();
+  c.strings.all[PackageStrings::ExitUrl] = "https://example.org/bye";
+  c.strings.all[PackageStrings::HelpKeyUrl] = "https://example.org/help";
+  {
+    auto w = Start(MakeShow("a.scr", c), {"/s"});
+    w->show();
+    fake.desktop->passwordAccepted = false;
+    Press(*w, Qt::Key_A);
+    EXPECT_EQ(fake.desktop->passwordChecks, 1);
+    EXPECT_TRUE(w->isVisible()) << "a refused password keeps the show";
+    EXPECT_TRUE(w->Timer.Enabled());
+    EXPECT_FALSE(w->flags.InputSuspended);
+    fake.desktop->passwordAccepted = true;
+    Press(*w, Qt::Key_F1);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(fake.desktop->opened, QStringList{"https://example.org/help"})
+        << "F1 makes the help address the exit address";
+  }
+  fake.desktop->opened.clear();
+  c.strings.all[PackageStrings::ExitUrl] = "file:///etc/passwd";
+  {
+    auto w = Start(MakeShow("b.scr", c), {"/s"});
+    w->show();
+    fake.desktop->cursor = QPoint(5, 5);  // within 5 pixels of the start point
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(w->windowHandle(), &move);
+    EXPECT_TRUE(w->isVisible());
+    Press(*w, Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(fake.desktop->opened.isEmpty()) << "only http, https and mailto are opened";
+  }
 }
 
 }  // namespace
