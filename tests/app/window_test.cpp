@@ -21,8 +21,9 @@ QApplication& App() {
   static char arg0[] = "window_test";
   static char* argv[] = {arg0, nullptr};
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: at exit it would outlive Qt's own input-device statics.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 Bytes SolidPng(int w, int h, QColor c) {
