@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 
 #include <cstdio>
@@ -15,7 +16,11 @@
 #include "package/translation.h"
 #include "platform/image_memory.h"
 #include "slideshow/compose.h"
+#include "slideshow/item_kind.h"
+#include "slideshow/picture_decode.h"
+#include "slideshow/wallpaper.h"
 #include "sound/custom_playlist.h"
+#include "ui/exit_banner.h"
 #include "ui/stored_settings.h"
 
 Q_LOGGING_CATEGORY(lcTrace, "saver.trace", QtWarningMsg)
@@ -288,6 +293,48 @@ void TSSWindow::LoadPreviewImage() {
   Image32->hide();
 }
 
+void TSSWindow::SetCurrentImageAsWallpaper() {
+  if (loader.ShownPicture < 0) return;
+  // The note stays until the next picture.
+  QImage note = Image32->bitmap().copy();
+  {
+    QPainter p(&note);
+    p.setPen(Qt::white);
+    p.drawText(100, 200, kWallpaperNote);
+  }
+  Image32->DrawToBitmap(note);
+  Image32->Repaint();
+  // A failure leaves the desktop as it was; the show goes on either way.
+  saver::SetCurrentImageAsWallpaper(package, programFile_.toStdString(), loader.ShownPicture,
+                             package.header.sizeMode, WallpaperFilePath(), *platform_.desktop);
+}
+
+void TSSWindow::DisplayExitBanner() {
+  // Only a full-screen show ends with the banner, and only once.
+  if (bannerCreated_ || !flags.FullScreenMode || flags.PreviewMode) return;
+  const PackageHeader& h = package.header;
+  if (h.exitBannerPackedSize <= 0) return;
+  bannerCreated_ = true;
+  const std::string file = ScratchFile(kScratchExitBanner, h.exitBannerExt);
+  if (!ExtractEntry(programFile_.toStdString(), file, true, package.SectionStart(Section::ExitBanner),
+                    h.exitBannerPackedSize, h.exitBannerSize))
+    return;
+  const QImage picture = DecodePicture(file);
+  if (picture.isNull()) return;
+  TExitWindow banner;
+  banner.SetBanner(picture, UpperCase(SanitizeExtension(h.exitBannerExt)) == ".BMP");
+  const auto monitors = platform_.desktop->Monitors();
+  const QSize screen = monitors.empty() ? QSize(640, 480) : monitors.front().size();
+  banner.move(ExitBannerPosition(screen, picture.size()));
+  const QString url = FromPackage(package.strings.exitBannerUrl());
+  if (!url.isEmpty()) banner.imgBanner->setCursor(Qt::PointingHandCursor);
+  banner.imgBanner->OnClick = [this, &banner, url] {
+    if (!url.isEmpty()) platform_.desktop->OpenAddress(url);
+    banner.close();
+  };
+  RunModal(banner);
+}
+
 void TSSWindow::TimerTimer() {
   if (transition.FinishRequested) {
     FinishScreenSaver(true);
@@ -307,7 +354,10 @@ void TSSWindow::TimerTimer() {
 void TSSWindow::RestartTimer() {
   Trace("Restart Timer");
   if (!flags.ExeMode || flags.PresentationPlaying) Timer.SetEnabled(true);
-  if (transition.FinishRequested) FinishScreenSaver(true);
+  if (transition.FinishRequested) {
+    FinishScreenSaver(true);
+    DisplayExitBanner();
+  }
 }
 
 void TSSWindow::StepNext() {
@@ -401,6 +451,9 @@ void TSSWindow::FormClose() {
     SecondMonitorWindow = nullptr;
     SecondMonitorImage = nullptr;
     package.items.clear();
+    if (!flags.PreviewMode && package.header.exitBannerPackedSize > 0 &&
+        !transition.TransitionRunning)
+      DisplayExitBanner();
   }
   if (flags.FullScreenMode && !flags.PreviewMode) RemoveScratchFolder();
   // The program ends with its window, whatever other windows it had.
@@ -459,6 +512,7 @@ bool TSSWindow::DeactivateScrSaver(QEvent* event) {
   if (d.showCursor) SetCursorVisible(true);
   if (d.nextItem) StepNext();
   if (d.copyHelpUrlToExitUrl) package.strings.all[PackageStrings::ExitUrl] = package.strings.helpKeyUrl();
+  if (d.setWallpaper) SetCurrentImageAsWallpaper();
   FinishScreenSaver(d.exit);
   return false;
 }

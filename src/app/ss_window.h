@@ -2,6 +2,7 @@
 // routes events between them. The run mode is decided in FormCreate.
 #pragma once
 
+#include <QDialog>
 #include <QLabel>
 #include <QStringList>
 #include <QWidget>
@@ -59,6 +60,10 @@ class TSSWindow : public QWidget {
   void LoadImage(int index, bool desktopOpening);
   void LoadPreviewImage();
   void RunTransition(TImage32* target, const QImage& frame, int effect);
+  void SetCurrentImageAsWallpaper();
+  void DisplayExitBanner();
+  // Shows a modal window; tests replace it to look at the window instead.
+  std::function<void(QDialog&)> RunModal = [](QDialog& d) { d.exec(); };
   // Presentation stepping.
   void StepNext();
   void StepBack();
@@ -112,6 +117,7 @@ class TSSWindow : public QWidget {
   bool terminated_ = false;
   bool filterInstalled_ = false;
   bool closed_ = false;
+  bool bannerCreated_ = false;
   std::mt19937 rng_;
 };
 

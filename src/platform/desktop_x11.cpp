@@ -6,13 +6,20 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QDir>
+#include <QImage>
 #include <QMessageBox>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QScreen>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include "platform/platform.h"
@@ -49,6 +56,8 @@ QDBusMessage ScreenSaverCall(const char* method) {
                                         "/org/freedesktop/ScreenSaver",
                                         "org.freedesktop.ScreenSaver", method);
 }
+
+bool SetRootBackground(const QString& path, int mode, int originX, int originY);
 
 class SystemDesktop : public Desktop {
  public:
@@ -134,6 +143,34 @@ class SystemDesktop : public Desktop {
     return QDesktopServices::openUrl(QUrl(address));
   }
 
+  bool SetWallpaper(const QString& path, int mode, int originX, int originY) override {
+    const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toUpper();
+    const QString gsettings = QStandardPaths::findExecutable("gsettings");
+    if (!gsettings.isEmpty()) {
+      const QString options = mode == 0 ? "wallpaper" : mode == 2 ? "stretched" : "centered";
+      const QString uri = QUrl::fromLocalFile(path).toString();
+      std::vector<QStringList> calls;
+      if (desktop.contains("GNOME") || desktop.contains("UNITY") || desktop.contains("BUDGIE")) {
+        calls = {{"set", "org.gnome.desktop.background", "picture-uri", uri},
+                 {"set", "org.gnome.desktop.background", "picture-uri-dark", uri},
+                 {"set", "org.gnome.desktop.background", "picture-options", options}};
+      } else if (desktop.contains("CINNAMON")) {
+        calls = {{"set", "org.cinnamon.desktop.background", "picture-uri", uri},
+                 {"set", "org.cinnamon.desktop.background", "picture-options", options}};
+      } else if (desktop.contains("MATE")) {
+        calls = {{"set", "org.mate.background", "picture-filename", path},
+                 {"set", "org.mate.background", "picture-options", options}};
+      }
+      if (!calls.empty()) {
+        // An argument list, never a shell: the path reaches gsettings as it is.
+        bool ok = true;
+        for (const QStringList& args : calls) ok = QProcess::execute(gsettings, args) == 0 && ok;
+        if (ok) return true;
+      }
+    }
+    return SetRootBackground(path, mode, originX, originY);
+  }
+
   // No password services here: a change does nothing and a check succeeds.
   void ChangePassword(unsigned long long) override {}
   bool VerifyPassword() override { return true; }
@@ -143,6 +180,59 @@ class SystemDesktop : public Desktop {
   uint inhibitCookie_ = 0;
   bool grabbedFor_ = false;
 };
+
+// Without a desktop that keeps a wallpaper setting, the picture becomes the
+// root window's background, on a connection of its own whose pixmap stays
+// when the connection closes.
+bool SetRootBackground(const QString& path, int mode, int originX, int originY) {
+  const QImage picture(path);
+  if (picture.isNull()) return false;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  const int screen = DefaultScreen(d);
+  const Window root = RootWindow(d, screen);
+  const int w = DisplayWidth(d, screen), h = DisplayHeight(d, screen);
+  const int depth = DefaultDepth(d, screen);
+  if (depth != 24 && depth != 32) {
+    XCloseDisplay(d);
+    return false;
+  }
+  QImage canvas(w, h, QImage::Format_RGB32);
+  canvas.fill(Qt::black);
+  {
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (mode == 0) {
+      for (int y = 0; y < h; y += picture.height())
+        for (int x = 0; x < w; x += picture.width()) p.drawImage(x, y, picture);
+    } else if (mode == 2) {
+      p.drawImage(QRect(0, 0, w, h), picture);
+    } else if (mode == 3) {
+      p.drawImage(originX, originY, picture);
+    } else {
+      p.drawImage((w - picture.width()) / 2, (h - picture.height()) / 2, picture);
+    }
+  }
+  XSetCloseDownMode(d, RetainPermanent);
+  const Pixmap pixmap = XCreatePixmap(d, root, unsigned(w), unsigned(h), unsigned(depth));
+  XImage* image = XCreateImage(d, DefaultVisual(d, screen), unsigned(depth), ZPixmap, 0,
+                               reinterpret_cast<char*>(canvas.bits()), unsigned(w), unsigned(h), 32,
+                               int(canvas.bytesPerLine()));
+  const GC gc = XCreateGC(d, pixmap, 0, nullptr);
+  XPutImage(d, pixmap, gc, image, 0, 0, 0, 0, unsigned(w), unsigned(h));
+  XFreeGC(d, gc);
+  image->data = nullptr;  // the pixels are the canvas's
+  XDestroyImage(image);
+  for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+    const Atom atom = XInternAtom(d, name, False);
+    XChangeProperty(d, root, atom, XA_PIXMAP, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pixmap), 1);
+  }
+  XSetWindowBackgroundPixmap(d, root, pixmap);
+  XClearWindow(d, root);
+  XCloseDisplay(d);
+  return true;
+}
 
 class SystemMessageBoxes : public MessageBoxes {
  public:

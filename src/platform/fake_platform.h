@@ -21,6 +21,11 @@ class FakeDesktop : public Desktop {
   QSize parentSize{152, 112};
   QStringList opened;
   bool passwordAccepted = true;
+  struct Wallpaper {
+    QString path;
+    int mode, originX, originY;
+  };
+  std::vector<Wallpaper> wallpapers;
   int passwordChecks = 0;
 
   std::vector<QRect> Monitors() override { return monitors; }
@@ -33,6 +38,10 @@ class FakeDesktop : public Desktop {
   bool OpenAddress(const QString& address) override {
     if (!IsOpenableAddress(address)) return false;
     opened << address;
+    return true;
+  }
+  bool SetWallpaper(const QString& path, int mode, int x, int y) override {
+    wallpapers.push_back({path, mode, x, y});
     return true;
   }
   void ChangePassword(unsigned long long) override {}

@@ -35,6 +35,9 @@ class Desktop {
   virtual bool ParentInto(QWidget* window, unsigned long long windowId) = 0;
   // Opens an http, https or mailto address; anything else is refused.
   virtual bool OpenAddress(const QString& address) = 0;
+  // Makes the file the desktop wallpaper: mode 0 tiled, 1 centred, 2 stretched,
+  // 3 at the origin. False when the desktop could not be told.
+  virtual bool SetWallpaper(const QString& path, int mode, int originX, int originY) = 0;
   // The system's screensaver password services.
   virtual void ChangePassword(unsigned long long windowId) = 0;
   virtual bool VerifyPassword() = 0;
@@ -54,6 +57,13 @@ struct Platform {
   std::shared_ptr<FlashHostFactory> flash;  // may be null: no Flash player here
   bool manualTimers = false;                // tests fire the timers themselves
 };
+
+// The five desktop values a wallpaper change writes, in their order, as the
+// system that keeps them in its settings store names them.
+std::vector<std::pair<QString, QString>> WallpaperValues(const QString& path, int mode, int originX,
+                                                         int originY);
+// Where the wallpaper file is kept: the user's data folder.
+QString WallpaperFilePath();
 
 // The real system's services.
 Platform MakeSystemPlatform();

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 
 #include "app/ss_window.h"
+#include "ui/exit_banner.h"
 #include "package/package_reader.h"
 #include "platform/fake_platform.h"
 #include "support/test_files.h"
@@ -207,6 +208,56 @@ TEST_F(Window, ExitRulesPasswordAndExitAddress) {
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(fake.desktop->opened.isEmpty()) << "only http, https and mailto are opened";
   }
+}
+
+TEST_F(Window, TheExitBannerShowsOnceAfterAShowCentredOnTheScreen) {
+  fake.desktop->monitors = {QRect(0, 0, 1024, 768)};
+  PackageContent c = ThreePictures();
+  QImage banner(600, 400, QImage::Format_RGB32);
+  banner.fill(Qt::yellow);
+  QByteArray b;
+  QBuffer buf(&b);
+  buf.open(QIODevice::WriteOnly);
+  banner.save(&buf, "PNG");
+  c.exitBanner = Bytes(b.begin(), b.end());
+  c.header.exitBannerExt = ".PNG";
+  c.strings.all[PackageStrings::ExitBannerUrl] = "https://example.org/offer";
+  const std::string file = MakeShow("banner.scr", c);
+
+  for (const QStringList& args : {QStringList{"/s"}, QStringList{"/p", "77"}, QStringList{"/c"}}) {
+    auto w = Start(file, args);
+    std::vector<QRect> shown;
+    w->RunModal = [&](QDialog& d) {
+      shown.push_back(d.geometry());
+      auto* exit = static_cast<TExitWindow*>(&d);
+      EXPECT_EQ(exit->imgBanner->cursor().shape(), Qt::PointingHandCursor);
+      exit->imgBanner->OnClick();  // a click opens the address and closes
+    };
+    w->close();
+    w->RestartTimer();  // a transition ending after the close shows nothing more
+    if (args.front() == "/s") {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0], QRect(212, 184, 600, 400));
+      EXPECT_EQ(fake.desktop->opened, QStringList{"https://example.org/offer"});
+    } else {
+      EXPECT_TRUE(shown.empty()) << "never after " << args.front().toStdString();
+    }
+  }
+}
+
+TEST_F(Window, F2SetsTheWallpaperWithoutEndingTheShowAndItsReleaseEnds) {
+  PackageContent c = ThreePictures();
+  c.header.wallpaperKeyEnabled = true;
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.File("data")));
+  auto w = Start(MakeShow("f2.scr", c), {"/s"});
+  w->show();
+  Press(*w, Qt::Key_F2);
+  ASSERT_EQ(fake.desktop->wallpapers.size(), 1u);
+  EXPECT_EQ(fake.desktop->wallpapers[0].mode, 2) << "the show's Stretch is 1";
+  EXPECT_TRUE(w->isVisible());
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_F2, Qt::NoModifier);
+  QCoreApplication::sendEvent(w->windowHandle(), &release);
+  EXPECT_FALSE(w->isVisible());
 }
 
 }  // namespace

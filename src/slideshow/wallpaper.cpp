@@ -1,0 +1,39 @@
+#include "slideshow/wallpaper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+#include "package/extract.h"
+#include "slideshow/item_kind.h"
+#include "slideshow/picture_decode.h"
+
+namespace saver {
+
+bool SetCurrentImageAsWallpaper(const Package& package, const std::string& programFile,
+                                int shownPicture, int32_t stretchSetting,
+                                const QString& wallpaperFile, Desktop& desktop) {
+  if (shownPicture < 0 || size_t(shownPicture) >= package.items.size()) return false;
+  const ItemRecord& item = package.items[size_t(shownPicture)];
+  const std::string work = ScratchFile(kScratchWallpaper, item.extension);
+  if (!ExtractEntry(programFile, work, item.entry.packed(), package.EntryPosition(item.entry),
+                    item.entry.packedSize, item.entry.dataSize))
+    return false;
+  QDir().mkpath(QFileInfo(wallpaperFile).absolutePath());
+  const QString workFile = QString::fromStdString(work);
+  bool written;
+  if (UpperCase(SanitizeExtension(item.extension)) != ".BMP") {
+    const QImage picture = DecodePicture(work);
+    written = !picture.isNull() && picture.convertToFormat(QImage::Format_RGB32).save(wallpaperFile, "BMP");
+  } else {
+    QFile::remove(wallpaperFile);
+    written = QFile::copy(workFile, wallpaperFile);
+  }
+  std::remove(work.c_str());
+  if (!written) return false;
+  return desktop.SetWallpaper(wallpaperFile, stretchSetting == 1 ? 2 : 1, 0, 0);
+}
+
+}  // namespace saver
