@@ -199,6 +199,7 @@ bool TSSWindow::ReadData(bool settingsOnly) {
       // The background: a plain colour until gradients and pictures come.
       BackgroundBitmap = NewImage(Image32->bitmap().size(), QImage::Format_RGB32);
       BackgroundBitmap.fill(ColorFromRef(h.backgroundColor));
+      loader.overlays.LoadLogo(package, programFile_.toStdString());
       ok = reader.ReadMelodies(h, package.melodies);
     }
     if (ok) {
@@ -447,6 +448,7 @@ void TSSWindow::FormClose() {
     BackgroundBitmap = QImage();
     loader.PictureBitmap = QImage();
     loader.MaskBitmap = QImage();
+    loader.overlays.LogoBitmap = QImage();
     delete SecondMonitorWindow;
     SecondMonitorWindow = nullptr;
     SecondMonitorImage = nullptr;

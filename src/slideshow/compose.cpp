@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "platform/image_memory.h"
+
 namespace saver {
 
 QColor ColorFromRef(uint32_t ref) {
@@ -20,28 +22,37 @@ void DrawPictureInRect(const QImage& picture, QImage& frame, const QRect& rect, 
     p.drawImage(rect, source);
     return;
   }
-  // The layer keeps the picture's colour and takes its alpha from the mask.
-  QImage layer(frame.size(), QImage::Format_ARGB32);
+  // Only the visible part of the rectangle is worked on: outside it the
+  // mask layer would be black and the layer fully transparent.
+  const QRect visible = rect & frame.rect();
+  if (visible.isEmpty()) return;
+  const QRect target = rect.translated(-visible.topLeft());
+  QImage layer = NewImage(visible.size(), QImage::Format_ARGB32_Premultiplied);
   layer.fill(Qt::transparent);
-  QImage maskLayer(frame.size(), QImage::Format_RGB32);
+  QImage maskLayer = NewImage(visible.size(), QImage::Format_RGB32);
   maskLayer.fill(Qt::black);
   {
     QPainter p(&maskLayer);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(rect, *mask);
+    p.drawImage(target, *mask);
   }
   {
     QPainter p(&layer);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(rect, source);
+    p.drawImage(target, source);
   }
+  // The layer keeps its colour and takes its alpha from the mask's blue.
   for (int y = 0; y < layer.height(); ++y) {
     auto* l = reinterpret_cast<QRgb*>(layer.scanLine(y));
     const auto* m = reinterpret_cast<const QRgb*>(maskLayer.constScanLine(y));
-    for (int x = 0; x < layer.width(); ++x) l[x] = (l[x] & 0x00FFFFFF) | ((m[x] & 0xFF) << 24);
+    for (int x = 0; x < layer.width(); ++x) {
+      const int alpha = int(m[x] & 0xFF);
+      const QRgb colour = qAlpha(l[x]) == 255 ? l[x] : qUnpremultiply(l[x]);
+      l[x] = qPremultiply(qRgba(qRed(colour), qGreen(colour), qBlue(colour), alpha));
+    }
   }
   QPainter p(&frame);
-  p.drawImage(0, 0, layer);
+  p.drawImage(visible.topLeft(), layer);
 }
 
 }  // namespace saver

@@ -42,10 +42,12 @@ bool ItemLoader::ComposePicture(int index, const LoadContext& ctx, const std::st
   ApplyImageFlags(picture, item.imageFlags);
   PictureBitmap = picture;
   PictureLoaded = true;
-  // A mask index outside the records is not followed.
-  if (item.maskIndex >= 0 && size_t(item.maskIndex) < ctx.package->masks.size()) {
-    QImage mask;
-    if (LoadMask(item.maskIndex, mask)) MaskBitmap = mask;
+  // A mask index outside the records is not followed. A mask that cannot
+  // be loaded is empty: the picture then stays fully transparent.
+  if (item.maskIndex >= 0 && size_t(item.maskIndex) < ctx.package->masks.size() &&
+      !LoadMask(item.maskIndex, MaskBitmap, *ctx.package, ctx.programFile)) {
+    MaskBitmap = QImage(1, 1, QImage::Format_RGB32);
+    MaskBitmap.fill(Qt::black);
   }
   if (!placed) place(full);
   if (!rect) return false;
@@ -54,14 +56,10 @@ bool ItemLoader::ComposePicture(int index, const LoadContext& ctx, const std::st
                     MaskBitmap.isNull() ? nullptr : &MaskBitmap);
   ShownPicture = index;
   ShownItem = index;
-  DrawLogo(frame);
-  DrawItemCaption(ShownPicture, frame);
+  overlays.DrawLogo(frame);
+  DrawItemCaption(ShownPicture, frame, *ctx.package);
   return true;
 }
-
-void ItemLoader::DrawLogo(QImage&) {}
-bool ItemLoader::LoadMask(int, QImage&) { return false; }
-void ItemLoader::DrawItemCaption(int, QImage&) {}
 
 LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadContext& ctx) {
   LoadResult r;

@@ -12,6 +12,7 @@
 
 #include "package/melody_list.h"
 #include "package/package_reader.h"
+#include "slideshow/overlays.h"
 
 namespace saver {
 
@@ -41,11 +42,8 @@ class ItemLoader {
  public:
   LoadResult LoadImage(int index, bool desktopOpening, const LoadContext& ctx);
 
-  // The overlays: the logo at its anchor, the item's mask and its caption.
-  // They draw nothing until logos, masks and captions are decoded.
-  void DrawLogo(QImage& bitmap);
-  bool LoadMask(int maskIndex, QImage& bitmap);
-  void DrawItemCaption(int index, QImage& bitmap);
+  // The logo, loaded once with the package.
+  Overlays overlays;
 
   int ShownItem = 0;
   int ShownPicture = -1;

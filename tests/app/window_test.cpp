@@ -12,20 +12,11 @@
 #include "ui/exit_banner.h"
 #include "package/package_reader.h"
 #include "platform/fake_platform.h"
+#include "support/gui_app.h"
 #include "support/test_files.h"
 
 namespace saver {
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char arg0[] = "window_test";
-  static char* argv[] = {arg0, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Never destroyed: at exit it would outlive Qt's own input-device statics.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 Bytes SolidPng(int w, int h, QColor c) {
   QImage img(w, h, QImage::Format_RGB32);
@@ -40,7 +31,7 @@ Bytes SolidPng(int w, int h, QColor c) {
 class Window : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
+    test::GuiApp();
     fake.desktop->monitors = {QRect(0, 0, 320, 240)};
   }
   std::string MakeShow(const std::string& name, PackageContent c) {

@@ -16,6 +16,7 @@
 
 #include <jpeglib.h>
 
+#include "support/gif_writer.h"
 #include "support/test_files.h"
 
 namespace saver {
@@ -73,57 +74,18 @@ void WriteFile(const std::string& path, const QByteArray& bytes) {
   ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-// Qt cannot write GIFs: a minimal one with a 4-colour table, one frame per
-// entry of `frames`, and `transparent` as the transparent index (-1: none).
-// Codes stay 3 bits wide because a clear code precedes every pair of pixels.
+// A GIF with a 4-colour table, one full frame per entry of `frames`, and
+// `transparent` as the transparent index (-1: none).
 QByteArray MakeGif(int w, int h, const std::vector<QRgb>& palette, const std::vector<std::vector<int>>& frames,
                    int transparent) {
-  QByteArray g("GIF89a");
-  auto u16 = [&](int v) { g.append(char(v & 0xFF)).append(char(v >> 8)); };
-  u16(w);
-  u16(h);
-  g.append(char(0xF1)).append(char(0)).append(char(0));
-  for (int i = 0; i < 4; ++i) {
-    const QRgb c = i < int(palette.size()) ? palette[i] : 0;
-    g.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
-  }
+  std::vector<test::GifFrame> gifFrames;
   for (const auto& pixels : frames) {
-    g.append("\x21\xF9\x04", 3).append(char(transparent >= 0 ? 0x05 : 0x04));
-    u16(10);
-    g.append(char(transparent >= 0 ? transparent : 0)).append(char(0));
-    g.append(char(0x2C));
-    u16(0);
-    u16(0);
-    u16(w);
-    u16(h);
-    g.append(char(0)).append(char(2));
-    std::vector<int> codes;
-    for (size_t i = 0; i < pixels.size(); ++i) {
-      if (i % 2 == 0) codes.push_back(4);
-      codes.push_back(pixels[i]);
-    }
-    codes.push_back(5);
-    QByteArray data;
-    unsigned acc = 0;
-    int bits = 0;
-    for (int c : codes) {
-      acc |= unsigned(c) << bits;
-      bits += 3;
-      while (bits >= 8) {
-        data.append(char(acc & 0xFF));
-        acc >>= 8;
-        bits -= 8;
-      }
-    }
-    if (bits > 0) data.append(char(acc & 0xFF));
-    for (int at = 0; at < data.size(); at += 255) {
-      const int n = std::min<int>(255, int(data.size()) - at);
-      g.append(char(n)).append(data.mid(at, n));
-    }
-    g.append(char(0));
+    test::GifFrame f;
+    f.pixels = pixels;
+    f.transparent = transparent;
+    gifFrames.push_back(f);
   }
-  g.append(char(0x3B));
-  return g;
+  return test::MakeGif(w, h, palette, gifFrames);
 }
 
 // Joins single-picture icon files into one icon file.
