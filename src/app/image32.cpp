@@ -42,6 +42,15 @@ void TImage32::PaintSurface(const QRect& target, const QImage& source, const QRe
   update(target);
 }
 
+void TImage32::PaintRect(const QRect& rect, const QImage& source) {
+  for (QImage* target : {&bitmap_, &surface_}) {
+    QPainter p(target);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(rect, source, rect);
+  }
+  update(rect);
+}
+
 void TImage32::Repaint() {
   // Into the surface's own memory: a fresh full-screen copy costs its pages.
   if (surface_.size() == bitmap_.size() && surface_.format() == bitmap_.format() &&

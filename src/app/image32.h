@@ -24,6 +24,9 @@ class TImage32 : public QWidget {
   // Paints a part of an image onto the surface at `target` and asks for an
   // update of that rectangle only.
   void PaintSurface(const QRect& target, const QImage& source, const QRect& sourceRect);
+  // Paints a part of an image at the same place onto both the bitmap and the
+  // surface (animation frames belong to the picture) and shows that part.
+  void PaintRect(const QRect& rect, const QImage& source);
   // Copies the bitmap to the surface and shows it.
   void Repaint();
 

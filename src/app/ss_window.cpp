@@ -15,6 +15,7 @@
 #include "package/extract.h"
 #include "package/translation.h"
 #include "platform/image_memory.h"
+#include "slideshow/background.h"
 #include "slideshow/compose.h"
 #include "slideshow/item_kind.h"
 #include "slideshow/picture_decode.h"
@@ -39,6 +40,7 @@ constexpr int kConfigHeight = 381;
 
 TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList arguments)
     : Timer(platform.manualTimers, 5000),
+      loader(platform.manualTimers),
       platform_(std::move(platform)),
       programFile_(std::move(programFile)),
       arguments_(std::move(arguments)),
@@ -62,6 +64,9 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
   CfgBox->hide();
 
   Timer.OnTimer = [this] { TimerTimer(); };
+  loader.gif.DrawFrame = [this](const QImage& composed, const QRect& dirty) {
+    if (gifTarget_) gifTarget_->PaintRect(dirty, composed);
+  };
   ScreenSaver = std::make_unique<TScreenSaver>(this, platform_.desktop, platform_.messages,
                                                arguments_);
   ScreenSaver->AutoEnable = false;
@@ -186,19 +191,24 @@ bool TSSWindow::ReadData(bool settingsOnly) {
     setWindowTitle(FromPackage(package.strings.title()));
   }
   if (ok && !settingsOnly) {
-    auto randomByte = [this] { return uint32_t(RandomBelowN(256)); };
-    if (h.randomColors) {
-      h.backgroundColor = randomByte() | randomByte() << 8 | randomByte() << 16;
-      h.backgroundColor2 = randomByte() | randomByte() << 8 | randomByte() << 16;
-    }
-    if (h.randomGradient) h.gradientStyle = 1 + RandomBelowN(8);
+    const uint32_t windowColour =
+        ChooseStartBackground(h, [this](int32_t n) { return RandomBelowN(n); });
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ColorFromRef(windowColour));
+    setPalette(pal);
     GetScratchFolder();
     ok = reader.ReadItems(h, package.items) && reader.ReadMasks(h, package.masks) &&
          reader.ReadSounds(h, package.sounds);
     if (ok) {
-      // The background: a plain colour until gradients and pictures come.
       BackgroundBitmap = NewImage(Image32->bitmap().size(), QImage::Format_RGB32);
-      BackgroundBitmap.fill(ColorFromRef(h.backgroundColor));
+      // A background picture that cannot be read fails the whole reading.
+      BackgroundPicture = LoadBackgroundPicture(programFile_.toStdString(), package);
+      ok = h.backgroundPackedSize <= 0 || !BackgroundPicture.isNull();
+      PaintBackgroundBitmap(BackgroundBitmap, h,
+                            h.useDesktopBackground ? platform_.desktop->GrabScreen() : QImage(),
+                            BackgroundPicture);
+    }
+    if (ok) {
       loader.overlays.LoadLogo(package, programFile_.toStdString());
       ok = reader.ReadMelodies(h, package.melodies);
     }
@@ -252,9 +262,12 @@ LoadContext TSSWindow::MakeLoadContext() {
 }
 
 void TSSWindow::LoadImage(int index, bool desktopOpening) {
+  RepaintBackgroundForItem(BackgroundBitmap, package.header, BackgroundPicture,
+                           [this](int32_t n) { return RandomBelowN(n); });
   LoadResult r = loader.LoadImage(index, desktopOpening, MakeLoadContext());
   if (!r.show) return;
   TImage32* target = r.toPrimary || !SecondMonitorImage ? Image32 : SecondMonitorImage;
+  gifTarget_ = target;
   target->DrawToBitmap(r.frame);
   if (r.atOnce) {
     Image32->PaintSurface(QRect(QPoint(0, 0), r.frame.size()), r.frame, r.frame.rect());
@@ -262,6 +275,7 @@ void TSSWindow::LoadImage(int index, bool desktopOpening) {
       SecondMonitorImage->DrawToBitmap(r.frame);
       SecondMonitorImage->Repaint();
     }
+    if (loader.IsGifItem) loader.gif.AnimateGif();
     return;
   }
   const std::string& selection = r.useOwnEffects ? r.effects : effects;
@@ -269,6 +283,9 @@ void TSSWindow::LoadImage(int index, bool desktopOpening) {
                          ? 0
                          : static_cast<unsigned char>(selection[size_t(RandomBelowN(int32_t(selection.size())))]);
   RunTransition(target, r.frame, effect);
+  // Without a running transition the animation starts at once; otherwise
+  // the transition's end starts it.
+  if (!transition.TransitionRunning && loader.IsGifItem) loader.gif.AnimateGif();
 }
 
 void TSSWindow::RunTransition(TImage32* target, const QImage& frame, int /*effect*/) {
@@ -342,6 +359,7 @@ void TSSWindow::TimerTimer() {
     return;
   }
   Timer.SetEnabled(false);
+  loader.gif.StopGif();
   if (flags.PreviewMode)
     LoadPreviewImage();
   else
@@ -358,6 +376,8 @@ void TSSWindow::RestartTimer() {
   if (transition.FinishRequested) {
     FinishScreenSaver(true);
     DisplayExitBanner();
+  } else if (loader.IsGifItem) {
+    loader.gif.AnimateGif();
   }
 }
 
@@ -388,7 +408,8 @@ void TSSWindow::FinishScreenSaver(bool exit) {
     Resume();
   }
   if (!exit) return;
-  // The media players stop here once they exist.
+  loader.gif.StopGif();
+  // The other media players stop here once they exist.
   if (!transition.TransitionRunning) {
     close();
     return;

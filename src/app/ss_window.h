@@ -84,6 +84,7 @@ class TSSWindow : public QWidget {
   QWidget* SecondMonitorWindow = nullptr;
   TImage32* SecondMonitorImage = nullptr;
   QImage BackgroundBitmap;
+  QImage BackgroundPicture;  // the package's, placed on every repaint of the background
   std::unique_ptr<TScreenSaver> ScreenSaver;
   ItemLoader loader;
   std::unique_ptr<ItemSequencer> sequencer;
@@ -118,6 +119,7 @@ class TSSWindow : public QWidget {
   bool filterInstalled_ = false;
   bool closed_ = false;
   bool bannerCreated_ = false;
+  TImage32* gifTarget_ = nullptr;  // the display that received the last picture
   std::mt19937 rng_;
 };
 

@@ -34,10 +34,19 @@ bool ItemLoader::ComposePicture(int index, const LoadContext& ctx, const std::st
   };
   bool placed = false;
   QSize full;
-  QImage picture = DecodePicture(file, [&](QSize size) {
-    placed = true;
-    return place(size);
-  }, &full);
+  QImage picture;
+  if (IsGifItem) {
+    // Frame 0 is the picture; see-through pixels keep alpha 0 over the background.
+    gif.GifFileName = file;
+    gif.GifFrameIndex = 0;
+    if (gif.LoadGif()) picture = gif.Frame(0);
+    full = picture.size();
+  } else {
+    picture = DecodePicture(file, [&](QSize size) {
+      placed = true;
+      return place(size);
+    }, &full);
+  }
   if (picture.isNull()) return false;
   ApplyImageFlags(picture, item.imageFlags);
   PictureBitmap = picture;
@@ -52,6 +61,7 @@ bool ItemLoader::ComposePicture(int index, const LoadContext& ctx, const std::st
   if (!placed) place(full);
   if (!rect) return false;
   PictureRect = QRect(QPoint(rect->left, rect->top), QSize(rect->width(), rect->height()));
+  gif.PictureRect = PictureRect;
   DrawPictureInRect(PictureBitmap, frame, PictureRect, !IsGifItem,
                     MaskBitmap.isNull() ? nullptr : &MaskBitmap);
   ShownPicture = index;
@@ -66,6 +76,14 @@ LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadConte
   const Package& pkg = *ctx.package;
   const bool valid = index >= 0 && size_t(index) < pkg.items.size();
   IsGifItem = valid && UpperCase(pkg.items[size_t(index)].extension) == ".GIF";
+  if (IsGifItem) {
+    // Later frames are drawn over the background with logo and caption.
+    gif.GifBackdrop = ctx.background ? ctx.background->copy() : QImage();
+    if (!gif.GifBackdrop.isNull()) {
+      overlays.DrawLogo(gif.GifBackdrop);
+      DrawItemCaption(index, gif.GifBackdrop, pkg);
+    }
+  }
 
   QImage frame = NewImage(ctx.frameSize, QImage::Format_RGB32);
   if (ctx.background && ctx.background->size() == ctx.frameSize &&
@@ -86,6 +104,7 @@ LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadConte
   // An index past the records can only come from damaged settings: nothing to show.
   if (!valid) return r;
 
+  gif.StopGif();
   const ItemRecord& item = pkg.items[size_t(index)];
   const std::string file = ScratchFile(kScratchItem, item.extension);
   const ItemKind kind = KindOfItem(item.extension);

@@ -12,6 +12,7 @@
 
 #include "package/melody_list.h"
 #include "package/package_reader.h"
+#include "slideshow/gif_animation.h"
 #include "slideshow/overlays.h"
 
 namespace saver {
@@ -40,10 +41,14 @@ struct LoadResult {
 
 class ItemLoader {
  public:
+  explicit ItemLoader(bool manualTimers = false) : gif(manualTimers) {}
+
   LoadResult LoadImage(int index, bool desktopOpening, const LoadContext& ctx);
 
   // The logo, loaded once with the package.
   Overlays overlays;
+  // The animation of a GIF item, started once its picture is on screen.
+  GifAnimation gif;
 
   int ShownItem = 0;
   int ShownPicture = -1;

@@ -73,10 +73,34 @@ int main(int argc, char** argv) {
     items += QString("%1\n    {\"file\": \"%2\", \"captionText\": \"%3\"}")
                  .arg(items.isEmpty() ? "" : ",", p.name, p.caption);
   }
+  // A round logo with a white corner colour made transparent.
+  QImage logo(96, 96, QImage::Format_RGB32);
+  logo.fill(Qt::white);
+  {
+    QPainter g(&logo);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setBrush(QColor(250, 200, 40));
+    g.setPen(QPen(QColor(120, 60, 0), 4));
+    g.drawEllipse(QRectF(6, 6, 84, 84));
+    g.setFont(QFont("DejaVu Sans", 26, QFont::Bold));
+    g.drawText(QRectF(6, 6, 84, 84), Qt::AlignCenter, "Q");
+  }
+  if (!logo.save(dir + "/logo.png")) return 1;
+
   QFile manifest(dir + "/demo.json");
   if (!manifest.open(QIODevice::WriteOnly)) return 1;
+  // Every item: fitted on a random gradient, the logo bottom right, the
+  // caption at the bottom in a soft shadow.
+  items.replace("\"captionText\"",
+                "\"captionFontSize\": 28, \"captionColor\": \"#FFFFFF\", "
+                "\"captionPosition\": 5, \"captionMarginY\": 40, \"captionShadow\": 1, "
+                "\"captionTransparent\": 1, \"captionSmooth\": 1, \"captionText\"");
   manifest.write(QString("{\n  \"strings\": {\"title\": \"Demo Show\"},\n"
-                         "  \"header\": {\"secondsPerItem\": 2, \"displayOrder\": 0},\n"
+                         "  \"header\": {\"secondsPerItem\": 2, \"displayOrder\": 0, "
+                         "\"sizeMode\": 4, \"randomColors\": true, \"randomGradient\": true, "
+                         "\"logoPosition\": 4, \"logoMarginX\": 24, \"logoMarginY\": 24, "
+                         "\"logoTransparentColor\": \"#FFFFFF\"},\n"
+                         "  \"logo\": \"logo.png\",\n"
                          "  \"items\": [%1\n  ]\n}\n")
                      .arg(items)
                      .toUtf8());
