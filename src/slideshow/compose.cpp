@@ -1,6 +1,12 @@
 #include "slideshow/compose.h"
 
 #include <QPainter>
+#include <QThread>
+
+#include <algorithm>
+#include <functional>
+#include <future>
+#include <vector>
 
 #include "platform/image_memory.h"
 
@@ -11,25 +17,103 @@ QColor ColorFromRef(uint32_t ref) {
   return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
 }
 
+namespace {
+
+// Runs work on horizontal bands of the rows [top, bottom) in parallel. Each
+// band is an image sharing the target's rows, so drawing into it with the
+// same (translated) target rectangle gives the pixels a whole draw would.
+void ForEachBand(QImage& target, int top, int bottom,
+                 const std::function<void(QImage& band, int y0)>& work) {
+  const int rows = bottom - top;
+  const int count = std::clamp(QThread::idealThreadCount(), 1, 8);
+  if (rows <= 0) return;
+  auto run = [&](int y0, int y1) {
+    QImage band(target.scanLine(y0), target.width(), y1 - y0, target.bytesPerLine(),
+                target.format());
+    work(band, y0);
+  };
+  if (count == 1 || rows < 64) {
+    run(top, bottom);
+    return;
+  }
+  std::vector<std::future<void>> others;
+  const int step = (rows + count - 1) / count;
+  for (int y0 = top + step; y0 < bottom; y0 += step)
+    others.push_back(std::async(std::launch::async, run, y0, std::min(bottom, y0 + step)));
+  run(top, std::min(bottom, top + step));
+  for (auto& f : others) f.get();
+}
+
+// Work layers kept from one picture to the next: fresh full-screen memory
+// costs more than the drawing itself. Only the user-interface thread calls.
+QImage& WorkLayer(int slot, QSize size, QImage::Format format) {
+  static QImage layers[2];
+  QImage& layer = layers[slot];
+  if (layer.size() != size || layer.format() != format) layer = NewImage(size, format);
+  return layer;
+}
+
+void DrawScaled(QImage& band, int y0, const QRect& rect, const QImage& source,
+                QPainter::CompositionMode mode) {
+  QPainter p(&band);
+  p.setCompositionMode(mode);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(rect.translated(0, -y0), source);
+}
+
+}  // namespace
+
 void DrawPictureInRect(const QImage& picture, QImage& frame, const QRect& rect, bool makeOpaque,
                        const QImage* mask) {
   const QImage source = makeOpaque && picture.hasAlphaChannel()
                             ? picture.convertToFormat(QImage::Format_RGB32)
                             : picture;
+  const QRect visible = rect & frame.rect();
+  if (visible.isEmpty()) return;
   if (!mask || mask->isNull()) {
-    QPainter p(&frame);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(rect, source);
+    ForEachBand(frame, visible.top(), visible.bottom() + 1, [&](QImage& band, int y0) {
+      DrawScaled(band, y0, rect, source, QPainter::CompositionMode_SourceOver);
+    });
     return;
   }
   // Only the visible part of the rectangle is worked on: outside it the
   // mask layer would be black and the layer fully transparent.
-  const QRect visible = rect & frame.rect();
-  if (visible.isEmpty()) return;
   const QRect target = rect.translated(-visible.topLeft());
-  QImage layer = NewImage(visible.size(), QImage::Format_ARGB32_Premultiplied);
+  QImage& maskLayer = WorkLayer(0, visible.size(), QImage::Format_RGB32);
+  if (source.format() == QImage::Format_RGB32) {
+    // An opaque picture: blending it by the mask's blue channel is the same
+    // as making the mask its alpha and drawing it over the frame.
+    QImage& layer = WorkLayer(1, visible.size(), QImage::Format_RGB32);
+    ForEachBand(layer, 0, layer.height(), [&](QImage& band, int y0) {
+      DrawScaled(band, y0, target, source, QPainter::CompositionMode_Source);
+      QImage maskBand(maskLayer.scanLine(y0), maskLayer.width(), band.height(),
+                      maskLayer.bytesPerLine(), maskLayer.format());
+      maskBand.fill(Qt::black);
+      DrawScaled(maskBand, 0, target.translated(0, -y0), *mask, QPainter::CompositionMode_SourceOver);
+      for (int y = 0; y < band.height(); ++y) {
+        const auto* l = reinterpret_cast<const QRgb*>(band.constScanLine(y));
+        const auto* m = reinterpret_cast<const QRgb*>(maskBand.constScanLine(y));
+        auto* f = reinterpret_cast<QRgb*>(frame.scanLine(visible.top() + y0 + y)) + visible.left();
+        for (int x = 0; x < band.width(); ++x) {
+          const uint a = m[x] & 0xFF;
+          if (a == 255) {
+            f[x] = l[x];
+          } else if (a != 0) {
+            // Two channels at a time, divided by 255 with rounding.
+            const uint c = l[x], d = f[x], b = 255 - a;
+            uint rb = (c & 0xFF00FF) * a + (d & 0xFF00FF) * b + 0x800080;
+            rb = ((rb + ((rb >> 8) & 0xFF00FF)) >> 8) & 0xFF00FF;
+            uint g = ((c >> 8) & 0xFF) * a + ((d >> 8) & 0xFF) * b + 0x80;
+            g = ((g + (g >> 8)) >> 8) & 0xFF;
+            f[x] = 0xFF000000 | rb | (g << 8);
+          }
+        }
+      }
+    });
+    return;
+  }
+  QImage& layer = WorkLayer(1, visible.size(), QImage::Format_ARGB32_Premultiplied);
   layer.fill(Qt::transparent);
-  QImage maskLayer = NewImage(visible.size(), QImage::Format_RGB32);
   maskLayer.fill(Qt::black);
   {
     QPainter p(&maskLayer);

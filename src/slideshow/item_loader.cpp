@@ -85,7 +85,11 @@ LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadConte
     }
   }
 
-  QImage frame = NewImage(ctx.frameSize, QImage::Format_RGB32);
+  // The last frame's memory is reused unless someone still holds it.
+  if (frame_.size() != ctx.frameSize || frame_.format() != QImage::Format_RGB32 ||
+      !frame_.isDetached())
+    frame_ = NewImage(ctx.frameSize, QImage::Format_RGB32);
+  QImage& frame = frame_;
   if (ctx.background && ctx.background->size() == ctx.frameSize &&
       ctx.background->format() == QImage::Format_RGB32 &&
       ctx.background->bytesPerLine() == frame.bytesPerLine())
@@ -119,7 +123,7 @@ LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadConte
   UsePrimaryNext = ctx.useSecondMonitor ? !UsePrimaryNext : true;
 
   r.show = true;
-  r.frame = std::move(frame);
+  r.frame = frame;  // shared: the memory comes back once the caller is done
   r.toPrimary = UsePrimaryNext;
   r.atOnce = SkipTransitionOnce;
   if (item.soundIndex >= 0) r.soundIndex = ShownPicture;

@@ -56,6 +56,7 @@ class ItemLoader {
   bool UsePrimaryNext = false;
   bool PictureLoaded = false;
   bool IsGifItem = false;
+  QImage frame_;  // the composed frame, reused while no one else holds it
   QImage PictureBitmap;  // a JPEG drawn scaled down may be decoded smaller than its file
   QImage MaskBitmap;
   QRect PictureRect;

@@ -12,6 +12,17 @@ cd "$work"
 convert -size 64x48 xc:'#FF0000' red.png
 convert -size 160x120 xc:'#FFFF00' preview.bmp
 convert -size 200x150 xc:'#0000FF' host.png
+convert -size 200x150 xc:'#FF0000' picture.png
+convert -size 40x30 xc:'#0000FF' logo.png
+cat > composed.json <<'JSON'
+{"header": {"secondsPerItem": 30, "sizeMode": 2, "backgroundColor": "#00FF00",
+            "backgroundColor2": "#00FF00", "gradientStyle": 1,
+            "logoPosition": 0, "logoMarginX": 10, "logoMarginY": 10},
+ "logo": "logo.png",
+ "items": [{"file": "picture.png", "captionText": "HELLO", "captionFontSize": 20,
+            "captionColor": "#000000", "captionBackColor": "#FFFF00", "captionPosition": 3,
+            "captionMarginX": 20, "captionMarginY": 20}]}
+JSON
 cat > all.json <<'JSON'
 {"header": {"secondsPerItem": 30, "sizeMode": 1}, "items": ["red.png"], "previewImage": "preview.bmp"}
 JSON
@@ -21,6 +32,7 @@ cat > esc.json <<'JSON'
 JSON
 "$build/saver-pack" all.json -o All.scr --player "$build/saver" || exit 1
 "$build/saver-pack" esc.json -o Esc.scr --player "$build/saver" || exit 1
+"$build/saver-pack" composed.json -o Composed.scr --player "$build/saver" || exit 1
 cp All.scr show.exe
 
 # Runs one scenario inside its own X server; the scenario's own checks print
@@ -78,9 +90,22 @@ run_in_x '. ./lib.sh
   xdotool key Escape; sleep 1
   running $pid; [ $? -ne 0 ]; say "Esc ends the presentation" $?'
 
+run_in_x '. ./lib.sh
+  start ./Composed.scr /s
+  import -window root composed.png
+  bg=$(pixel composed.png 600 20); pic=$(pixel composed.png 320 240)
+  logo=$(pixel composed.png 30 25); box=$(pixel composed.png 21 458)
+  [ "$bg" = "0,255,0" ]; say "the background shows its colour ($bg)" $?
+  [ "$pic" = "255,0,0" ]; say "the picture is centred at its own size ($pic)" $?
+  [ "$logo" = "0,0,255" ]; say "the logo sits at its anchor ($logo)" $?
+  [ "$box" = "255,255,0" ]; say "the caption box lies bottom left ($box)" $?
+  [ "$(pixel composed.png 219 240)" = "0,255,0" ] && [ "$(pixel composed.png 220 240)" = "255,0,0" ]
+  say "the picture starts exactly where its placement says" $?
+  kill $pid'
+
 passes=$(grep -c '^ok:' results.txt)
 failures=$(grep -c '^FAILED:' results.txt)
 [ "$failures" -eq 0 ] || grep -v XDG_RUNTIME_DIR stderr.txt
 echo "$passes passed, $failures failed"
 # Every scenario prints all its lines; a scenario that died early must not pass.
-[ "$failures" -eq 0 ] && [ "$passes" -eq 11 ]
+[ "$failures" -eq 0 ] && [ "$passes" -eq 16 ]

@@ -1,0 +1,80 @@
+#include "slideshow/compose.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+namespace saver {
+namespace {
+
+QImage Pattern(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb((x * 7) & 255, (y * 5) & 255, (x + y) & 255));
+  return img;
+}
+
+int MaxDifference(QRgb a, QRgb b) {
+  return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                   std::abs(qBlue(a) - qBlue(b))});
+}
+
+// The picture is drawn in bands on several threads; the bands must join
+// into exactly what one whole draw gives, whatever the rectangle.
+TEST(DrawPictureInRect, BandsGiveTheSamePixelsAsOneDraw) {
+  const QImage picture = Pattern(700, 500);
+  for (const QRect rect : {QRect(13, 7, 300, 251), QRect(-40, -30, 500, 400), QRect(0, 0, 320, 240)}) {
+    QImage frame(320, 240, QImage::Format_RGB32), expected(320, 240, QImage::Format_RGB32);
+    frame.fill(Qt::darkGreen);
+    expected.fill(Qt::darkGreen);
+    {
+      QPainter p(&expected);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(rect, picture);
+    }
+    DrawPictureInRect(picture, frame, rect, true, nullptr);
+    EXPECT_EQ(frame, expected) << rect.x() << "," << rect.y();
+  }
+}
+
+TEST(DrawPictureInRect, AMaskCutsThePictureByItsBlueChannel) {
+  const QImage picture = Pattern(400, 300);
+  QImage mask(40, 30, QImage::Format_RGB32);
+  mask.fill(Qt::black);
+  QPainter(&mask).fillRect(0, 0, 20, 30, Qt::white);  // left half shows
+  const QRect rect(10, 20, 300, 200);
+  QImage frame(320, 240, QImage::Format_RGB32);
+  frame.fill(qRgb(0, 0, 200));
+  DrawPictureInRect(picture, frame, rect, true, &mask);
+
+  QImage whole(320, 240, QImage::Format_RGB32);
+  {
+    QPainter p(&whole);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(rect, picture);
+  }
+  for (int y : {25, 100, 215}) {
+    EXPECT_LE(MaxDifference(frame.pixel(20, y), whole.pixel(20, y)), 1) << "left half shows the picture";
+    EXPECT_LE(MaxDifference(frame.pixel(140, y), whole.pixel(140, y)), 1);
+    EXPECT_EQ(frame.pixel(200, y), qRgb(0, 0, 200)) << "right half keeps the frame";
+    EXPECT_EQ(frame.pixel(5, y), qRgb(0, 0, 200)) << "outside the rectangle";
+  }
+  // The linear scaling of the mask blends the two at the middle.
+  const QRgb edge = frame.pixel(160, 100);
+  EXPECT_GT(qBlue(edge), 0);
+  EXPECT_NE(edge, qRgb(0, 0, 200));
+}
+
+TEST(DrawPictureInRect, SeeThroughPicturesKeepTheFrameBehindThem) {
+  QImage gif(20, 20, QImage::Format_ARGB32_Premultiplied);
+  gif.fill(Qt::transparent);
+  QPainter(&gif).fillRect(0, 0, 10, 20, Qt::red);
+  QImage frame(100, 100, QImage::Format_RGB32);
+  frame.fill(Qt::green);
+  DrawPictureInRect(gif, frame, QRect(0, 0, 100, 100), false, nullptr);
+  EXPECT_EQ(frame.pixel(10, 50), qRgb(255, 0, 0));
+  EXPECT_EQ(frame.pixel(90, 50), qRgb(0, 255, 0));
+}
+
+}  // namespace
+}  // namespace saver
