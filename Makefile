@@ -27,6 +27,7 @@ asan-test:
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSAVER_SANITIZE=ON
 	cmake --build $(BUILD_ASAN) -j $(JOBS) --target unit_tests
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  $(BUILD_ASAN)/tests/unit_tests --gtest_brief=1
 
 fuzz: build
