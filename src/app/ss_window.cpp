@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QThread>
 #include <QPushButton>
 
 #include <cstdio>
@@ -34,6 +35,7 @@ QString FromPackage(const std::string& s) { return QString::fromLatin1(s.data(),
 void Trace(const char* text) { qCDebug(lcTrace) << text; }
 
 constexpr int kConfigWidth = 513;
+constexpr int32_t kSlideFramePeriodMs = 9;
 constexpr int kConfigHeight = 381;
 
 }  // namespace
@@ -64,6 +66,10 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
   CfgBox->hide();
 
   Timer.OnTimer = [this] { TimerTimer(); };
+  transitionHost_ = std::make_unique<TransitionHost>(
+      transition, [this](const QImage& picture, QRect source, QRect target) {
+        if (transitionTarget_) transitionTarget_->PaintSurface(target, picture, source);
+      });
   loader.gif.DrawFrame = [this](const QImage& composed, const QRect& dirty) {
     if (gifTarget_) gifTarget_->PaintRect(dirty, composed);
   };
@@ -279,18 +285,15 @@ void TSSWindow::LoadImage(int index, bool desktopOpening) {
     return;
   }
   const std::string& selection = r.useOwnEffects ? r.effects : effects;
-  const int effect = selection.empty()
-                         ? 0
-                         : static_cast<unsigned char>(selection[size_t(RandomBelowN(int32_t(selection.size())))]);
-  RunTransition(target, r.frame, effect);
-  // Without a running transition the animation starts at once; otherwise
-  // the transition's end starts it.
-  if (!transition.TransitionRunning && loader.IsGifItem) loader.gif.AnimateGif();
-}
-
-void TSSWindow::RunTransition(TImage32* target, const QImage& frame, int /*effect*/) {
-  // Every picture is painted at once until the effects come.
-  target->PaintSurface(QRect(QPoint(0, 0), frame.size()), frame, frame.rect());
+  const int32_t effect = RandomEffect(selection, [this](int32_t n) { return RandomBelowN(n); });
+  const int32_t speed = r.useOwnEffects ? r.speed : package.header.effectSpeed;
+  transitionTarget_ = target;
+  if (TTransThread* t = saver::RunTransition(*transitionHost_, target->surface(), r.frame, effect,
+                                             kSlideFramePeriodMs,
+                                             FrameCountFor(target->width(), speed)))
+    t->OnTerminate = [this] { RestartTimer(); };
+  else if (loader.IsGifItem)
+    loader.gif.AnimateGif();  // no transition: the animation starts at once
 }
 
 void TSSWindow::LoadPreviewImage() {
@@ -381,14 +384,24 @@ void TSSWindow::RestartTimer() {
   }
 }
 
+void TSSWindow::SkipRunningTransition() {
+  if (!transition.TransitionRunning) return;
+  // The running transition stops at its next frame.
+  transition.SkipRequested = true;
+  QThread::msleep(50);
+}
+
 void TSSWindow::StepNext() {
+  SkipRunningTransition();
   Timer.SetInterval(1);
   Timer.SetEnabled(true);
 }
 
 void TSSWindow::StepBack() {
+  SkipRunningTransition();
   if (sequencer && sequencer->Back()) effects.clear();
-  StepNext();
+  Timer.SetInterval(1);
+  Timer.SetEnabled(true);
 }
 
 void TSSWindow::Suspend() {
@@ -446,6 +459,10 @@ void TSSWindow::FormHide() {
 void TSSWindow::FormClose() {
   Trace("Form CLose");
   closed_ = true;
+  // A close while a transition paints (the system closing the window) stops
+  // the worker here; its end handler is dropped with it.
+  const bool transitionWasRunning = transition.TransitionRunning;
+  if (transitionWasRunning) transitionHost_->StopAndWait();
   transition.FinishRequested = true;
   Timer.SetEnabled(false);
   hide();
@@ -475,7 +492,7 @@ void TSSWindow::FormClose() {
     SecondMonitorImage = nullptr;
     package.items.clear();
     if (!flags.PreviewMode && package.header.exitBannerPackedSize > 0 &&
-        !transition.TransitionRunning)
+        !transitionWasRunning)
       DisplayExitBanner();
   }
   if (flags.FullScreenMode && !flags.PreviewMode) RemoveScratchFolder();

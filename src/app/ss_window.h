@@ -17,6 +17,8 @@
 #include "platform/timer.h"
 #include "slideshow/item_loader.h"
 #include "slideshow/sequencing.h"
+#include "trans/effect_list.h"
+#include "trans/transition.h"
 
 namespace saver {
 
@@ -29,14 +31,6 @@ struct RunFlags {
   bool InputSuspended = false;
   bool CursorShown = false;
   bool UseSecondMonitor = false;
-};
-
-// Transition flags; the worker reads them once per frame.
-struct TransitionFlags {
-  bool TransitionRunning = false;
-  bool FinishRequested = false;
-  bool SkipRequested = false;
-  bool SkipFinalFrame = false;
 };
 
 class TSSWindow : public QWidget {
@@ -59,7 +53,7 @@ class TSSWindow : public QWidget {
   void Resume();
   void LoadImage(int index, bool desktopOpening);
   void LoadPreviewImage();
-  void RunTransition(TImage32* target, const QImage& frame, int effect);
+
   void SetCurrentImageAsWallpaper();
   void DisplayExitBanner();
   // Shows a modal window; tests replace it to look at the window instead.
@@ -67,9 +61,10 @@ class TSSWindow : public QWidget {
   // Presentation stepping.
   void StepNext();
   void StepBack();
+  void SkipRunningTransition();
 
   RunFlags flags;
-  TransitionFlags transition;
+  TransitionState transition;  // shared with the transition worker
   Package package;            // the header doubles as the live settings
   std::string effects;        // the Effect setting held in memory
   bool useCustomPlaylist = false;  // rbPlayMyOwn
@@ -120,6 +115,9 @@ class TSSWindow : public QWidget {
   bool closed_ = false;
   bool bannerCreated_ = false;
   TImage32* gifTarget_ = nullptr;  // the display that received the last picture
+  TImage32* transitionTarget_ = nullptr;  // the display the running transition paints
+  // Declared last: destroyed first, so no worker outlives what it paints.
+  std::unique_ptr<TransitionHost> transitionHost_;
   std::mt19937 rng_;
 };
 

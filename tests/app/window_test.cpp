@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QWindow>
 #include <QMouseEvent>
@@ -249,6 +250,38 @@ TEST_F(Window, F2SetsTheWallpaperWithoutEndingTheShowAndItsReleaseEnds) {
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_F2, Qt::NoModifier);
   QCoreApplication::sendEvent(w->windowHandle(), &release);
   EXPECT_FALSE(w->isVisible());
+}
+
+// Runs the event loop until the condition holds (at most five seconds).
+bool WaitFor(const std::function<bool()>& condition) {
+  QElapsedTimer t;
+  t.start();
+  while (!condition() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return condition();
+}
+
+TEST_F(Window, PicturesArriveThroughTheSelectedTransitionAndTheTimerWaitsForIt) {
+  PackageContent c = ThreePictures();
+  c.strings.defaultEffects() = std::string(1, char(5));  // "Slide From Left"
+  c.header.effectSpeed = 9;
+  auto w = Start(MakeShow("t.scr", c), {"/s"});
+  w->show();
+  ASSERT_TRUE(w->Timer.Fire());
+  EXPECT_TRUE(w->transition.TransitionRunning);
+  EXPECT_FALSE(w->Timer.Enabled()) << "the timer waits for the transition";
+  ASSERT_TRUE(WaitFor([&] { return !w->transition.TransitionRunning && w->Timer.Enabled(); }));
+  for (QPoint p : {QPoint(0, 0), QPoint(319, 239), QPoint(160, 120)})
+    EXPECT_EQ(w->Image32->surface().pixel(p), qRgb(0, 255, 0));
+
+  // Ending the show during a transition: the close waits for its end, and
+  // the last frame is not painted whole.
+  ASSERT_TRUE(w->Timer.Fire());
+  ASSERT_TRUE(w->transition.TransitionRunning);
+  Press(*w, Qt::Key_A);
+  EXPECT_TRUE(w->isVisible()) << "the close waits for the transition";
+  EXPECT_TRUE(w->transition.SkipFinalFrame);
+  ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }));
+  EXPECT_FALSE(w->transition.TransitionRunning);
 }
 
 }  // namespace

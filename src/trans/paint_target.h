@@ -1,0 +1,64 @@
+// What an effect family needs while it paints: the pictures, copies of
+// rectangles onto the target, the stop flags and the frame pacing. The
+// transition thread passes one that paints through the user-interface
+// thread; tests pass one that paints at once and records every call.
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+
+#include "slideshow/placement.h"  // IntRect
+
+namespace saver {
+
+class PaintTarget {
+ public:
+  enum class From { New, Old, Work };
+  virtual ~PaintTarget() = default;
+
+  // Copies sourceRect of one picture to targetRect of the target (stretched
+  // when the sizes differ). Empty rectangles paint nothing.
+  virtual void Paint(From from, const IntRect& sourceRect, const IntRect& targetRect) = 0;
+  // FinishRequested or SkipRequested is set.
+  virtual bool StopRequested() const = 0;
+  // The frame loop's pacing: the start of a frame, and the wait at its end
+  // (at least the frame period since the start, cut short by a stop request).
+  virtual void StartFrame() = 0;
+  virtual void WaitFrame() = 0;
+
+  virtual const QImage& NewPicture() const = 0;
+  virtual const QImage& OldPicture() const = 0;
+  // Scratch space of the new picture's size in which families compose whole
+  // frames; its content is not initialised.
+  virtual QImage& WorkPicture() = 0;
+
+  int32_t FrameCount = 64;
+  int32_t PictureWidth = 0;
+  int32_t PictureHeight = 0;
+};
+
+// Round to nearest, halves to even (the default rounding mode).
+int32_t RoundEven(double v);
+
+// The moving rectangle several families share: each step reveals one
+// rectangle of the new picture at the same place and moves it by a fixed
+// amount; its size does not change.
+struct TFold {
+  int32_t PictureWidth = 0, PictureHeight = 0;
+  int32_t StepsLeft = 0;
+  double X = 0, Y = 0, ExtentX = 0, ExtentY = 0, DeltaX = 0, DeltaY = 0;
+  IntRect RevealRect, PaintRect;
+
+  void Init(int32_t x, int32_t y, int32_t extentX, int32_t extentY, int32_t steps, double deltaX,
+            double deltaY, int32_t pictureWidth, int32_t pictureHeight);
+  // False (and nothing changed) when no steps are left; otherwise the step's
+  // rectangles are set and the result says whether more steps remain.
+  bool Step();
+  // Paints the last step's rectangle from the new picture.
+  void PaintStep(PaintTarget& target) const {
+    target.Paint(PaintTarget::From::New, RevealRect, PaintRect);
+  }
+};
+
+}  // namespace saver

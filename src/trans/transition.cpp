@@ -1,0 +1,243 @@
+#include "trans/transition.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <exception>
+#include <thread>
+
+#include "trans/effect_list.h"
+#include "trans/slide.h"
+#include "trans/unfold.h"
+
+namespace saver {
+
+namespace {
+
+int64_t TickMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+QRect ToQRect(const IntRect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
+
+}  // namespace
+
+int32_t FrameCountFor(int32_t width, int32_t speed) {
+  static constexpr std::array<int32_t, 10> k800 = {800, 600, 400, 200, 100, 60, 40, 20, 8, 4};
+  static constexpr std::array<int32_t, 10> k1024 = {1024, 768, 400, 256, 128, 64, 32, 16, 8, 4};
+  speed = std::clamp(speed, 1, 10);
+  int32_t frames;
+  if (width == 800) {
+    frames = k800[speed - 1];
+  } else if (width == 1024) {
+    frames = k1024[speed - 1];
+  } else {
+    frames = width / speed / 4 * 4;
+  }
+  // The families divide by the frame count.
+  return std::max(frames, 1);
+}
+
+std::span<const EffectFamily> EffectFamilies() {
+  static constexpr std::array<EffectFamily, 2> kFamilies = {{
+      {1, 22, RunSlide},
+      {23, 64, RunUnfold},
+  }};
+  return kFamilies;
+}
+
+void DispatchEffect(std::span<const EffectFamily> families, PaintTarget& target, int32_t effect) {
+  for (const EffectFamily& f : families) {
+    if (effect >= f.first && effect <= f.last) {
+      f.run(target, effect - f.first + 1);
+      return;
+    }
+  }
+}
+
+// The worker's paint target: paints through the UI thread and paces frames
+// by the tick count with short sleeps.
+class TTransThread::Target : public PaintTarget {
+ public:
+  explicit Target(TTransThread& thread) : t_(thread) {
+    FrameCount = thread.frameCount_;
+    PictureWidth = thread.PictureWidth;
+    PictureHeight = thread.PictureHeight;
+  }
+
+  void Paint(From from, const IntRect& source, const IntRect& target) override {
+    if (source.empty() || target.empty()) return;  // saves a round trip to the UI thread
+    t_.SourceRect = source;
+    t_.TargetRect = target;
+    t_.Synchronize(from == From::New   ? &TTransThread::PaintFromNew
+                   : from == From::Old ? &TTransThread::PaintFromOld
+                                       : &TTransThread::PaintFromWork);
+  }
+  bool StopRequested() const override {
+    return t_.state_.FinishRequested || t_.state_.SkipRequested;
+  }
+  void StartFrame() override { frameStart_ = TickMs(); }
+  void WaitFrame() override {
+    // A slow frame is not made up for; a stop request cuts the wait short.
+    do {
+      std::this_thread::sleep_for(std::chrono::milliseconds(t_.FramePeriod > 0 ? 1 : 0));
+    } while (std::abs(TickMs() - frameStart_) < t_.FramePeriod && !StopRequested());
+  }
+  const QImage& NewPicture() const override { return t_.NewPicture; }
+  const QImage& OldPicture() const override { return t_.OldPicture; }
+  QImage& WorkPicture() override { return t_.WorkPicture; }
+
+ private:
+  TTransThread& t_;
+  int64_t frameStart_ = 0;
+};
+
+TTransThread::TTransThread(TransitionHost& host, int32_t effect, int32_t framePeriod,
+                           int32_t frameCount, const QImage& picture, const QImage& oldSurface,
+                           uint32_t seed)
+    : Effect(effect),
+      // A deep copy: the caller may reuse its frame buffer while we run.
+      NewPicture(picture.format() == QImage::Format_RGB32
+                     ? picture.copy()
+                     : picture.convertToFormat(QImage::Format_RGB32)),
+      OldPicture(NewPicture.size(), QImage::Format_RGB32),
+      WorkPicture(NewPicture.size(), QImage::Format_RGB32),
+      FramePeriod(framePeriod),
+      PictureWidth(NewPicture.width()),
+      PictureHeight(NewPicture.height()),
+      host_(host),
+      state_(host.State),
+      dispatch_(host.Dispatch),
+      frameCount_(frameCount),
+      random_(seed) {
+  // Only the picture's rectangle of the display; what lies outside the
+  // surface stays black.
+  OldPicture.fill(Qt::black);
+  if (!oldSurface.isNull()) {
+    QPainter p(&OldPicture);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPoint(0, 0), oldSurface, QRect(0, 0, PictureWidth, PictureHeight));
+  }
+  host_.workers_.push_back(this);
+  QObject::connect(
+      this, &QThread::finished, &host_.ui_, [h = &host_, self = this] { h->Reap(self); },
+      Qt::QueuedConnection);
+  // Before the start: a worker that paints nothing may end at once.
+  state_.CurrentTransition = this;
+  start();
+}
+
+TTransThread::~TTransThread() { wait(); }
+
+void TTransThread::Execute() {
+  try {
+    if (Effect < 0 || Effect > kEffectCount)
+      Effect = std::uniform_int_distribution<int32_t>(1, kEffectCount)(random_);
+    SourceRect = TargetRect = IntRect{};
+    Target target(*this);
+    if (dispatch_) dispatch_(target, Effect);
+    if (!state_.SkipFinalFrame) {
+      SourceRect = TargetRect = IntRect{0, 0, PictureWidth, PictureHeight};
+      Synchronize(&TTransThread::PaintFromNew);
+    }
+  } catch (...) {
+    // The screen keeps the partial frame until the next picture.
+  }
+  NewPicture = OldPicture = WorkPicture = QImage();
+  TTransThread* self = this;
+  state_.CurrentTransition.compare_exchange_strong(self, nullptr);
+  state_.TransitionRunning = false;
+}
+
+void TTransThread::PaintFromNew() { Draw(NewPicture); }
+void TTransThread::PaintFromOld() { Draw(OldPicture); }
+void TTransThread::PaintFromWork() { Draw(WorkPicture); }
+
+void TTransThread::Draw(const QImage& picture) {
+  if (host_.closing_ || SourceRect.empty() || TargetRect.empty()) return;
+  host_.paint_(picture, ToQRect(SourceRect), ToQRect(TargetRect));
+}
+
+void TTransThread::Synchronize(void (TTransThread::*paint)()) {
+  if (host_.closing_) return;
+  // A failure in the UI thread must not unwind through Qt's event dispatch:
+  // it is carried back and ends this run here.
+  std::exception_ptr failure;
+  QMetaObject::invokeMethod(
+      &host_.ui_,
+      [this, paint, &failure] {
+        try {
+          (this->*paint)();
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      },
+      Qt::BlockingQueuedConnection);
+  if (failure) std::rethrow_exception(failure);
+}
+
+TransitionHost::TransitionHost(TransitionState& state, PaintFn paint)
+    : State(state),
+      Dispatch([](PaintTarget& t, int32_t effect) { DispatchEffect(EffectFamilies(), t, effect); }),
+      paint_(std::move(paint)) {}
+
+TransitionHost::~TransitionHost() { StopAndWait(); }
+
+void TransitionHost::StopAndWait() {
+  closing_ = true;
+  if (workers_.empty()) return;
+  State.FinishRequested = true;
+  State.SkipFinalFrame = true;
+  for (TTransThread* t : workers_) {
+    // A paint the worker queued before it saw the closing flag must still be
+    // served, or it would wait for us forever.
+    while (!t->wait(2)) QCoreApplication::sendPostedEvents(&ui_, QEvent::MetaCall);
+  }
+  for (TTransThread* t : workers_) delete t;
+  workers_.clear();
+  // Their end handlers are queued and refer to deleted workers.
+  QCoreApplication::removePostedEvents(&ui_);
+}
+
+void TransitionHost::Reap(TTransThread* thread) {
+  auto it = std::find(workers_.begin(), workers_.end(), thread);
+  if (it == workers_.end()) return;
+  workers_.erase(it);
+  thread->wait();  // finished is sent just before the thread really ends
+  std::function<void()> handler = std::move(thread->OnTerminate);
+  delete thread;
+  if (handler && !closing_) handler();
+}
+
+TTransThread* RunTransition(TransitionHost& host, const QImage& surface, const QImage& newPicture,
+                            int32_t effect, int32_t framePeriod, int32_t frameCount, bool wait) {
+  // A fresh seed from the clock for every transition.
+  const auto seed = uint32_t(std::chrono::steady_clock::now().time_since_epoch().count());
+  TransitionState& s = host.State;
+  s.FinishRequested = false;
+  s.SkipRequested = false;
+  s.TransitionRunning = true;
+  s.FrameCount = frameCount;
+  if (effect == 0 || host.closing_) {
+    if (!host.closing_) {
+      try {
+        host.paint_(newPicture, newPicture.rect(), newPicture.rect());
+      } catch (...) {
+        // The show goes on without this picture.
+      }
+    }
+    s.TransitionRunning = false;
+    return nullptr;
+  }
+  auto* thread = new TTransThread(host, effect, framePeriod, frameCount, newPicture, surface, seed);
+  if (!wait) return thread;
+  while (s.TransitionRunning) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return nullptr;  // it may already have been deleted
+}
+
+}  // namespace saver
