@@ -47,6 +47,7 @@ bench: deps
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	$(BUILD_BENCH)/bench/saver_bench
 	$(BUILD_BENCH)/bench/compose_bench
+	$(BUILD_BENCH)/bench/transition_bench
 	xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" $(BUILD_BENCH)/bench/startup_bench
 
 clean:

@@ -33,12 +33,18 @@ JSON
 "$build/saver-pack" all.json -o All.scr --player "$build/saver" || exit 1
 "$build/saver-pack" esc.json -o Esc.scr --player "$build/saver" || exit 1
 "$build/saver-pack" composed.json -o Composed.scr --player "$build/saver" || exit 1
+# From the (black) desktop, the picture slides in from the left over 640 frames.
+cat > slide.json <<'JSON'
+{"header": {"secondsPerItem": 30, "sizeMode": 1, "startOnDesktop": true, "effectSpeed": 1},
+ "strings": {"defaultEffects": [5]}, "items": ["red.png", "picture.png"]}
+JSON
+"$build/saver-pack" slide.json -o Slide.scr --player "$build/saver" || exit 1
 cp All.scr show.exe
 
 # Runs one scenario inside its own X server; the scenario's own checks print
 # "ok:"/"FAILED:" lines, collected below.
-run_in_x() {
-  xvfb-run -a -s "-screen 0 640x480x24" bash -c "$1" 2>>stderr.txt | tee -a results.txt
+run_in_x() {  # run_in_x SCRIPT [EXTRA-SERVER-ARGS]
+  xvfb-run -a -s "-screen 0 640x480x24 ${2:-}" bash -c "$1" 2>>stderr.txt | tee -a results.txt
 }
 
 # Helpers for the scenarios (xvfb-run's shell passes no exported functions).
@@ -103,9 +109,20 @@ run_in_x '. ./lib.sh
   say "the picture starts exactly where its placement says" $?
   kill $pid'
 
+run_in_x '. ./lib.sh
+  ./Slide.scr /s & pid=$!; sleep 2.5
+  import -window root mid.png
+  left=$(pixel mid.png 3 240); right=$(pixel mid.png 636 240)
+  [ "$left" = "255,0,0" ] && [ "$right" = "0,0,0" ]
+  say "mid-transition the new picture covers the left and the desktop the right ($left | $right)" $?
+  sleep 9; import -window root end.png
+  a=$(pixel end.png 3 240); b=$(pixel end.png 636 240); c=$(pixel end.png 320 10)
+  [ "$a,$b,$c" = "255,0,0,255,0,0,255,0,0" ]; say "after the transition only the new picture shows" $?
+  kill $pid' "-br"
+
 passes=$(grep -c '^ok:' results.txt)
 failures=$(grep -c '^FAILED:' results.txt)
 [ "$failures" -eq 0 ] || grep -v XDG_RUNTIME_DIR stderr.txt
 echo "$passes passed, $failures failed"
 # Every scenario prints all its lines; a scenario that died early must not pass.
-[ "$failures" -eq 0 ] && [ "$passes" -eq 16 ]
+[ "$failures" -eq 0 ] && [ "$passes" -eq 18 ]

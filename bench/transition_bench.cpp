@@ -1,0 +1,138 @@
+// One frame's paint work of an effect (all its rectangle copies into a
+// surface image, no pacing) against one full-frame memcpy of the same size.
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "trans/slide.h"
+#include "trans/transition.h"
+#include "trans/unfold.h"
+
+using namespace saver;
+
+namespace {
+
+// Paints like the show's display does, with no waits.
+class SurfaceTarget : public PaintTarget {
+ public:
+  SurfaceTarget(const QImage& fresh, const QImage& old, int32_t frames)
+      : new_(fresh), old_(old), work_(fresh.size(), QImage::Format_RGB32), surface(old.copy()) {
+    FrameCount = frames;
+    PictureWidth = fresh.width();
+    PictureHeight = fresh.height();
+  }
+  void Paint(From from, const IntRect& s, const IntRect& t) override {
+    if (s.empty() || t.empty()) return;
+    const QImage& src = from == From::New ? new_ : from == From::Old ? old_ : work_;
+    QPainter p(&surface);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QRect(t.left, t.top, t.width(), t.height()), src,
+                QRect(s.left, s.top, s.width(), s.height()));
+  }
+  bool StopRequested() const override { return false; }
+  void StartFrame() override { ++frames; }
+  void WaitFrame() override {}
+  const QImage& NewPicture() const override { return new_; }
+  const QImage& OldPicture() const override { return old_; }
+  QImage& WorkPicture() override { return work_; }
+  int frames = 0;
+
+ private:
+  QImage new_, old_, work_;
+
+ public:
+  QImage surface;
+};
+
+QImage Solid(QSize size, QRgb c) {
+  QImage img(size, QImage::Format_RGB32);
+  img.fill(c);
+  return img;
+}
+
+void BM_EffectFrame(benchmark::State& state) {
+  const int effect = int(state.range(0));
+  const QSize size(int(state.range(1)), int(state.range(2)));
+  const QImage fresh = Solid(size, qRgb(200, 30, 30)), old = Solid(size, qRgb(30, 30, 200));
+  const int32_t n = FrameCountFor(size.width(), 5);
+  double frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SurfaceTarget target(fresh, old, n);
+    state.ResumeTiming();
+    if (effect <= 22)
+      RunSlide(target, effect);
+    else
+      RunUnfold(target, effect - 22);
+    frames += target.frames;
+  }
+  // Time per frame: the whole effect's time shared over its frames.
+  state.counters["frames"] = frames / double(state.iterations());
+}
+
+void BM_FrameMemcpy(benchmark::State& state) {
+  const size_t bytes = size_t(state.range(0)) * size_t(state.range(1)) * 4;
+  std::vector<char> a(bytes, 1), b(bytes, 2);
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), bytes);
+    benchmark::DoNotOptimize(b.data());
+  }
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int e : {5, 9, 14, 23, 47})
+    for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) b->Args({e, w, h});
+}
+
+BENCHMARK(BM_EffectFrame)->Apply(Sizes)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameMemcpy)->Args({1920, 1080})->Args({3840, 2160})->UseRealTime()->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      const std::string name = r.benchmark_name();
+      double perFrame = r.GetAdjustedRealTime();
+      if (auto it = r.counters.find("frames"); it != r.counters.end() && it->second.value > 0)
+        perFrame /= it->second.value;
+      times_[name] = perFrame;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\none frame's paint work / one full-frame memcpy (goal <= 2.0)\n");
+    std::printf("effect   1920x1080   3840x2160\n");
+    for (int e : {5, 9, 14, 23, 47}) {
+      std::printf("%6d", e);
+      for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+        const std::string frame = "BM_EffectFrame/" + std::to_string(e) + "/" + std::to_string(w) +
+                                  "/" + std::to_string(h) + "/real_time";
+        const std::string copy =
+            "BM_FrameMemcpy/" + std::to_string(w) + "/" + std::to_string(h) + "/real_time";
+        if (times_.count(frame) && times_.count(copy))
+          std::printf("   %9.2f", times_[frame] / times_[copy]);
+      }
+      std::printf("\n");
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
