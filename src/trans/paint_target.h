@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 
 #include "slideshow/placement.h"  // IntRect
 
@@ -32,6 +33,9 @@ class PaintTarget {
   // Scratch space of the new picture's size in which families compose whole
   // frames; its content is not initialised.
   virtual QImage& WorkPicture() = 0;
+
+  // Uniform in [0, n) for the families that shuffle; seeded per transition.
+  std::function<int32_t(int32_t n)> Random;
 
   int32_t FrameCount = 64;
   int32_t PictureWidth = 0;

@@ -65,6 +65,9 @@ void DispatchEffect(std::span<const EffectFamily> families, PaintTarget& target,
 class TTransThread::Target : public PaintTarget {
  public:
   explicit Target(TTransThread& thread) : t_(thread) {
+    Random = [&thread](int32_t n) {
+      return n <= 0 ? 0 : std::uniform_int_distribution<int32_t>(0, n - 1)(thread.random_);
+    };
     FrameCount = thread.frameCount_;
     PictureWidth = thread.PictureWidth;
     PictureHeight = thread.PictureHeight;

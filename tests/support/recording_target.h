@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include <random>
 #include <vector>
 
 #include "trans/paint_target.h"
@@ -24,6 +25,9 @@ class RecordingTarget : public PaintTarget {
     PictureWidth = new_.width();
     PictureHeight = new_.height();
     screen = old_.copy();
+    Random = [this](int32_t n) {
+      return n <= 0 ? 0 : std::uniform_int_distribution<int32_t>(0, n - 1)(generator);
+    };
     work_ = QImage(new_.size(), QImage::Format_RGB32);
   }
 
@@ -47,7 +51,8 @@ class RecordingTarget : public PaintTarget {
   std::vector<Call> calls;
   int frames = 0;  // StartFrame calls
   int waits = 0;
-  int stopAfterFrame = -1;  // StopRequested turns true once this many frames started
+  int stopAfterFrame = -1;
+  std::mt19937 generator{12345};  // seeded: random families repeat  // StopRequested turns true once this many frames started
 
  private:
   QImage new_, old_, work_;
