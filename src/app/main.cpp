@@ -12,6 +12,10 @@ int main(int argc, char** argv) {
   int code = 0;
   {
     saver::TSSWindow window(saver::MakeSystemPlatform(), QCoreApplication::applicationFilePath(), args);
+    window.OnClosed = [] {
+      // Whatever other windows there are (an exit banner's, a second monitor's).
+      QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    };
     window.FormCreate();
     if (!window.Terminated()) {
       window.show();

@@ -496,8 +496,7 @@ void TSSWindow::FormClose() {
       DisplayExitBanner();
   }
   if (flags.FullScreenMode && !flags.PreviewMode) RemoveScratchFolder();
-  // The program ends with its window, whatever other windows it had.
-  QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  if (OnClosed) OnClosed();
 }
 
 void TSSWindow::FormDestroy() {

@@ -58,6 +58,8 @@ class TSSWindow : public QWidget {
   void DisplayExitBanner();
   // Shows a modal window; tests replace it to look at the window instead.
   std::function<void(QDialog&)> RunModal = [](QDialog& d) { d.exec(); };
+  // Called at the end of the close: the program ends with its window.
+  std::function<void()> OnClosed;
   // Presentation stepping.
   void StepNext();
   void StepBack();
