@@ -11,8 +11,10 @@
 #include <thread>
 
 #include "trans/effect_list.h"
+#include "trans/shapes.h"
 #include "trans/slide.h"
 #include "trans/unfold.h"
+#include "trans/zoom_fade.h"
 
 namespace saver {
 
@@ -44,9 +46,19 @@ int32_t FrameCountFor(int32_t width, int32_t speed) {
 }
 
 std::span<const EffectFamily> EffectFamilies() {
-  static constexpr std::array<EffectFamily, 2> kFamilies = {{
+  static constexpr std::array<EffectFamily, 12> kFamilies = {{
       {1, 22, RunSlide},
       {23, 64, RunUnfold},
+      {65, 68, RunLineDrop},
+      {69, 69, RunBoxOut},
+      {70, 70, RunBoxIn},
+      {71, 76, RunEllipse},
+      {77, 95, RunPolygonSweep},
+      {96, 100, RunRandomShapes},
+      {101, 102, RunSweepInOut},
+      {103, 114, RunZoom},
+      {115, 116, RunFade},
+      {117, 120, RunFadeUnfold},
   }};
   return kFamilies;
 }

@@ -24,6 +24,8 @@
 #include "support/recording_target.h"
 #include "trans/slide.h"
 #include "trans/unfold.h"
+#include "trans/zoom_fade.h"
+#include "trans/shapes.h"
 
 namespace saver {
 namespace {
@@ -133,7 +135,12 @@ TEST(EffectDispatch, EachNumberRunsItsFamilyMember) {
     int32_t effect;
     FamilyRoutine family;
     int member;
-  } cases[] = {{1, RunSlide, 1}, {22, RunSlide, 22}, {23, RunUnfold, 1}, {64, RunUnfold, 42}};
+  } cases[] = {{1, RunSlide, 1},         {22, RunSlide, 22},       {23, RunUnfold, 1},
+               {64, RunUnfold, 42},      {65, RunLineDrop, 1},     {69, RunBoxOut, 1},
+               {70, RunBoxIn, 1},        {76, RunEllipse, 6},      {77, RunPolygonSweep, 1},
+               {95, RunPolygonSweep, 19}, {98, RunRandomShapes, 3}, {102, RunSweepInOut, 2},
+               {103, RunZoom, 1},        {114, RunZoom, 12},       {115, RunFade, 1},
+               {116, RunFade, 2},        {117, RunFadeUnfold, 1},  {120, RunFadeUnfold, 4}};
   for (const auto& c : cases) {
     const Calls dispatched =
         Record([&](PaintTarget& t) { DispatchEffect(EffectFamilies(), t, c.effect); });
@@ -147,7 +154,7 @@ TEST(EffectDispatch, EachNumberRunsItsFamilyMember) {
 }
 
 TEST(EffectDispatch, NumbersWithoutAFamilyPaintNothing) {
-  for (int32_t effect : {0, 65, 120, 121, -1})
+  for (int32_t effect : {0, 121, -1})
     EXPECT_TRUE(Record([&](PaintTarget& t) { DispatchEffect(EffectFamilies(), t, effect); })
                     .empty())
         << "effect " << effect;

@@ -1,0 +1,287 @@
+#include "trans/zoom_fade.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace saver {
+namespace {
+
+int32_t Ceil(double v) { return int32_t(std::ceil(v)); }
+
+QRect ToQRect(const IntRect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
+
+IntRect ClipToPicture(const IntRect& r, int32_t w, int32_t h) {
+  return {std::max(0, r.left), std::max(0, r.top), std::min(w, r.right), std::min(h, r.bottom)};
+}
+
+// Opaque copies take the fast blend path (no per-pixel alpha).
+QImage Opaque(const QImage& picture) { return picture.convertToFormat(QImage::Format_RGB32); }
+
+}  // namespace
+
+// ---- Zoom ----
+
+void TZoom::Init(int32_t x, int32_t y, int32_t sizeX, int32_t sizeY, int32_t steps,
+                 double deltaLeft, double deltaTop, double deltaRight, double deltaBottom,
+                 const IntRect& source, int32_t pictureWidth, int32_t pictureHeight) {
+  X = x;
+  Y = y;
+  SizeX = sizeX;
+  SizeY = sizeY;
+  StepsLeft = steps;
+  DeltaLeft = deltaLeft;
+  DeltaTop = deltaTop;
+  DeltaRight = deltaRight;
+  DeltaBottom = deltaBottom;
+  ZoomSource = source;
+  PictureWidth = pictureWidth;
+  PictureHeight = pictureHeight;
+}
+
+bool TZoom::Step() {
+  if (StepsLeft <= 0) return false;
+  --StepsLeft;
+  X += DeltaLeft;
+  Y += DeltaTop;
+  SizeX += DeltaRight - DeltaLeft;
+  SizeY += DeltaBottom - DeltaTop;
+  StepTargetRect = {RoundEven(X), RoundEven(Y), RoundEven(X + SizeX), RoundEven(Y + SizeY)};
+  StepSourceRect = ZoomSource;
+  return StepsLeft > 0;
+}
+
+void RunZoom(PaintTarget& target, int member) {
+  const int32_t n = target.FrameCount;
+  if (n < 1) return;  // every movement divides by the frame count
+  const int32_t w = target.PictureWidth, h = target.PictureHeight;
+  const int32_t w2 = w / 2, h2 = h / 2;
+  const double dw = double(w) / n, dh = double(h) / n;
+  const double dw2 = w / (2.0 * n), dh2 = h / (2.0 * n);
+  const double dw4 = w / (4.0 * n), dh4 = h / (4.0 * n);
+  const IntRect all{0, 0, w, h};
+
+  std::vector<TZoom> pieces;
+  auto add = [&](int32_t x, int32_t y, int32_t sx, int32_t sy, double l, double t, double r,
+                 double b, const IntRect& source) {
+    TZoom z;
+    z.Init(x, y, sx, sy, n, l, t, r, b, source, w, h);
+    pieces.push_back(z);
+  };
+  switch (member + 102) {
+    case 103: add(w2, h2, 0, 0, -dw2, -dh2, dw2, dh2, all); break;
+    case 104: add(0, 0, 0, 0, 0, 0, dw, dh, all); break;
+    case 105: add(w, 0, 0, 0, -dw, 0, 0, dh, all); break;
+    case 106: add(0, h, 0, 0, 0, -dh, dw, 0, all); break;
+    case 107: add(w, h, 0, 0, -dw, -dh, 0, 0, all); break;
+    case 108: add(0, 0, 0, h, 0, 0, dw, 0, all); break;
+    case 109: add(0, 0, w, 0, 0, 0, 0, dh, all); break;
+    case 110: add(w, 0, 0, h, -dw, 0, 0, 0, all); break;
+    case 111: add(0, h, w, 0, 0, -dh, 0, 0, all); break;
+    case 112:
+      add(0, 0, 0, h, 0, 0, dw2, 0, {0, 0, w2, h});
+      add(w, 0, 0, h, -dw2, 0, 0, 0, {w2, 0, w, h});
+      break;
+    case 113:
+      add(0, 0, w, 0, 0, 0, 0, dh2, {0, 0, w, h2});
+      add(0, h, w, 0, 0, -dh2, 0, 0, {0, h2, w, h});
+      break;
+    case 114: {
+      const int32_t w4 = w / 4, h4 = h / 4;
+      add(w4, h4, 0, 0, -dw4, -dh4, dw4, dh4, {0, 0, w2, h2});
+      add(w4 + w2, h4, 0, 0, -dw4, -dh4, dw4, dh4, {w2, 0, w, h2});
+      add(w4, h2 + h4, 0, 0, -dw4, -dh4, dw4, dh4, {0, h2, w2, h});
+      add(w4 + w2, h2 + h4, 0, 0, -dw4, -dh4, dw4, dh4, {w2, h2, w, h});
+      break;
+    }
+    default: return;
+  }
+
+  const QImage& picture = target.NewPicture();
+  QImage& work = target.WorkPicture();
+  for (;;) {
+    target.StartFrame();
+    bool more = false;
+    for (TZoom& z : pieces) {
+      if (z.Step()) more = true;
+      {
+        QPainter p(&work);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(ToQRect(z.StepTargetRect), picture, ToQRect(z.StepSourceRect));
+      }
+      // An edge that starts at an odd middle can round one pixel past the
+      // border; the part outside the picture has nothing to show.
+      const IntRect r = ClipToPicture(z.StepTargetRect, w, h);
+      target.Paint(PaintTarget::From::Work, r, r);
+    }
+    if (!more || target.StopRequested()) break;
+    target.WaitFrame();
+  }
+}
+
+// ---- Fade ----
+
+void RunFade(PaintTarget& target, int member) {
+  const int32_t n = target.FrameCount;
+  if (n < 1 || (member != 1 && member != 2)) return;
+  const int32_t d = std::max(1, 765 / n);
+  const QImage newPicture = Opaque(target.NewPicture());
+  const QImage oldPicture = Opaque(target.OldPicture());
+  QImage& work = target.WorkPicture();
+  const IntRect all{0, 0, target.PictureWidth, target.PictureHeight};
+
+  // The last opacity stays below 255: the caller's final paint completes it.
+  for (int32_t v = d; v < 255 && !target.StopRequested(); v += d) {
+    if (v != d) target.WaitFrame();
+    target.StartFrame();
+    {
+      QPainter p(&work);
+      if (member == 1) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, oldPicture);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setOpacity(v / 255.0);
+        p.drawImage(0, 0, newPicture);
+      } else {
+        work.fill(0);
+        // Old fades out over the first half, new fades in over the second.
+        const bool second = v > 126;
+        const int32_t alpha = second ? std::min(255, 2 * v - 254) : 255 - 2 * v;
+        if (alpha != 0) {
+          p.setOpacity(alpha / 255.0);
+          p.drawImage(0, 0, second ? newPicture : oldPicture);
+        }
+      }
+    }
+    target.Paint(PaintTarget::From::Work, all, all);
+  }
+}
+
+// ---- Fade unfold ----
+
+void TFoldFade::Init(int32_t x, int32_t y, int32_t extentX, int32_t extentY, int32_t steps,
+                     double deltaX, double deltaY, const QImage& picture, int32_t kind) {
+  X = x;
+  Y = y;
+  ExtentX = extentX;
+  ExtentY = extentY;
+  StepsLeft = steps;
+  DeltaX = deltaX;
+  DeltaY = deltaY;
+  picture_ = &picture;
+  PictureWidth = picture.width();
+  PictureHeight = picture.height();
+  Kind = kind;
+  Strip = QImage(extentX, extentY, QImage::Format_ARGB32_Premultiplied);
+  Strip.fill(0);
+  FadeRect = {x, y, x + extentX, y + extentY};
+}
+
+bool TFoldFade::Step(const std::function<int32_t(int32_t)>& random) {
+  if (StepsLeft <= 0) return false;
+  --StepsLeft;
+  const bool more = StepsLeft > 0;
+  IntRect r;
+  r.left = std::max(0, RoundEven(std::min(X, X + ExtentX)));
+  r.right = std::min(PictureWidth, RoundEven(std::max(X, X + ExtentX)));
+  r.top = std::max(0, RoundEven(std::min(Y, Y + ExtentY)));
+  r.bottom = std::min(PictureHeight, RoundEven(std::max(Y, Y + ExtentY)));
+  auto inside = [](double v, int32_t limit) { return v >= 0 && v <= limit; };
+  const bool visible = (inside(X, PictureWidth) || inside(X + ExtentX, PictureWidth)) &&
+                       (inside(Y, PictureHeight) || inside(Y + ExtentY, PictureHeight));
+  if (visible) {
+    FadeRect = FadePaintRect = r;
+    const int32_t w = Strip.width(), h = Strip.height();
+    const int32_t fw = std::max(0, r.width()), fh = std::max(0, r.height());
+    // A band one pixel across has no fall-off to spread (the formula would
+    // divide by zero): it is shown fully opaque.
+    auto falling = [](int32_t k, int32_t len) {
+      return len <= 1 ? 255 : Ceil((len - 1 - k) * 255.0 / (len - 1));
+    };
+    for (int32_t j = 0; j < h; ++j) {
+      auto* line = reinterpret_cast<QRgb*>(Strip.scanLine(j));
+      const auto* src =
+          j < fh ? reinterpret_cast<const QRgb*>(picture_->constScanLine(r.top + j)) : nullptr;
+      for (int32_t i = 0; i < w; ++i) {
+        int32_t a;
+        switch (Kind) {
+          case 1: a = falling(i, w); break;
+          case 2: a = falling(w - 1 - i, w); break;
+          case 3: a = falling(j, h); break;
+          case 4: a = falling(h - 1 - j, h); break;
+          default: a = random(256); break;
+        }
+        // Pixels past the copied part are never painted (only FadeRect is),
+        // so they are left transparent.
+        if (src && i < fw) {
+          const QRgb c = src[r.left + i];
+          line[i] = qPremultiply(qRgba(qRed(c), qGreen(c), qBlue(c), a));
+        } else {
+          line[i] = 0;
+        }
+      }
+    }
+  } else {
+    FadeRect = FadePaintRect = IntRect{};
+  }
+  X += DeltaX;
+  Y += DeltaY;
+  return more;
+}
+
+void RunFadeUnfold(PaintTarget& target, int member) {
+  const int32_t n = target.FrameCount;
+  if (n < 1 || member < 1 || member > 4) return;
+  const int32_t w = target.PictureWidth, h = target.PictureHeight;
+  const double dw = double(w) / n, dh = double(h) / n;
+  const int32_t cw = Ceil(dw), ch = Ceil(dh);
+  const int32_t bandW = Ceil(0.1 * w), bandH = Ceil(0.1 * h);
+  if (bandW < 1 || bandH < 1) return;  // an empty picture has nothing to wipe
+  const QImage picture = Opaque(target.NewPicture());
+
+  TFold fold;
+  TFoldFade fade;
+  switch (member) {
+    case 1:
+      fold.Init(0, 0, cw, h, n, dw, 0, w, h);
+      fade.Init(cw, 0, bandW, h, n, dw, 0, picture, 1);
+      break;
+    case 2:
+      fold.Init(w, 0, -cw, h, n + 1, -dw, 0, w, h);
+      fade.Init(w - cw - bandW, 0, bandW, h, n, -dw, 0, picture, 2);
+      break;
+    case 3:
+      fold.Init(0, 0, w, ch, n, 0, dh, w, h);
+      fade.Init(0, ch, w, bandH, n, 0, dh, picture, 3);
+      break;
+    case 4:
+      fold.Init(0, h, w, -ch, n + 1, 0, -dh, w, h);
+      fade.Init(0, h - ch - bandH, w, bandH, n, 0, -dh, picture, 4);
+      break;
+  }
+
+  const QImage& old = target.OldPicture();
+  QImage& work = target.WorkPicture();
+  for (;;) {
+    target.StartFrame();
+    const bool more = fold.Step();
+    fold.PaintStep(target);
+    fade.Step(target.Random);
+    const IntRect& r = fade.FadeRect;
+    if (!r.empty()) {
+      QPainter p(&work);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.drawImage(ToQRect(r), old, ToQRect(r));
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      p.setClipRect(ToQRect(r));
+      p.drawImage(r.left, r.top, fade.Strip);
+    }
+    target.Paint(PaintTarget::From::Work, fade.FadeRect, fade.FadePaintRect);
+    if (!more || target.StopRequested()) break;
+    target.WaitFrame();
+  }
+}
+
+}  // namespace saver
