@@ -7,12 +7,14 @@
 
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "trans/slide.h"
 #include "trans/transition.h"
 #include "trans/unfold.h"
+#include "trans/zoom_fade.h"
 
 using namespace saver;
 
@@ -24,6 +26,7 @@ class SurfaceTarget : public PaintTarget {
   SurfaceTarget(const QImage& fresh, const QImage& old, int32_t frames)
       : new_(fresh), old_(old), work_(fresh.size(), QImage::Format_RGB32), surface(old.copy()) {
     FrameCount = frames;
+    Random = [this](int32_t n) { return n <= 0 ? 0 : int32_t(generator_() % uint32_t(n)); };
     PictureWidth = fresh.width();
     PictureHeight = fresh.height();
   }
@@ -45,6 +48,7 @@ class SurfaceTarget : public PaintTarget {
 
  private:
   QImage new_, old_, work_;
+  std::mt19937 generator_{7};
 
  public:
   QImage surface;
@@ -66,13 +70,32 @@ void BM_EffectFrame(benchmark::State& state) {
     state.PauseTiming();
     SurfaceTarget target(fresh, old, n);
     state.ResumeTiming();
-    if (effect <= 22)
-      RunSlide(target, effect);
-    else
-      RunUnfold(target, effect - 22);
+    DispatchEffect(EffectFamilies(), target, effect);
     frames += target.frames;
   }
   // Time per frame: the whole effect's time shared over its frames.
+  state.counters["frames"] = frames / double(state.iterations());
+}
+
+// The compose work alone: the fade's frames drawn into the work picture,
+// nothing presented.
+class ComposeOnlyTarget : public SurfaceTarget {
+ public:
+  using SurfaceTarget::SurfaceTarget;
+  void Paint(From, const IntRect&, const IntRect&) override {}
+};
+
+void BM_CrossfadeCompose(benchmark::State& state) {
+  const QSize size(int(state.range(0)), int(state.range(1)));
+  const QImage fresh = Solid(size, qRgb(200, 30, 30)), old = Solid(size, qRgb(30, 30, 200));
+  double frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ComposeOnlyTarget target(fresh, old, FrameCountFor(size.width(), 5));
+    state.ResumeTiming();
+    RunFade(target, 1);
+    frames += target.frames;
+  }
   state.counters["frames"] = frames / double(state.iterations());
 }
 
@@ -86,11 +109,12 @@ void BM_FrameMemcpy(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  for (int e : {5, 9, 14, 23, 47})
+  for (int e : {5, 9, 14, 23, 47, 65, 71, 81, 98, 101, 103, 115, 116, 117})
     for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) b->Args({e, w, h});
 }
 
 BENCHMARK(BM_EffectFrame)->Apply(Sizes)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrossfadeCompose)->Args({1920, 1080})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameMemcpy)->Args({1920, 1080})->Args({3840, 2160})->UseRealTime()->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -109,7 +133,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     std::printf("\none frame's paint work / one full-frame memcpy (goal <= 2.0)\n");
     std::printf("effect   1920x1080   3840x2160\n");
-    for (int e : {5, 9, 14, 23, 47}) {
+    for (int e : {5, 9, 14, 23, 47, 65, 71, 81, 98, 101, 103, 115, 116, 117}) {
       std::printf("%6d", e);
       for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
         const std::string frame = "BM_EffectFrame/" + std::to_string(e) + "/" + std::to_string(w) +
@@ -121,6 +145,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
       }
       std::printf("\n");
     }
+    const std::string fade = "BM_CrossfadeCompose/1920/1080/real_time";
+    const std::string copy = "BM_FrameMemcpy/1920/1080/real_time";
+    if (times_.count(fade) && times_.count(copy))
+      std::printf("\ncrossfade frame compose / memcpy at 1920x1080: %.2f (goal <= 2.5)\n",
+                  times_[fade] / times_[copy]);
   }
 
  private:
