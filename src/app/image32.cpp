@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/image_memory.h"
+#include "trans/frame_log.h"
 
 namespace saver {
 
@@ -69,6 +70,7 @@ void TImage32::paintEvent(QPaintEvent* e) {
     p.fillRect(r, palette().window());
   else
     p.drawImage(r, surface_, r);
+  NoteFramePresented();
   if (pictureSet_ && !pictureShown_) {
     pictureShown_ = true;
     if (OnFirstPicture) OnFirstPicture();

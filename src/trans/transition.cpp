@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "trans/effect_list.h"
+#include "trans/frame_log.h"
 #include "trans/shapes.h"
 #include "trans/slide.h"
 #include "trans/unfold.h"
@@ -142,6 +143,7 @@ TTransThread::TTransThread(TransitionHost& host, int32_t effect, int32_t framePe
   QObject::connect(
       this, &QThread::finished, &host_.ui_, [h = &host_, self = this] { h->Reap(self); },
       Qt::QueuedConnection);
+  if (FrameLog* log = FrameLog::Active()) log->Begin(frameCount);
   // Before the start: a worker that paints nothing may end at once.
   state_.CurrentTransition = this;
   start();
@@ -224,6 +226,7 @@ void TransitionHost::Reap(TTransThread* thread) {
   if (it == workers_.end()) return;
   workers_.erase(it);
   thread->wait();  // finished is sent just before the thread really ends
+  if (FrameLog* log = FrameLog::Active()) log->End(thread->Effect);
   std::function<void()> handler = std::move(thread->OnTerminate);
   delete thread;
   if (handler && !closing_) handler();
