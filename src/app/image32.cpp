@@ -32,7 +32,8 @@ void TImage32::DrawToBitmap(const QImage& frame) {
   p.drawImage(0, 0, frame);
 }
 
-void TImage32::PaintSurface(const QRect& target, const QImage& source, const QRect& sourceRect) {
+void TImage32::PaintSurface(const QRect& target, const QImage& source, const QRect& sourceRect,
+                            bool hold) {
   if (surface_.size() != bitmap_.size()) surface_ = bitmap_.copy();
   {
     QPainter p(&surface_);
@@ -40,7 +41,16 @@ void TImage32::PaintSurface(const QRect& target, const QImage& source, const QRe
     p.drawImage(target, source, sourceRect);
   }
   pictureSet_ = true;
-  update(target);
+  if (hold)
+    held_ += target;
+  else
+    update(target);
+}
+
+void TImage32::ShowPainted() {
+  if (held_.isEmpty()) return;
+  update(held_);
+  held_ = QRegion();
 }
 
 void TImage32::PaintRect(const QRect& rect, const QImage& source) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -22,8 +23,11 @@ class TImage32 : public QWidget {
   // Draws the frame onto the bitmap only (change notifications suspended).
   void DrawToBitmap(const QImage& frame);
   // Paints a part of an image onto the surface at `target` and asks for an
-  // update of that rectangle only.
-  void PaintSurface(const QRect& target, const QImage& source, const QRect& sourceRect);
+  // update of that rectangle only; held, the update waits for ShowPainted,
+  // so the pieces of one transition frame reach the screen together.
+  void PaintSurface(const QRect& target, const QImage& source, const QRect& sourceRect,
+                    bool hold = false);
+  void ShowPainted();
   // Paints a part of an image at the same place onto both the bitmap and the
   // surface (animation frames belong to the picture) and shows that part.
   void PaintRect(const QRect& rect, const QImage& source);
@@ -38,6 +42,7 @@ class TImage32 : public QWidget {
 
  private:
   QImage bitmap_, surface_;
+  QRegion held_;
   bool pictureSet_ = false, pictureShown_ = false;
 };
 

@@ -68,8 +68,11 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
   Timer.OnTimer = [this] { TimerTimer(); };
   transitionHost_ = std::make_unique<TransitionHost>(
       transition, [this](const QImage& picture, QRect source, QRect target) {
-        if (transitionTarget_) transitionTarget_->PaintSurface(target, picture, source);
+        if (transitionTarget_) transitionTarget_->PaintSurface(target, picture, source, true);
       });
+  transitionHost_->OnFrameEnd = [this] {
+    if (transitionTarget_) transitionTarget_->ShowPainted();
+  };
   loader.gif.DrawFrame = [this](const QImage& composed, const QRect& dirty) {
     if (gifTarget_) gifTarget_->PaintRect(dirty, composed);
   };

@@ -53,7 +53,10 @@ void StartWork(PaintTarget& target) {
 
 // Copies the new picture into the work picture through `clip` (limited to
 // `bounds`) and paints the whole work picture: what was revealed stays.
-void RevealAndPaint(PaintTarget& target, const QRegion& clip, QRect bounds) {
+// shown: what the previous frame copied; the work picture has it already.
+void RevealAndPaint(PaintTarget& target, const QRegion& region, const QRegion& shown = {}) {
+  const QRegion clip = shown.isEmpty() ? region : region.subtracted(shown);
+  QRect bounds = clip.boundingRect();
   const int32_t w = target.PictureWidth, h = target.PictureHeight;
   bounds &= QRect(0, 0, w, h);  // cells on the far edges lie partly outside
   if (!clip.isEmpty() && !bounds.isEmpty()) {
@@ -272,11 +275,13 @@ void RunEllipse(PaintTarget& target, int member) {
   const int32_t w = target.PictureWidth, h = target.PictureHeight, n = target.FrameCount;
   if (n < 1 || member < 1 || member > 6) return;
   const double last = member <= 2 ? n / 1.5 : 1.5 * n;
-  const QRect whole(0, 0, w, h);
   StartWork(target);
+  QRegion shown;
   for (int32_t i = 0; !target.StopRequested(); ++i) {
     target.StartFrame();
-    RevealAndPaint(target, EllipseRegion(member, i, w, h, n), whole);
+    QRegion region = EllipseRegion(member, i, w, h, n);
+    RevealAndPaint(target, region, shown);
+    shown = std::move(region);
     if (i > last) break;
     target.WaitFrame();
   }
@@ -288,6 +293,7 @@ void RunPolygonSweep(PaintTarget& target, int member) {
   const bool triangles = member + 76 == 87;
   const int32_t k = Ceil(n / 2.0);
   StartWork(target);
+  QRegion shown;
   for (int32_t i = 0; !target.StopRequested(); ++i) {
     target.StartFrame();
     QRegion region;
@@ -298,7 +304,8 @@ void RunPolygonSweep(PaintTarget& target, int member) {
     } else {
       region = SweepRegion(member, i, w, h, n);
     }
-    RevealAndPaint(target, region, region.boundingRect());
+    RevealAndPaint(target, region, shown);
+    shown = std::move(region);
     if (triangles ? i > n : i >= n) break;
     target.WaitFrame();
   }
@@ -351,7 +358,7 @@ void RunRandomShapes(PaintTarget& target, int member) {
           break;
       }
     }
-    RevealAndPaint(target, region, region.boundingRect());
+    RevealAndPaint(target, region);
     if (list.empty()) break;
     target.WaitFrame();
   }

@@ -90,6 +90,7 @@ class TTransThread::Target : public PaintTarget {
     if (source.empty() || target.empty()) return;  // saves a round trip to the UI thread
     t_.SourceRect = source;
     t_.TargetRect = target;
+    painted_ = true;
     t_.Synchronize(from == From::New   ? &TTransThread::PaintFromNew
                    : from == From::Old ? &TTransThread::PaintFromOld
                                        : &TTransThread::PaintFromWork);
@@ -99,6 +100,8 @@ class TTransThread::Target : public PaintTarget {
   }
   void StartFrame() override { frameStart_ = TickMs(); }
   void WaitFrame() override {
+    if (painted_) t_.EndFrame();
+    painted_ = false;
     // A slow frame is not made up for; a stop request cuts the wait short.
     do {
       std::this_thread::sleep_for(std::chrono::milliseconds(t_.FramePeriod > 0 ? 1 : 0));
@@ -111,6 +114,7 @@ class TTransThread::Target : public PaintTarget {
  private:
   TTransThread& t_;
   int64_t frameStart_ = 0;
+  bool painted_ = false;
 };
 
 TTransThread::TTransThread(TransitionHost& host, int32_t effect, int32_t framePeriod,
@@ -165,6 +169,8 @@ void TTransThread::Execute() {
   } catch (...) {
     // The screen keeps the partial frame until the next picture.
   }
+  // Whatever was painted last is shown, however the run ended.
+  EndFrame();
   NewPicture = OldPicture = WorkPicture = QImage();
   TTransThread* self = this;
   state_.CurrentTransition.compare_exchange_strong(self, nullptr);
@@ -178,6 +184,16 @@ void TTransThread::PaintFromWork() { Draw(WorkPicture); }
 void TTransThread::Draw(const QImage& picture) {
   if (host_.closing_ || SourceRect.empty() || TargetRect.empty()) return;
   host_.paint_(picture, ToQRect(SourceRect), ToQRect(TargetRect));
+}
+
+void TTransThread::EndFrame() {
+  if (host_.closing_) return;
+  QMetaObject::invokeMethod(
+      &host_.ui_,
+      [h = &host_] {
+        if (!h->closing_ && h->OnFrameEnd) h->OnFrameEnd();
+      },
+      Qt::QueuedConnection);
 }
 
 void TTransThread::Synchronize(void (TTransThread::*paint)()) {
@@ -245,6 +261,7 @@ TTransThread* RunTransition(TransitionHost& host, const QImage& surface, const Q
     if (!host.closing_) {
       try {
         host.paint_(newPicture, newPicture.rect(), newPicture.rect());
+        if (host.OnFrameEnd) host.OnFrameEnd();
       } catch (...) {
         // The show goes on without this picture.
       }

@@ -71,6 +71,9 @@ class TransitionHost {
   bool Closing() const { return closing_; }
 
   TransitionState& State;
+  // Called in the UI thread after the paints of each frame and after the
+  // final paint: the time to show what they painted.
+  std::function<void()> OnFrameEnd;
   // How the worker runs an effect number 1..120; tests put a stand-in here.
   std::function<void(PaintTarget&, int32_t effect)> Dispatch;
 
@@ -118,6 +121,8 @@ class TTransThread : public QThread {
  private:
   class Target;
   void Synchronize(void (TTransThread::*paint)());
+  // Queues the host's frame end behind the paints already queued.
+  void EndFrame();
   void Draw(const QImage& picture);
 
   TransitionHost& host_;

@@ -1,10 +1,18 @@
 #include "trans/zoom_fade.h"
 
 #include <QPainter>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define SAVER_X86 1
+#endif
 
 namespace saver {
 namespace {
@@ -19,6 +27,90 @@ IntRect ClipToPicture(const IntRect& r, int32_t w, int32_t h) {
 
 // Opaque copies take the fast blend path (no per-pixel alpha).
 QImage Opaque(const QImage& picture) { return picture.convertToFormat(QImage::Format_RGB32); }
+
+// x / 255 rounded, for x up to 255 * 255.
+inline uint32_t Div255(uint32_t x) {
+  x += 0x80;
+  return (x + (x >> 8)) >> 8;
+}
+
+#ifdef SAVER_X86
+// Sixteen 16-bit lanes divided by 255, rounded (each at most 255 * 255).
+__attribute__((target("avx2"))) inline __m256i Div255Avx2(__m256i v, __m256i half) {
+  v = _mm256_add_epi16(v, half);
+  return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+}
+
+// Eight pixels at a time.
+__attribute__((target("avx2"))) int32_t BlendRowAvx2(const uint32_t* a, const uint32_t* b,
+                                                     uint32_t* out, int32_t w, int32_t alpha) {
+  const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(0x80);
+  const __m256i fa = _mm256_set1_epi16(int16_t(alpha)), fb = _mm256_set1_epi16(int16_t(255 - alpha));
+  const __m256i opaque = _mm256_set1_epi32(int32_t(0xff000000u));
+  int32_t x = 0;
+  for (; x + 8 <= w; x += 8) {
+    const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
+    __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(va, zero), fa);
+    __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(va, zero), fa);
+    if (b) {
+      const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
+      lo = _mm256_add_epi16(lo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(vb, zero), fb));
+      hi = _mm256_add_epi16(hi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(vb, zero), fb));
+    }
+    // Unpack and pack work within each 128-bit lane, so the pixels stay in place.
+    const __m256i r = _mm256_or_si256(_mm256_packus_epi16(Div255Avx2(lo, half), Div255Avx2(hi, half)), opaque);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), r);
+  }
+  return x;
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+constexpr int64_t kSplitPixels = 512 * 1024;
+
+// out = a * alpha + b * (255 - alpha), per channel, rounded; b null is black.
+// One pass over the frame: the fade's frames cost little more than a copy.
+void Blend(const QImage& a, const QImage* b, int32_t alpha, QImage& out) {
+  alpha = std::clamp(alpha, 0, 255);
+  const int32_t w = std::min(a.width(), out.width()), h = std::min(a.height(), out.height());
+  uchar* outBits = out.bits();  // detaches once, not per row
+  const qsizetype outStride = out.bytesPerLine();
+  const auto rows = [&](int32_t from, int32_t to) {
+    for (int32_t y = from; y < to; ++y) {
+      const auto* pa = reinterpret_cast<const uint32_t*>(a.constScanLine(y));
+      const auto* pb = b ? reinterpret_cast<const uint32_t*>(b->constScanLine(y)) : nullptr;
+      auto* po = reinterpret_cast<uint32_t*>(outBits + y * outStride);
+      int32_t x = 0;
+#ifdef SAVER_X86
+      if (kHasAvx2) x = BlendRowAvx2(pa, pb, po, w, alpha);
+#endif
+      for (; x < w; ++x) {
+        const uint32_t ca = pa[x], cb = pb ? pb[x] : 0;
+        uint32_t v = 0xff000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+          const uint32_t c = ((ca >> shift) & 0xff) * uint32_t(alpha) +
+                             ((cb >> shift) & 0xff) * uint32_t(255 - alpha);
+          v |= Div255(c) << shift;
+        }
+        po[x] = v;
+      }
+    }
+  };
+  // A full-screen frame is shared with a pool thread: the frame is ready in
+  // about half the time. When no pool thread is free, this thread does it all.
+  QSemaphore upperHalfDone;
+  if (int64_t(w) * h >= kSplitPixels &&
+      QThreadPool::globalInstance()->tryStart([&] {
+        rows(0, h / 2);
+        upperHalfDone.release();
+      })) {
+    rows(h / 2, h);
+    upperHalfDone.acquire();
+  } else {
+    rows(0, h);
+  }
+}
 
 }  // namespace
 
@@ -130,30 +222,20 @@ void RunFade(PaintTarget& target, int member) {
   const QImage newPicture = Opaque(target.NewPicture());
   const QImage oldPicture = Opaque(target.OldPicture());
   QImage& work = target.WorkPicture();
+  if (work.format() != QImage::Format_RGB32) work = work.convertToFormat(QImage::Format_RGB32);
   const IntRect all{0, 0, target.PictureWidth, target.PictureHeight};
 
   // The last opacity stays below 255: the caller's final paint completes it.
   for (int32_t v = d; v < 255 && !target.StopRequested(); v += d) {
     if (v != d) target.WaitFrame();
     target.StartFrame();
-    {
-      QPainter p(&work);
-      if (member == 1) {
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(0, 0, oldPicture);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.setOpacity(v / 255.0);
-        p.drawImage(0, 0, newPicture);
-      } else {
-        work.fill(0);
-        // Old fades out over the first half, new fades in over the second.
-        const bool second = v > 126;
-        const int32_t alpha = second ? std::min(255, 2 * v - 254) : 255 - 2 * v;
-        if (alpha != 0) {
-          p.setOpacity(alpha / 255.0);
-          p.drawImage(0, 0, second ? newPicture : oldPicture);
-        }
-      }
+    if (member == 1) {
+      Blend(newPicture, &oldPicture, v, work);
+    } else {
+      // Old fades out over the first half, new fades in over the second.
+      const bool second = v > 126;
+      const int32_t alpha = second ? std::min(255, 2 * v - 254) : 255 - 2 * v;
+      Blend(second ? newPicture : oldPicture, nullptr, alpha, work);
     }
     target.Paint(PaintTarget::From::Work, all, all);
   }

@@ -304,6 +304,34 @@ TEST_F(TransitionRunner, RunsEveryFrameInTheUiThreadThenPaintsTheWholePicture) {
   EXPECT_EQ(display.NewColumns(), kW);
 }
 
+// The pieces of a frame are shown together: one frame end after each frame's
+// paints, and one after the final paint, in the UI thread; effect 0 too.
+TEST_F(TransitionRunner, EachFrameEndsOnceAfterItsPaints) {
+  std::vector<int> endsAfter;
+  bool offUiThread = false;
+  host->OnFrameEnd = [&] {
+    offUiThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
+    endsAfter.push_back(display.paints);
+  };
+  host->Dispatch = [](PaintTarget& t, int32_t) {
+    for (int frame = 0; frame < 4; ++frame) {
+      t.StartFrame();
+      for (int piece = 0; piece < 3; ++piece) {
+        const IntRect r{piece, 0, piece + 1, 1};
+        t.Paint(PaintTarget::From::New, r, r);
+      }
+      if (frame == 3) break;  // the last frame is left to the final paint
+      t.WaitFrame();
+    }
+  };
+  ASSERT_TRUE(RunToEnd(Start(7, 4)));
+  EXPECT_EQ(endsAfter, (std::vector<int>{3, 6, 9, 13}));
+  EXPECT_FALSE(offUiThread);
+  endsAfter.clear();
+  Start(0, 4);
+  EXPECT_EQ(endsAfter, (std::vector<int>{14}));
+}
+
 TEST_F(TransitionRunner, TheEndHandlerRunsInTheUiThreadOnceTheFlagsAreCleared) {
   TTransThread* thread = Start(3, 4);
   bool inUiThread = false, running = true;

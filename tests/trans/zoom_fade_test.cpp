@@ -193,6 +193,24 @@ TEST(Fade, CrossfadeBlendsByItsStepAndEndsBelowFullOpacity) {
   }
 }
 
+// Every pixel of a full-screen frame (shared between threads, with a width
+// no vector step divides) is the rounded blend of the two pictures.
+TEST(Fade, LargeOddFrameBlendsEveryPixelExactly) {
+  const int w = 1027, h = 600, n = 4;  // one frame at opacity 191
+  SamplingTarget t(NewPicture(w, h), OldPicture(w, h), n);
+  RunFade(t, 1);
+  ASSERT_EQ(t.frames, 1);
+  const auto blend = [](int fresh, int old) { return (fresh * 191 + old * 64 + 127) / 255; };
+  int wrong = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const QRgb fresh = t.NewPicture().pixel(x, y), shown = t.screen.pixel(x, y);
+      wrong += qRed(shown) != blend(qRed(fresh), 0) || qGreen(shown) != blend(qGreen(fresh), 0) ||
+               qBlue(shown) != blend(qBlue(fresh), 255) || qAlpha(shown) != 255;
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(Fade, FadeToBlackDimsTheOldPictureThenBrightensTheNew) {
   SamplingTarget t(NewPicture(40, 30), OldPicture(40, 30), 40);
   RunFade(t, 2);
