@@ -22,18 +22,18 @@ double ProcessCpuMs() {
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-FrameLog* FromEnvironment() {
-  const char* name = std::getenv("SAVER_FRAME_LOG");
-  if (!name || !*name) return nullptr;
-  std::FILE* out = std::strcmp(name, "-") == 0 ? stderr : std::fopen(name, "a");
-  if (!out) return nullptr;
-  FrameLog::Enable(out);
-  return FrameLog::Active();
-}
-
 FrameLog*& Instance() {
   static FrameLog* log = nullptr;
   return log;
+}
+
+bool EnableFromEnvironment() {
+  const char* name = std::getenv("SAVER_FRAME_LOG");
+  if (!name || !*name) return false;
+  std::FILE* out = std::strcmp(name, "-") == 0 ? stderr : std::fopen(name, "a");
+  if (!out) return false;
+  FrameLog::Enable(out);
+  return true;
 }
 
 }  // namespace
@@ -75,8 +75,8 @@ std::string FrameStatsJson(const FrameStats& s) {
 }
 
 FrameLog* FrameLog::Active() {
-  static FrameLog* fromEnv = FromEnvironment();
-  (void)fromEnv;
+  static const bool fromEnvironment = EnableFromEnvironment();
+  (void)fromEnvironment;
   return Instance();
 }
 

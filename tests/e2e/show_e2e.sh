@@ -110,7 +110,7 @@ run_in_x '. ./lib.sh
   kill $pid'
 
 run_in_x '. ./lib.sh
-  ./Slide.scr /s & pid=$!; sleep 2.5
+  SAVER_FRAME_LOG=$PWD/frames.log ./Slide.scr /s & pid=$!; sleep 2.5
   import -window root mid.png
   left=$(pixel mid.png 3 240); right=$(pixel mid.png 636 240)
   [ "$left" = "255,0,0" ] && [ "$right" = "0,0,0" ]
@@ -118,11 +118,14 @@ run_in_x '. ./lib.sh
   sleep 9; import -window root end.png
   a=$(pixel end.png 3 240); b=$(pixel end.png 636 240); c=$(pixel end.png 320 10)
   [ "$a,$b,$c" = "255,0,0,255,0,0,255,0,0" ]; say "after the transition only the new picture shows" $?
+  grep -q "\"effect\":5,\"frames\":640,\"presented\":[1-9]" frames.log
+  say "the frame log records the transition" $?
   kill $pid' "-br"
 
 passes=$(grep -c '^ok:' results.txt)
 failures=$(grep -c '^FAILED:' results.txt)
 [ "$failures" -eq 0 ] || grep -v XDG_RUNTIME_DIR stderr.txt
 echo "$passes passed, $failures failed"
-# Every scenario prints all its lines; a scenario that died early must not pass.
-[ "$failures" -eq 0 ] && [ "$passes" -eq 18 ]
+# Every scenario prints all its lines (one per check, each a line that says
+# its result); a scenario that died early must not pass.
+[ "$failures" -eq 0 ] && [ "$passes" -eq "$(grep -c '^  .*say "' "$0")" ]
