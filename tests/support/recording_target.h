@@ -51,11 +51,30 @@ class RecordingTarget : public PaintTarget {
   std::vector<Call> calls;
   int frames = 0;  // StartFrame calls
   int waits = 0;
-  int stopAfterFrame = -1;
-  std::mt19937 generator{12345};  // seeded: random families repeat  // StopRequested turns true once this many frames started
+  int stopAfterFrame = -1;  // StopRequested turns true once this many frames started
+  std::mt19937 generator{12345};  // seeded: random families repeat
 
  private:
   QImage new_, old_, work_;
 };
+
+// New pixels are red (full red channel) with a position pattern, so a
+// misplaced copy shows; old pixels are plain blue.
+inline QImage NewPicture(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(255, (x * 7) & 0xFF, (y * 5) & 0xFF));
+  return img;
+}
+
+inline QImage OldPicture(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(qRgb(0, 0, 255));
+  return img;
+}
+
+inline RecordingTarget MakeTarget(int w, int h, int n) {
+  return RecordingTarget(NewPicture(w, h), OldPicture(w, h), n);
+}
 
 }  // namespace saver::test

@@ -16,25 +16,9 @@ namespace saver {
 namespace {
 
 using test::RecordingTarget;
-
-// New pixels are red with a position pattern, so a rectangle copied to the
-// wrong place shows; old pixels are plain blue.
-QImage NewPicture(int w, int h) {
-  QImage img(w, h, QImage::Format_RGB32);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(255, (x * 7) & 0xFF, (y * 5) & 0xFF));
-  return img;
-}
-
-QImage OldPicture(int w, int h) {
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(qRgb(0, 0, 255));
-  return img;
-}
-
-RecordingTarget MakeTarget(int w, int h, int n) {
-  return RecordingTarget(NewPicture(w, h), OldPicture(w, h), n);
-}
+using test::MakeTarget;
+using test::NewPicture;
+using test::OldPicture;
 
 // Pixels of `rect` that still differ from the new picture.
 int Unrevealed(const RecordingTarget& t, const IntRect& rect) {

@@ -15,26 +15,9 @@ namespace saver {
 namespace {
 
 using test::RecordingTarget;
-
-// New pixels are red (full red channel) with a position pattern, so a
-// misplaced copy shows; old pixels are plain blue. A blend shows as a red
-// channel strictly between the two.
-QImage NewPicture(int w, int h) {
-  QImage img(w, h, QImage::Format_RGB32);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(255, (x * 7) & 0xFF, (y * 5) & 0xFF));
-  return img;
-}
-
-QImage OldPicture(int w, int h) {
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(qRgb(0, 0, 255));
-  return img;
-}
-
-RecordingTarget MakeTarget(int w, int h, int n) {
-  return RecordingTarget(NewPicture(w, h), OldPicture(w, h), n);
-}
+using test::MakeTarget;
+using test::NewPicture;
+using test::OldPicture;
 
 // Samples one screen pixel after every paint, to follow a fade frame by frame.
 class SamplingTarget : public RecordingTarget {
