@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
-#include <QPushButton>
 
 #include <cstdio>
 
@@ -24,6 +23,7 @@
 #include "sound/custom_playlist.h"
 #include "ui/exit_banner.h"
 #include "ui/stored_settings.h"
+#include "ui/web_links.h"
 
 Q_LOGGING_CATEGORY(lcTrace, "saver.trace", QtWarningMsg)
 
@@ -34,9 +34,7 @@ QString FromPackage(const std::string& s) { return QString::fromLatin1(s.data(),
 
 void Trace(const char* text) { qCDebug(lcTrace) << text; }
 
-constexpr int kConfigWidth = 513;
 constexpr int32_t kSlideFramePeriodMs = 9;
-constexpr int kConfigHeight = 381;
 
 }  // namespace
 
@@ -56,13 +54,8 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
   PrImage->hide();
   PanelDisplay = new QWidget(this);
   PanelDisplay->hide();
-  // The configuration panel; its options come with the panel itself.
-  CfgBox = new QWidget(this);
-  CfgBox->setFixedSize(kConfigWidth, kConfigHeight);
-  auto* closeButton = new QPushButton(QString::fromStdString(Translate("Close")), CfgBox);
-  closeButton->setObjectName("btnClose");
-  closeButton->setGeometry(kConfigWidth - 97, kConfigHeight - 33, 89, 25);
-  connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+  CfgBox = new TConfigPanel(this, platform_);
+  CfgBox->RunModal = [this](QDialog& d) { RunModal(d); };
   CfgBox->hide();
 
   Timer.OnTimer = [this] { TimerTimer(); };
@@ -113,7 +106,13 @@ void TSSWindow::ScreenSaverPreviewActive() {
 
 void TSSWindow::ScreenSaverMainSaverActive() { flags.FullScreenMode = true; }
 
-void TSSWindow::ScreenSaverConfigBoxActive() { ReadData(true); }
+void TSSWindow::ScreenSaverConfigBoxActive() {
+  if (!ReadData(true)) return;
+  CfgBox->Open(package, effects, useCustomPlaylist, programFile_.toStdString());
+  setFixedSize(CfgBox->size());
+}
+
+void TSSWindow::RenameFormControls() { CfgBox->RenameFormControls(); }
 
 void TSSWindow::FormCreate() {
   const QString ext = "." + QFileInfo(programFile_).suffix().toUpper();
@@ -191,6 +190,7 @@ bool TSSWindow::ReadData(bool settingsOnly) {
   bool ok = reader.ReadHeader(h) && reader.ReadStrings(h, package.strings);
   if (ok) {
     BuildTranslationTable(package.strings.translationTable(), kTranslationSection);
+    RenameFormControls();
     effects = package.strings.defaultEffects();
     ok = ReadStoredSettings(*platform_.settings, package.strings.title(), h, effects,
                             useCustomPlaylist);
@@ -475,12 +475,13 @@ void TSSWindow::FormClose() {
   if (!flags.PreviewMode) {
     if (CurrentMelody < int(package.melodies.size()) && !useCustomPlaylist)
       std::remove(ScratchFile(kScratchMelody, package.melodies[size_t(CurrentMelody)].extension).c_str());
-    if (flags.FullScreenMode && !package.strings.exitUrl().empty())
-      platform_.desktop->OpenAddress(FromPackage(package.strings.exitUrl()));
+    if (flags.FullScreenMode)
+      OpenExitAddress(*platform_.desktop, FromPackage(package.strings.exitUrl()),
+                      GetOSVersionCode());
     if (!flags.FullScreenMode && !terminated_) {
       // The configuration panel was open: its values are stored.
       if (!WriteStoredSettings(*platform_.settings, package.strings.title(),
-                               StoredSettingsFrom(package.header, effects, useCustomPlaylist)))
+                               CfgBox->ControlSettings()))
         platform_.messages->Show(this, Caption(), "The settings could not be saved.",
                                  MessageBoxes::Icon::Error);
     }

@@ -19,6 +19,7 @@
 #include "slideshow/sequencing.h"
 #include "trans/effect_list.h"
 #include "trans/transition.h"
+#include "ui/config_panel.h"
 
 namespace saver {
 
@@ -53,6 +54,7 @@ class TSSWindow : public QWidget {
   void Resume();
   void LoadImage(int index, bool desktopOpening);
   void LoadPreviewImage();
+  void RenameFormControls();
 
   void SetCurrentImageAsWallpaper();
   void DisplayExitBanner();
@@ -77,7 +79,7 @@ class TSSWindow : public QWidget {
   TImage32* Image32 = nullptr;
   QLabel* PrImage = nullptr;
   QWidget* PanelDisplay = nullptr;
-  QWidget* CfgBox = nullptr;
+  TConfigPanel* CfgBox = nullptr;
   QWidget* SecondMonitorWindow = nullptr;
   TImage32* SecondMonitorImage = nullptr;
   QImage BackgroundBitmap;

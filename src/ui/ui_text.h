@@ -1,0 +1,20 @@
+// Captions as the windows show them: package text is Latin-1, and a
+// translated line break (CR LF) is a plain line feed on a widget.
+#pragma once
+
+#include <QFont>
+#include <QStringList>
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace saver {
+
+QString FromLatin1(const std::string& s);
+// Translate(english) as a widget caption.
+QString Tr(std::string_view english);
+// The dialogs' face: Tahoma where it exists, else a close match, 11 pixels.
+QFont DialogFont();
+
+}  // namespace saver
