@@ -102,6 +102,8 @@ TConfigPanel::TConfigPanel(QWidget* parent, const Platform& platform)
       platform_(platform) {
   setObjectName("CfgBox");
   setFont(DialogFont());
+  // The window's other panels may lie beneath.
+  setAutoFillBackground(true);
   setFixedSize(kWidth, kHeight);
 
   BannerPlaceHolderPanel = new QWidget(this);
@@ -241,6 +243,7 @@ void TConfigPanel::BuildEffectsTab() {
   lbEffects = new QListWidget(GroupBox9);
   lbEffects->setObjectName("lbEffects");
   lbEffects->setGeometry(10, 18, 214, 151);
+  lbEffects->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   for (std::string_view name : kEffectNames) {
     auto* item = new QListWidgetItem(QString::fromLatin1(name.data(), qsizetype(name.size())),
                                      lbEffects);

@@ -1,0 +1,498 @@
+// The configuration panel through the main window under the offscreen
+// platform: packages made with the writer, stored values in the fake store,
+// widgets driven with QTest, the preview timer fired by hand.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <atomic>
+
+#include "app/ss_window.h"
+#include "platform/fake_platform.h"
+#include "support/gui_app.h"
+#include "support/test_files.h"
+#include "ui/about_window.h"
+#include "ui/exit_banner.h"
+#include "ui/playlist_window.h"
+#include "ui/program_icon.h"
+
+namespace saver {
+namespace {
+
+bool WaitFor(const std::function<bool()>& condition) {
+  QElapsedTimer t;
+  t.start();
+  while (!condition() && t.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return condition();
+}
+
+Bytes PngBytes(const QImage& img) {
+  QByteArray b;
+  QBuffer buf(&b);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  return Bytes(b.begin(), b.end());
+}
+
+PackageContent Show() {
+  PackageContent c;
+  c.strings.title() = "Panel";
+  c.strings.all[PackageStrings::WebsiteUrl] = "www.example.com";
+  c.header.secondsPerItem = 5;
+  c.header.effectSpeed = 4;
+  c.header.loopMusic = true;
+  c.header.allowCustomPlaylist = true;
+  c.header.exitOnMouseMove = c.header.exitOnMouseButton = c.header.exitOnKeyboard =
+      c.header.exitOnEscape = true;
+  for (QColor colour : {Qt::red, Qt::green, Qt::blue}) {
+    PackageContent::Item it;
+    it.record.extension = ".PNG";
+    QImage pic(8, 8, QImage::Format_RGB32);
+    pic.fill(colour);
+    it.data = {PngBytes(pic), false};
+    c.items.push_back(it);
+  }
+  for (int i = 0; i < 2; ++i) {
+    PackageContent::Melody m;
+    m.record.extension = ".WAV";
+    m.data = {Bytes(16, 0), false};
+    c.melodies.push_back(m);
+  }
+  return c;
+}
+
+using Values = FakeSettingsStore::Values;
+
+}  // namespace
+
+void PrintTo(const StoredSettings& s, std::ostream* os) {
+  *os << "{seconds " << s.seconds << ", stretch " << s.stretch << ", order " << s.displayOrder
+      << ", desktop " << s.desktopStart << ", loop " << s.loop << ", mute " << s.mute
+      << ", shuffle " << s.shuffleMelody << ", effect " << ::testing::PrintToString(s.effect)
+      << ", speed " << s.effectSpeed << ", one " << s.playOneRandom << ", exits "
+      << s.exitMouseMove << s.exitMouseButton << s.exitKeyboard << s.exitEsc << ", own "
+      << s.useCustomPlaylist << ", single " << s.disableTwoMonitors << "}";
+}
+
+namespace {
+
+class ConfigPanel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::GuiApp();
+    fake.desktop->monitors = {QRect(0, 0, 640, 480), QRect(640, 0, 640, 480)};
+  }
+  std::unique_ptr<TSSWindow> Open(const PackageContent& c, QStringList args = {"/c"}) {
+    const std::string path = dir.File("show.scr");
+    test::WritePackagedFile(path, c);
+    auto w = std::make_unique<TSSWindow>(fake.Bundle(), QString::fromStdString(path), args);
+    w->FormCreate();
+    if (!w->flags.FullScreenMode) w->show();
+    return w;
+  }
+  Values& Stored() { return fake.settings->Key("Panel"); }
+  int32_t StoredInt(const std::string& name) { return std::get<int32_t>(Stored().at(name)); }
+
+  test::TempDir dir;
+  FakePlatform fake;
+};
+
+void Click(QAbstractButton* b) {
+  ASSERT_TRUE(b->isVisible() && b->isEnabled()) << b->objectName().toStdString();
+  // Check boxes and radio buttons answer on their box and text only.
+  const bool boxed = qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b);
+  QTest::mouseClick(b, Qt::LeftButton, {}, boxed ? QPoint(6, b->height() / 2) : b->rect().center());
+}
+
+void ShowTab(TConfigPanel& p, QWidget* tab) { p.PageControl->setCurrentWidget(tab); }
+
+void ClickEffect(TConfigPanel& p, int index) {
+  ShowTab(p, p.tsEffects);
+  QListWidgetItem* item = p.lbEffects->item(index);
+  p.lbEffects->scrollToItem(item);
+  QTest::mouseClick(p.lbEffects->viewport(), Qt::LeftButton, {},
+                    p.lbEffects->visualItemRect(item).center());
+}
+
+// What the panel shows for the opening cases; -1 where a case does not care.
+struct Opening {
+  const char* name;
+  std::function<void(PackageContent&, Values&, FakeDesktop&)> setUp;
+  std::function<void(TConfigPanel&)> check;
+  int32_t savedStretch = -1;
+  int32_t savedOrder = -1;
+};
+
+TEST_F(ConfigPanel, OpensAsThePackageAndTheStoredValuesSay) {
+  auto stretch = [](int32_t code, QRadioButton* TConfigPanel::*size,
+                    QRadioButton* TConfigPanel::*pos, bool positionEnabled) {
+    return Opening{"stretch", [code](PackageContent&, Values& v, FakeDesktop&) {
+                     v["Stretch"] = code;
+                   },
+                   [=](TConfigPanel& p) {
+                     EXPECT_TRUE((p.*size)->isChecked()) << "code " << code;
+                     EXPECT_TRUE((p.*pos)->isChecked()) << "code " << code;
+                     EXPECT_EQ(p.gbPosition->isEnabled(), positionEnabled) << "code " << code;
+                     EXPECT_EQ(p.rbPosRandom->isEnabled(), positionEnabled) << "code " << code;
+                   },
+                   code == 7 ? 0 : code};
+  };
+  using P = TConfigPanel;
+  const std::vector<Opening> cases = {
+      stretch(0, &P::rbSizeResize, &P::rbPosCenter, false),
+      stretch(1, &P::rbSizeStretch, &P::rbPosCenter, false),
+      stretch(2, &P::rbSizeNone, &P::rbPosCenter, true),
+      stretch(3, &P::rbSizeNone, &P::rbPosRandom, true),
+      stretch(4, &P::rbSizeResizeBig, &P::rbPosCenter, true),
+      stretch(5, &P::rbSizeResizeBig, &P::rbPosRandom, true),
+      stretch(7, &P::rbSizeResize, &P::rbPosCenter, false),
+      {"all exits stored off",
+       [](PackageContent&, Values& v, FakeDesktop&) {
+         for (const char* n : {"ExitMouseMove", "ExitMouseButton", "ExitKeyboard", "ExitESC"})
+           v[n] = 0;
+       },
+       [](P& p) {
+         EXPECT_FALSE(p.cbExitMouseMove->isChecked() || p.cbExitMouseButton->isChecked() ||
+                      p.cbExitKeyboard->isChecked());
+         EXPECT_TRUE(p.cbExitEscape->isChecked()) << "loaded last, so it stays on";
+       }},
+      {"display order 9", [](PackageContent&, Values& v, FakeDesktop&) { v["DisplayOrder"] = 9; },
+       [](P& p) { EXPECT_TRUE(p.rbSequential->isChecked()); }, -1, 0},
+      {"display order 2", [](PackageContent&, Values& v, FakeDesktop&) { v["DisplayOrder"] = 2; },
+       [](P& p) { EXPECT_TRUE(p.rbMixed->isChecked()); }, -1, 2},
+      {"no melodies",
+       [](PackageContent& c, Values&, FakeDesktop&) { c.melodies.clear(); },
+       [](P& p) {
+         EXPECT_TRUE(p.rbPlayMyOwn->isChecked());
+         EXPECT_FALSE(p.rbPlayBuiltIn->isEnabled());
+       }},
+      {"one melody without own playlist",
+       [](PackageContent& c, Values&, FakeDesktop&) {
+         c.melodies.resize(1);
+         c.header.allowCustomPlaylist = false;
+       },
+       [](P& p) {
+         ShowTab(p, p.tsSound);
+         std::vector<std::string> shown;
+         for (QWidget* w : p.gbPlaylist->findChildren<QWidget*>())
+           if (w->isVisible()) shown.push_back(w->objectName().toStdString());
+         EXPECT_EQ(shown, std::vector<std::string>{"cbLoop"});
+         EXPECT_EQ(p.gbPlaylist->height(), 111);
+         EXPECT_EQ(p.cbLoop->y(), 111 - 75) << "anchored to the bottom edge";
+       }},
+      {"two melodies without own playlist",
+       [](PackageContent& c, Values&, FakeDesktop&) { c.header.allowCustomPlaylist = false; },
+       [](P& p) {
+         ShowTab(p, p.tsSound);
+         EXPECT_EQ(p.gbPlaylist->height(), 95);
+         EXPECT_FALSE(p.btnPlaylistEditor->isVisible() || p.rbPlayMyOwn->isVisible());
+         EXPECT_TRUE(p.cbShuffle->isVisible() && p.cbPlayOneRandom->isVisible());
+       }},
+      {"single monitor",
+       [](PackageContent&, Values& v, FakeDesktop& d) {
+         d.monitors.resize(1);
+         v["DisableTwoMonitors"] = 1;
+       },
+       [](P& p) {
+         ShowTab(p, p.tsBehavior);
+         EXPECT_FALSE(p.gbDualMonitor->isVisible());
+         EXPECT_TRUE(p.cbDisableDualMonitor->isChecked());
+       }},
+      {"empty website",
+       [](PackageContent& c, Values&, FakeDesktop&) {
+         c.strings.all[PackageStrings::WebsiteUrl].clear();
+       },
+       [](P& p) {
+         EXPECT_FALSE(p.btnWebsite->isVisible());
+         EXPECT_TRUE(p.btnAbout->isVisible());
+       }},
+      {"all tabs hidden",
+       [](PackageContent& c, Values&, FakeDesktop&) {
+         c.header.hideGeneralTab = c.header.hidePositionTab = c.header.hideEffectsTab =
+             c.header.hideSoundTab = c.header.hideBehaviorTab = true;
+       },
+       [](P& p) {
+         for (int i = 0; i < p.PageControl->count(); ++i) {
+           EXPECT_FALSE(p.PageControl->isTabVisible(i)) << i;
+           EXPECT_FALSE(p.PageControl->widget(i)->isVisible()) << i;
+         }
+         EXPECT_TRUE(p.btnClose->isVisible());
+       }},
+      {"no banner",
+       [](PackageContent&, Values&, FakeDesktop&) {},
+       [](P& p) {
+         EXPECT_EQ(p.size(), QSize(513, 381 - 69 - 15));
+         EXPECT_EQ(p.window()->size(), p.size());
+         EXPECT_FALSE(p.BannerPlaceHolderPanel->isVisible());
+         EXPECT_EQ(p.ConfigControlsPanel->pos(), QPoint(0, 0)) << "the tabs move up";
+         EXPECT_FALSE(p.Link->isVisible());
+         EXPECT_TRUE(p.btnClose->geometry().bottom() < p.height() - p.ConfigControlsPanel->y());
+       }},
+      {"banner with an address",
+       [](PackageContent& c, Values&, FakeDesktop&) {
+         QImage banner(470, 62, QImage::Format_RGB32);
+         banner.fill(Qt::blue);
+         c.configBanner = PngBytes(banner);
+         c.strings.all[PackageStrings::BannerUrl] = "https://example.com/b";
+       },
+       [](P& p) {
+         EXPECT_EQ(p.size(), QSize(513, 381 - 15));
+         EXPECT_TRUE(p.BannerPlaceHolderPanel->isVisible());
+         EXPECT_EQ(p.ConfigControlsPanel->pos(), QPoint(0, 69));
+         EXPECT_EQ(p.imgBanner->cursor().shape(), Qt::PointingHandCursor);
+         EXPECT_EQ(p.imgBanner->pixmap().toImage().pixel(10, 10), qRgb(0, 0, 255));
+       }},
+      {"banner without an address, not a picture",
+       [](PackageContent& c, Values&, FakeDesktop&) { c.configBanner = Bytes(40, 7); },
+       [](P& p) {
+         EXPECT_EQ(p.size(), QSize(513, 381 - 15));
+         EXPECT_EQ(p.imgBanner->cursor().shape(), Qt::ArrowCursor);
+         EXPECT_TRUE(p.imgBanner->pixmap().isNull());
+       }},
+  };
+  for (const Opening& oc : cases) {
+    SCOPED_TRACE(oc.name);
+    fake = FakePlatform();
+    fake.desktop->monitors = {QRect(0, 0, 640, 480), QRect(640, 0, 640, 480)};
+    PackageContent c = Show();
+    oc.setUp(c, Stored(), *fake.desktop);
+    auto w = Open(c);
+    ASSERT_FALSE(w->Terminated());
+    if (!c.header.hideGeneralTab)
+      EXPECT_EQ(w->CfgBox->PageControl->currentWidget(), w->CfgBox->tsGeneral);
+    oc.check(*w->CfgBox);
+    fake.settings->log.clear();
+    w->close();
+    EXPECT_EQ(fake.settings->log.size(), 16u) << "closing saves all sixteen";
+    if (oc.savedStretch >= 0) EXPECT_EQ(StoredInt("Stretch"), oc.savedStretch);
+    if (oc.savedOrder >= 0) EXPECT_EQ(StoredInt("DisplayOrder"), oc.savedOrder);
+  }
+}
+
+TEST_F(ConfigPanel, GroupHandlersFollowTheClicks) {
+  auto w = Open(Show());
+  TConfigPanel& p = *w->CfgBox;
+  ShowTab(p, p.tsBehavior);
+  // Clearing all four: the last one clicked stays on.
+  Click(p.cbExitMouseMove);
+  Click(p.cbExitEscape);
+  Click(p.cbExitKeyboard);
+  Click(p.cbExitMouseButton);
+  EXPECT_TRUE(p.cbExitMouseButton->isChecked());
+  EXPECT_FALSE(p.cbExitMouseMove->isChecked() || p.cbExitKeyboard->isChecked() ||
+               p.cbExitEscape->isChecked());
+  // A random position counts only while the size is kept or only shrunk.
+  ShowTab(p, p.tsPosition);
+  EXPECT_FALSE(p.gbPosition->isEnabled());
+  Click(p.rbSizeNone);
+  EXPECT_TRUE(p.gbPosition->isEnabled());
+  Click(p.rbPosRandom);
+  EXPECT_EQ(p.ControlSettings().stretch, 3);
+  Click(p.rbSizeResize);
+  EXPECT_FALSE(p.gbPosition->isEnabled());
+  ShowTab(p, p.tsGeneral);
+  Click(p.rbRandom);
+  EXPECT_EQ(p.gbOrder->Tag, 1);
+  w->close();
+  EXPECT_EQ(StoredInt("Stretch"), 0);
+  EXPECT_EQ(StoredInt("ExitMouseButton"), 1);
+  EXPECT_EQ(StoredInt("ExitESC"), 0);
+
+  auto again = Open(Show());
+  EXPECT_TRUE(again->CfgBox->rbSizeResize->isChecked());
+  EXPECT_FALSE(again->CfgBox->gbPosition->isEnabled());
+  EXPECT_TRUE(again->CfgBox->rbRandom->isChecked());
+}
+
+TEST_F(ConfigPanel, EveryChangeSurvivesReopeningAndTheShowReadsIt) {
+  auto w = Open(Show());
+  TConfigPanel& p = *w->CfgBox;
+  p.edSeconds->selectAll();
+  QTest::keyClicks(p.edSeconds, "12");
+  Click(p.rbMixed);
+  Click(p.cbDesktop);
+  ShowTab(p, p.tsPosition);
+  Click(p.rbSizeResizeBig);
+  Click(p.rbPosRandom);
+  ShowTab(p, p.tsEffects);
+  Click(p.btnSelectNone);
+  for (int index : {114, 2}) {  // Crossfade, then the third
+    ClickEffect(p, index);
+    QTest::keyClick(p.lbEffects, Qt::Key_Space);
+  }
+  QTest::keyClick(p.tbEffectSpeed, Qt::Key_End);
+  ShowTab(p, p.tsSound);
+  Click(p.cbMute);
+  Click(p.rbPlayMyOwn);
+  Click(p.cbLoop);
+  Click(p.cbShuffle);
+  Click(p.cbPlayOneRandom);
+  ShowTab(p, p.tsBehavior);
+  Click(p.cbExitMouseMove);
+  Click(p.cbExitKeyboard);
+  Click(p.cbDisableDualMonitor);
+  const StoredSettings expected{12,   5,     2,    true, false, true, true, std::string("\x03\x73"),
+                                10,   true,  false, true, false, true, true, true};
+  EXPECT_EQ(p.ControlSettings(), expected);
+  w->close();
+
+  auto again = Open(Show());
+  EXPECT_EQ(again->CfgBox->ControlSettings(), expected);
+  EXPECT_TRUE(again->CfgBox->rbSizeResizeBig->isChecked() && again->CfgBox->rbPosRandom->isChecked());
+  EXPECT_TRUE(again->CfgBox->lbEffects->item(114)->checkState() == Qt::Checked);
+  again->close();
+
+  fake.settings->log.clear();
+  auto show = Open(Show(), {"/s"});
+  ASSERT_TRUE(show->flags.FullScreenMode);
+  const PackageHeader& h = show->package.header;
+  StoredSettings read = expected;
+  read.desktopStart = false;  // the show uses it up when it starts from the desktop
+  EXPECT_EQ(StoredSettingsFrom(h, show->effects, show->useCustomPlaylist), read);
+  show->close();
+  EXPECT_TRUE(fake.settings->log.empty()) << "a show writes nothing";
+}
+
+TEST_F(ConfigPanel, EveryWayOfClosingSaves) {
+  const std::vector<std::pair<const char*, std::function<void(TSSWindow&)>>> ways = {
+      {"button", [](TSSWindow& w) { Click(w.CfgBox->btnClose); }},
+      {"Enter", [](TSSWindow& w) { QTest::keyClick(w.CfgBox->cbDesktop, Qt::Key_Return); }},
+      {"Esc", [](TSSWindow& w) { QTest::keyClick(w.CfgBox->edSeconds, Qt::Key_Escape); }},
+      {"close box", [](TSSWindow& w) { w.close(); }},
+  };
+  for (const auto& [name, close] : ways) {
+    SCOPED_TRACE(name);
+    fake.settings->log.clear();
+    auto w = Open(Show());
+    close(*w);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(fake.settings->log.size(), 16u);
+  }
+}
+
+TEST_F(ConfigPanel, AClickedEffectPlaysInThePreviewAndAClickDuringItStopsIt) {
+  auto w = Open(Show());
+  TConfigPanel& p = *w->CfgBox;
+  std::atomic<int> started{0}, lastEffect{0}, frameCount{0};
+  p.previewHost->Dispatch = [&](PaintTarget& t, int32_t effect) {
+    frameCount = t.FrameCount;
+    lastEffect = effect;
+    ++started;
+    while (!t.StopRequested()) {  // runs until it is stopped
+      t.StartFrame();
+      t.WaitFrame();
+    }
+  };
+  EXPECT_TRUE(p.tmrPreviewTrans.Enabled());
+  EXPECT_EQ(p.tmrPreviewTrans.Interval(), 200);
+  EXPECT_EQ(p.ImgPreviewTrans->surface(), p.ImgPT2.convertToFormat(QImage::Format_RGB32));
+  p.tmrPreviewTrans.Fire();
+  EXPECT_FALSE(p.previewState.TransitionRunning) << "nothing clicked yet";
+
+  ClickEffect(p, 4);
+  p.tmrPreviewTrans.Fire();
+  ASSERT_TRUE(p.previewState.TransitionRunning) << "starts within one tick";
+  TTransThread* t = p.previewState.CurrentTransition;
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->FramePeriod, 10);
+  ASSERT_TRUE(WaitFor([&] { return started == 1; }));
+  EXPECT_EQ(lastEffect, 5);
+  EXPECT_EQ(frameCount, 32) << "whatever the speed";
+
+  ClickEffect(p, 9);
+  p.tmrPreviewTrans.Fire();  // the running one is still ending, or has just ended
+  ASSERT_TRUE(WaitFor([&] { return !p.previewState.TransitionRunning && started >= 1; }));
+  if (started == 1) {
+    EXPECT_EQ(p.ImgPreviewTrans->surface(), p.ImgPT1) << "a stopped preview ends on its sample";
+    p.tmrPreviewTrans.Fire();
+  }
+  ASSERT_TRUE(WaitFor([&] { return started == 2; }));
+  EXPECT_EQ(lastEffect, 10);
+  w->close();
+}
+
+TEST_F(ConfigPanel, APreviewRunsTheRealEffectToTheOtherSample) {
+  auto w = Open(Show());
+  TConfigPanel& p = *w->CfgBox;
+  EXPECT_NE(p.ImgPT1, p.ImgPT2);
+  EXPECT_EQ(p.ImgPT1.size(), QSize(119, 95));
+  for (int round = 0; round < 2; ++round) {
+    ClickEffect(p, 114);  // Crossfade
+    p.tmrPreviewTrans.Fire();
+    ASSERT_TRUE(WaitFor([&] { return !p.previewState.TransitionRunning; }));
+    EXPECT_EQ(p.ImgPreviewTrans->surface(), round == 0 ? p.ImgPT1 : p.ImgPT2) << round;
+  }
+  w->close();
+}
+
+TEST_F(ConfigPanel, WebLinksOpenThroughTheDesktop) {
+  struct Case {
+    const char* website;
+    const char* opened;  // by the Website button
+  };
+  const Case cases[] = {
+      {"www.example.com", "http://www.example.com"},
+      {"HTTP://Example.com/Up", "HTTP://Example.com/Up"},
+      {"https://example.com", "https://example.com"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.website);
+    fake.desktop->opened.clear();
+    PackageContent c = Show();
+    c.strings.all[PackageStrings::WebsiteUrl] = k.website;
+    auto w = Open(c);
+    TConfigPanel& p = *w->CfgBox;
+    Click(p.btnWebsite);
+    EXPECT_EQ(fake.desktop->opened, QStringList{k.opened});
+    // The about box shows the address the button opened, and its link opens it.
+    bool shown = false;
+    w->RunModal = [&](QDialog& d) {
+      d.show();
+      auto& about = dynamic_cast<TAboutWindow&>(d);
+      EXPECT_EQ(about.Link->text(), k.opened);
+      EXPECT_TRUE(about.Link->isVisible());
+      EXPECT_EQ(about.Title->text(), "Panel");
+      EXPECT_EQ(about.Text->text(), "Version 1.0");
+      QTest::mouseClick(about.Link, Qt::LeftButton);
+      d.close();
+      shown = true;
+    };
+    Click(p.btnAbout);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(fake.desktop->opened, (QStringList{k.opened, k.opened}));
+    w->close();
+  }
+}
+
+TEST_F(ConfigPanel, AboutBoxWithoutTitleOrAddressAndTheBannerClick) {
+  PackageContent c = Show();
+  c.strings.title().clear();
+  c.strings.all[PackageStrings::WebsiteUrl].clear();
+  c.strings.all[PackageStrings::AboutText] = "All about the sea.";
+  c.strings.all[PackageStrings::BannerUrl] = "https://example.com/banner";
+  c.configBanner = Bytes(10, 1);
+  auto w = Open(c);
+  TConfigPanel& p = *w->CfgBox;
+  w->RunModal = [&](QDialog& d) {
+    d.show();
+    auto& about = dynamic_cast<TAboutWindow&>(d);
+    EXPECT_EQ(about.Title->text(), "Screen Saver");
+    EXPECT_EQ(about.Text->text(), "All about the sea.");
+    EXPECT_FALSE(about.Link->isVisible());
+    EXPECT_EQ(about.size(), QSize(354, 211));
+    EXPECT_EQ(about.imgIcon->pixmap().toImage(), ProgramIconImage(32));
+    EXPECT_TRUE(about.btnClose->isDefault());
+    d.close();
+  };
+  Click(p.btnAbout);
+  QTest::mouseClick(p.imgBanner, Qt::LeftButton);
+  EXPECT_EQ(fake.desktop->opened, QStringList{"https://example.com/banner"});
+  w->close();
+}
+
+}  // namespace
+}  // namespace saver
