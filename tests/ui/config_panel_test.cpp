@@ -496,3 +496,61 @@ TEST_F(ConfigPanel, AboutBoxWithoutTitleOrAddressAndTheBannerClick) {
 
 }  // namespace
 }  // namespace saver
+
+namespace saver {
+namespace {
+
+TEST_F(ConfigPanel, APackageTranslationRecaptionsThePanelTheAboutBoxAndTheEditor) {
+  PackageContent c = Show();
+  c.strings.all[PackageStrings::TranslationTable] =
+      "About=Outside any section\r\n"
+      "Screen Saver\r\n"
+      "General=Allgemein\r\n"
+      "About=\xDC" "ber\r\n"
+      "Close=Schlie#13\xDF" "en\r\n"
+      "&mute sounds=wrong case\r\n"
+      "&Resize to fit screen=&Anpassen\r\n"
+      "Dual Monitor Support=never\r\n"
+      "My Playlist=Meine Liste\n"
+      "Add=Hinzu\r"
+      "Sound Preview=Vorh\xF6ren\r\n"
+      "Other\r\n"
+      "Website=Not this section\r\n";
+  auto w = Open(c);
+  TConfigPanel& p = *w->CfgBox;
+  EXPECT_EQ(p.PageControl->tabText(p.PageControl->indexOf(p.tsGeneral)), "Allgemein");
+  EXPECT_EQ(p.GroupBox10->title(), "Allgemein") << "one key, two controls";
+  EXPECT_EQ(p.btnAbout->text(), QString::fromUtf8("Über..."));
+  EXPECT_EQ(p.btnClose->text(), QString::fromUtf8("Schlie\nßen"));
+  EXPECT_EQ(p.btnWebsite->text(), "Website...");
+  EXPECT_EQ(p.rbSizeResize->text(), "&Anpassen *");
+  EXPECT_EQ(p.cbMute->text(), "&Mute sounds") << "keys are case-sensitive";
+  EXPECT_EQ(p.gbDualMonitor->title(), "Dual Monitor Support");
+  EXPECT_EQ(p.lbEffects->item(0)->text(), "Slide From Up Left");
+  EXPECT_EQ(w->windowTitle(), "Panel");
+
+  w->RunModal = [&](QDialog& d) {
+    d.show();
+    auto& about = dynamic_cast<TAboutWindow&>(d);
+    EXPECT_EQ(about.windowTitle(), QString::fromUtf8("Über"));
+    EXPECT_EQ(about.btnClose->text(), QString::fromUtf8("Schlie\nßen"));
+    d.close();
+  };
+  Click(p.btnAbout);
+  ShowTab(p, p.tsSound);
+  w->RunModal = [&](QDialog& d) {
+    d.show();
+    auto& editor = dynamic_cast<TPlaylistWindow&>(d);
+    EXPECT_EQ(editor.windowTitle(), "Meine Liste");
+    EXPECT_EQ(editor.btnMelodyAdd->text(), "Hinzu");
+    EXPECT_EQ(editor.btnMelodyDelete->text(), "Remove");
+    EXPECT_EQ(editor.lblSoundPreview->text(), QString::fromUtf8("Vorhören"));
+    EXPECT_EQ(editor.btnClose->text(), QString::fromUtf8("Schlie\nßen"));
+    d.close();
+  };
+  Click(p.btnPlaylistEditor);
+  w->close();
+}
+
+}  // namespace
+}  // namespace saver
