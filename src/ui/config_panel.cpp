@@ -1,5 +1,6 @@
 #include "ui/config_panel.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTabBar>
@@ -451,6 +452,8 @@ void TConfigPanel::Open(Package& package, const std::string& effects, bool useCu
                         const std::string& programFile) {
   package_ = &package;
   const PackageHeader& h = package.header;
+  // The panel and its dialogs are the program's only framed windows.
+  QApplication::setWindowIcon(ProgramIcon());
   LoadControls(h, effects, useCustomPlaylist);
   gbDualMonitor->setVisible(platform_.desktop->Monitors().size() > 1);
   btnWebsite->setVisible(!package.strings.websiteUrl().empty());

@@ -485,6 +485,7 @@ TEST_F(ConfigPanel, AboutBoxWithoutTitleOrAddressAndTheBannerClick) {
     EXPECT_FALSE(about.Link->isVisible());
     EXPECT_EQ(about.size(), QSize(354, 211));
     EXPECT_EQ(about.imgIcon->pixmap().toImage(), ProgramIconImage(32));
+    EXPECT_FALSE(about.windowIcon().isNull()) << "the program's own icon";
     EXPECT_TRUE(about.btnClose->isDefault());
     d.close();
   };
