@@ -160,6 +160,15 @@ TEST_F(ConfigPanel, OpensAsThePackageAndTheStoredValuesSay) {
                       p.cbExitKeyboard->isChecked());
          EXPECT_TRUE(p.cbExitEscape->isChecked()) << "loaded last, so it stays on";
        }},
+      {"damaged effect string and seconds out of range",
+       [](PackageContent&, Values& v, FakeDesktop&) {
+         v["Effect"] = std::string("\x00\x79\x05\x05", 4);
+         v["Seconds"] = 99;
+       },
+       [](P& p) {
+         EXPECT_EQ(p.ControlSettings().effect, "\x05") << "codes 0 and 121 check nothing";
+         EXPECT_EQ(p.edSeconds->value(), 60);
+       }},
       {"display order 9", [](PackageContent&, Values& v, FakeDesktop&) { v["DisplayOrder"] = 9; },
        [](P& p) { EXPECT_TRUE(p.rbSequential->isChecked()); }, -1, 0},
       {"display order 2", [](PackageContent&, Values& v, FakeDesktop&) { v["DisplayOrder"] = 2; },
