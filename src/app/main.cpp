@@ -1,6 +1,7 @@
 // The player: plays the package appended to its own file.
 #include <QApplication>
 
+#include "app/flash_install.h"
 #include "app/ss_window.h"
 #include "package/extract.h"
 
@@ -11,17 +12,16 @@ int main(int argc, char** argv) {
   args.removeFirst();
   int code = 0;
   {
-    saver::TSSWindow window(saver::MakeSystemPlatform(), QCoreApplication::applicationFilePath(), args);
-    window.OnClosed = [] {
-      // Whatever other windows there are (an exit banner's, a second monitor's).
-      QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-    };
-    window.FormCreate();
-    if (!window.Terminated()) {
-      window.show();
+    auto window = saver::CreateMainWindow(
+        saver::MakeSystemPlatform(), QCoreApplication::applicationFilePath(), args, [] {
+          // Whatever other windows there are (an exit banner's, a second monitor's).
+          QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        });
+    if (window) {
+      window->show();
       // Without a window manager nothing else gives the show the keyboard.
-      window.activateWindow();
-      window.raise();
+      window->activateWindow();
+      window->raise();
       code = app.exec();
     }
   }

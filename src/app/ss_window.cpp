@@ -40,6 +40,7 @@ constexpr int32_t kSlideFramePeriodMs = 9;
 
 TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList arguments)
     : Timer(platform.manualTimers, 5000),
+      flash(platform.manualTimers),
       loader(platform.manualTimers),
       platform_(std::move(platform)),
       programFile_(std::move(programFile)),
@@ -54,11 +55,48 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
   PrImage->hide();
   PanelDisplay = new QWidget(this);
   PanelDisplay->hide();
+  flash.factory = platform_.flash;
+  flash.panelWindow = PanelDisplay;
+  flash.PlacePanel = [this](const PanelBounds& b) {
+    PanelDisplay->setGeometry(b.left, b.top, b.width, b.height);
+  };
+  flash.ShowPanel = [this](bool show) {
+    PanelDisplay->setVisible(show);
+    if (show) PanelDisplay->raise();
+    if (PresPanel->isVisible()) PresPanel->raise();
+  };
+  flash.EnablePanel = [this](bool on) { PanelDisplay->setEnabled(on); };
+  flash.OnMovieEnd = [this] {
+    Timer.SetInterval(1);
+    Timer.SetEnabled(true);
+    Image32->Repaint();
+    if (SecondMonitorImage) SecondMonitorImage->Repaint();
+  };
+  PresPanel = new TPresPanel(this, platform_.manualTimers);
+  PresPanel->CursorPos = [this] { return platform_.desktop->CursorPos() - geometry().topLeft(); };
+  PresPanel->SetCursorVisible = [this](bool v) { SetCursorVisible(v); };
+  connect(PresPanel->ActPlay, &QAction::triggered, this, [this] { ActPlayExecute(); });
+  connect(PresPanel->ActPause, &QAction::triggered, this, [this] { ActPauseExecute(); });
+  connect(PresPanel->ActBack, &QAction::triggered, this, [this] { ActBackExecute(); });
+  connect(PresPanel->ActNext, &QAction::triggered, this, [this] { ActNextExecute(); });
+  connect(PresPanel->ActClose, &QAction::triggered, this, [this] { ActCloseExecute(); });
   CfgBox = new TConfigPanel(this, platform_);
   CfgBox->RunModal = [this](QDialog& d) { RunModal(d); };
   CfgBox->hide();
 
   Timer.OnTimer = [this] { TimerTimer(); };
+  if (platform_.media) {
+    Sound.SndPlay = platform_.media->Create();
+    Sound.EnterSndPlay = platform_.media->Create();
+    Sound.SndPlay->OnNotify = [this] { Sound.SndPlayNotify(); };
+    MPlay = platform_.media->Create();
+    MPlay->OnNotify = [this] { MPlayNotify(); };
+  }
+  Sound.source.package = &package;
+  Sound.source.programFile = programFile_.toStdString();
+  Sound.source.useCustomPlaylist = &useCustomPlaylist;
+  Sound.source.customPlaylist = &customPlaylist;
+  Sound.source.random = [this](int32_t n) { return RandomBelowN(n); };
   transitionHost_ = std::make_unique<TransitionHost>(
       transition, [this](const QImage& picture, QRect source, QRect target) {
         if (transitionTarget_) transitionTarget_->PaintSurface(target, picture, source, true);
@@ -81,7 +119,9 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
 }
 
 TSSWindow::~TSSWindow() {
-  if (!closed_) FormClose();
+  // A creation that found no Flash player never became a show to close.
+  if (flashMissing_) SetCursorVisible(true);
+  else if (!closed_) FormClose();
   FormDestroy();
 }
 
@@ -117,6 +157,9 @@ void TSSWindow::RenameFormControls() { CfgBox->RenameFormControls(); }
 void TSSWindow::FormCreate() {
   const QString ext = "." + QFileInfo(programFile_).suffix().toUpper();
   if (ext == ".EXE") {
+    // The cursor is the bar's to show and hide: a second hide by the host
+    // would keep it hidden while the bar is up.
+    ScreenSaver->AutoMouseHide = false;
     ScreenSaver->RunMainSaver();
     flags.ExeMode = true;
     SetCursorVisible(false);
@@ -129,6 +172,7 @@ void TSSWindow::FormCreate() {
   const auto monitors = platform_.desktop->Monitors();
   const QRect screen = monitors.empty() ? QRect(0, 0, 640, 480) : monitors.front();
   Image32->SetBitmapSize(screen.size(), Qt::black);
+  if (flags.ExeMode) PresPanel->Place(screen.size());
 
   if (flags.FullScreenMode) {
     loader.SkipTransitionOnce = true;
@@ -141,6 +185,11 @@ void TSSWindow::FormCreate() {
       LoadPreviewImage();
     } else {
       if (!ReadData(false)) return;
+      if (package.header.flashControlSize > 0 && !flash.CreateFirstPlayer()) {
+        flashMissing_ = true;
+        Terminate();
+        return;
+      }
       Image32->setGeometry(0, 0, screen.width(), screen.height());
       // The input filter sees every event of the application.
       qApp->installEventFilter(this);
@@ -167,6 +216,7 @@ void TSSWindow::StartShow() {
   sequencer = std::make_unique<ItemSequencer>(
       SequenceSettings{h.itemCount, h.displayOrder, h.firstItemIsIntro},
       [this](int32_t n) { return RandomBelowN(n); });
+  Sound.StartMusic();
   if (sequencer->StartShow()) effects.clear();
   if (h.startOnDesktop) loader.SkipTransitionOnce = true;
   LoadImage(sequencer->ItemCounter(), h.startOnDesktop);
@@ -226,7 +276,7 @@ bool TSSWindow::ReadData(bool settingsOnly) {
         customPlaylist = LoadCustomPlayListNoWindow(*platform_.settings, package.strings.title());
       AdjustMelodyList(package.melodies, h.melodyCount, useCustomPlaylist, customPlaylist,
                        h.playOneRandom, [this](int32_t n) { return RandomBelowN(n); });
-      CurrentMelody = 0;
+      Sound.CurrentMelody = 0;
     }
   }
   reader.Close();
@@ -254,6 +304,7 @@ SlideTimerInput TSSWindow::TimerInput() const {
   in.exeMode = flags.ExeMode;
   in.presentationPlaying = flags.PresentationPlaying;
   in.transitionRunning = transition.TransitionRunning;
+  in.videoPlaying = VideoPlaying;
   in.desktopStart = package.header.startOnDesktop;
   return in;
 }
@@ -273,11 +324,17 @@ LoadContext TSSWindow::MakeLoadContext() {
 void TSSWindow::LoadImage(int index, bool desktopOpening) {
   RepaintBackgroundForItem(BackgroundBitmap, package.header, BackgroundPicture,
                            [this](int32_t n) { return RandomBelowN(n); });
+  if (index >= 0) flash.FlashPlaying = false;
   LoadResult r = loader.LoadImage(index, desktopOpening, MakeLoadContext());
+  if (!r.flashFile.empty()) ShowFlashItem(index, r);
+  if (!r.videoFile.empty()) ShowVideoItem(index, r);
   if (!r.show) return;
   TImage32* target = r.toPrimary || !SecondMonitorImage ? Image32 : SecondMonitorImage;
   gifTarget_ = target;
   target->DrawToBitmap(r.frame);
+  if (r.soundIndex >= 0 && !package.header.muteSounds && !flags.PreviewMode &&
+      size_t(r.soundIndex) < package.items.size())
+    Sound.LoadEnterSound(package.items[size_t(r.soundIndex)].soundIndex);
   if (r.atOnce) {
     Image32->PaintSurface(QRect(QPoint(0, 0), r.frame.size()), r.frame, r.frame.rect());
     if (SecondMonitorImage) {
@@ -297,6 +354,77 @@ void TSSWindow::LoadImage(int index, bool desktopOpening) {
     t->OnTerminate = [this] { RestartTimer(); };
   else if (loader.IsGifItem)
     loader.gif.AnimateGif();  // no transition: the animation starts at once
+}
+
+void TSSWindow::ShowFlashItem(int index, const LoadResult& r) {
+  // Background and logo show at once, without a transition; the movie plays
+  // in the panel above them.
+  if (SecondMonitorImage) SecondMonitorImage->DrawToBitmap(r.frame);
+  Image32->DrawToBitmap(r.frame);
+  Image32->Repaint();
+  const QSize screen = Image32->bitmap().size();
+  const PackageHeader& h = package.header;
+  if (!flash.ShowMovie(r.flashFile, package.items[size_t(index)].durationSeconds, r.sizeMode,
+                       screen.width(), screen.height(), h.exitOnMouseMove,
+                       [this](int32_t n) { return RandomBelowN(n); }))
+    return;
+  loader.ShownPicture = -1;
+  loader.ShownItem = index;
+  loader.SkipTransitionOnce = false;
+  package.header.startOnDesktop = false;
+}
+
+void TSSWindow::ShowVideoItem(int index, const LoadResult& r) {
+  if (SecondMonitorImage) SecondMonitorImage->DrawToBitmap(r.frame);
+  Image32->DrawToBitmap(r.frame);
+  if (!MPlay) return;  // no player here: fails as a video that cannot be opened
+  MPlay->Notify = false;
+  MPlay->SetDisplay(nullptr);
+  MPlay->Close();
+  MPlay->FileName = r.videoFile;
+  if (!MPlay->Open()) return;  // the file stays, as after any failed load
+  PanelDisplay->setEnabled(false);
+  const QSize natural = MPlay->NaturalSize();
+  const QSize screen = Image32->bitmap().size();
+  const PanelBounds b =
+      PlaceDisplayPanel(r.sizeMode, IntRect{0, 0, natural.width(), natural.height()},
+                        screen.width(), screen.height(), [this](int32_t n) { return RandomBelowN(n); });
+  PanelDisplay->setGeometry(b.left, b.top, b.width, b.height);
+  MPlay->SetDisplay(PanelDisplay);
+  if (package.header.videoSoundOff) MPlay->SetVolumeZero();
+  MPlay->Notify = true;
+  MPlay->Play();
+  PanelDisplay->show();
+  PanelDisplay->raise();
+  if (PresPanel->isVisible()) PresPanel->raise();
+  Timer.SetEnabled(false);
+  VideoPlaying = true;
+  loader.ShownPicture = -1;
+  loader.ShownItem = index;
+  loader.SkipTransitionOnce = false;
+  package.header.startOnDesktop = false;
+}
+
+void TSSWindow::MPlayNotify() {
+  if (!MPlay || MPlay->NotifyValue != TMPNotifyValue::nvSuccessful) return;
+  MPlay->Notify = false;
+  if (!VideoPlaying) {
+    MPlay->Close();
+    return;
+  }
+  if (package.items.size() == 1) {
+    // A single video loops.
+    MPlay->Notify = true;
+    MPlay->Play();
+    return;
+  }
+  const std::string file = MPlay->FileName;
+  MPlay->Close();
+  PanelDisplay->hide();
+  std::remove(file.c_str());
+  Timer.SetInterval(1);
+  Timer.SetEnabled(true);
+  VideoPlaying = false;
 }
 
 void TSSWindow::LoadPreviewImage() {
@@ -366,6 +494,11 @@ void TSSWindow::TimerTimer() {
   }
   Timer.SetEnabled(false);
   loader.gif.StopGif();
+  if (flash.FlashPlaying) {
+    flash.CloseAndStopFlash();
+    Image32->Repaint();
+    if (SecondMonitorImage) SecondMonitorImage->Repaint();
+  }
   if (flags.PreviewMode)
     LoadPreviewImage();
   else
@@ -400,6 +533,35 @@ void TSSWindow::StepNext() {
   Timer.SetEnabled(true);
 }
 
+void TSSWindow::ActPlayExecute() {
+  flags.PresentationPlaying = true;
+  PresPanel->ActPlay->setEnabled(false);
+  PresPanel->ActPause->setEnabled(true);
+  // During a transition its end enables the timer.
+  if (transition.TransitionRunning) return;
+  Timer.SetInterval(1);
+  Timer.SetEnabled(true);
+}
+
+void TSSWindow::ActPauseExecute() {
+  flags.PresentationPlaying = false;
+  PresPanel->ActPlay->setEnabled(true);
+  PresPanel->ActPause->setEnabled(false);
+  Timer.SetEnabled(false);
+  // A running transition ends at its next frame with the new picture whole.
+  transition.SkipRequested = true;
+}
+
+void TSSWindow::ActBackExecute() { StepBack(); }
+
+void TSSWindow::ActNextExecute() { StepNext(); }
+
+void TSSWindow::ActCloseExecute() {
+  // Stopped here rather than by the close, so the exit banner still follows.
+  if (transition.TransitionRunning) transitionHost_->StopAndWait();
+  close();
+}
+
 void TSSWindow::StepBack() {
   SkipRunningTransition();
   if (sequencer && sequencer->Back()) effects.clear();
@@ -425,7 +587,13 @@ void TSSWindow::FinishScreenSaver(bool exit) {
   }
   if (!exit) return;
   loader.gif.StopGif();
-  // The other media players stop here once they exist.
+  if (MPlay) {
+    MPlay->Notify = false;
+    MPlay->Close();
+    if (!MPlay->FileName.empty()) std::remove(MPlay->FileName.c_str());
+  }
+  Sound.StopMusic();
+  Sound.StopEnterSound();
   if (!transition.TransitionRunning) {
     close();
     return;
@@ -468,13 +636,14 @@ void TSSWindow::FormClose() {
   if (transitionWasRunning) transitionHost_->StopAndWait();
   transition.FinishRequested = true;
   Timer.SetEnabled(false);
+  flash.Release();
+  PresPanel->PresPanelHideTimer.SetEnabled(false);
   hide();
   SetCursorVisible(true);
   std::remove(ScratchFile(kScratchData).c_str());
   ScreenSaver.reset();
   if (!flags.PreviewMode) {
-    if (CurrentMelody < int(package.melodies.size()) && !useCustomPlaylist)
-      std::remove(ScratchFile(kScratchMelody, package.melodies[size_t(CurrentMelody)].extension).c_str());
+    Sound.DeleteMelodyFile();
     if (flags.FullScreenMode)
       OpenExitAddress(*platform_.desktop, FromPackage(package.strings.exitUrl()),
                       GetOSVersionCode());
@@ -543,6 +712,8 @@ bool TSSWindow::DeactivateScrSaver(QEvent* event) {
   const QPoint cursor = platform_.desktop->CursorPos();
   m.cursor = {cursor.x(), cursor.y()};
   m.startPoint = {startPoint.x(), startPoint.y()};
+  const QRect bar = PresPanel->geometry().translated(geometry().topLeft());
+  m.presPanel = {bar.left(), bar.top(), bar.left() + bar.width(), bar.top() + bar.height()};
   m.inputSuspended = flags.InputSuspended;
   m.exeMode = flags.ExeMode;
   const PackageHeader& h = package.header;
@@ -552,8 +723,9 @@ bool TSSWindow::DeactivateScrSaver(QEvent* event) {
   const InputDecision d = DecideInput(m);
   if (d.ignored) return false;
   if (d.moveStartPoint) startPoint = cursor;
+  if (d.showPresPanel) PresPanel->ShowBar();
   if (d.showCursor) SetCursorVisible(true);
-  if (d.nextItem) StepNext();
+  if (d.nextItem) ActNextExecute();
   if (d.copyHelpUrlToExitUrl) package.strings.all[PackageStrings::ExitUrl] = package.strings.helpKeyUrl();
   if (d.setWallpaper) SetCurrentImageAsWallpaper();
   FinishScreenSaver(d.exit);

@@ -11,12 +11,15 @@
 #include <random>
 
 #include "app/image32.h"
+#include "app/pres_panel.h"
 #include "app/screensaver.h"
 #include "package/package_reader.h"
 #include "platform/platform.h"
 #include "platform/timer.h"
+#include "slideshow/flash_item.h"
 #include "slideshow/item_loader.h"
 #include "slideshow/sequencing.h"
+#include "sound/show_sound.h"
 #include "trans/effect_list.h"
 #include "trans/transition.h"
 #include "ui/config_panel.h"
@@ -66,6 +69,14 @@ class TSSWindow : public QWidget {
   void StepNext();
   void StepBack();
   void SkipRunningTransition();
+  // The presentation bar's commands.
+  void ActPlayExecute();
+  void ActPauseExecute();
+  void ActBackExecute();
+  void ActNextExecute();
+  void ActCloseExecute();
+  // The package has a Flash section and no Flash player could be made.
+  bool FlashControlMissing() const { return flashMissing_; }
 
   RunFlags flags;
   TransitionState transition;  // shared with the transition worker
@@ -73,12 +84,19 @@ class TSSWindow : public QWidget {
   std::string effects;        // the Effect setting held in memory
   bool useCustomPlaylist = false;  // rbPlayMyOwn
   std::vector<std::string> customPlaylist;
-  int CurrentMelody = 0;
+  // SndPlay and EnterSndPlay with the music list and the item sounds.
+  TShowSound Sound{nullptr, nullptr};
+  std::unique_ptr<TMediaPlayer> MPlay;  // video items
+  bool VideoPlaying = false;
+  void MPlayNotify();
+  void ShowVideoItem(int index, const LoadResult& r);
 
   TTimer Timer;
   TImage32* Image32 = nullptr;
   QLabel* PrImage = nullptr;
   QWidget* PanelDisplay = nullptr;
+  TPresPanel* PresPanel = nullptr;
+  FlashItem flash;  // FlashPlayer, FlashPlaying and FlashTimer
   TConfigPanel* CfgBox = nullptr;
   QWidget* SecondMonitorWindow = nullptr;
   TImage32* SecondMonitorImage = nullptr;
@@ -106,6 +124,7 @@ class TSSWindow : public QWidget {
   void StartShow();
   bool DeactivateScrSaver(QEvent* event);
   void Terminate();
+  void ShowFlashItem(int index, const LoadResult& r);
   int32_t RandomBelowN(int32_t n);
   LoadContext MakeLoadContext();
   SlideTimerInput TimerInput() const;
@@ -115,6 +134,7 @@ class TSSWindow : public QWidget {
   QString programFile_;
   QStringList arguments_;
   bool terminated_ = false;
+  bool flashMissing_ = false;
   bool filterInstalled_ = false;
   bool closed_ = false;
   bool bannerCreated_ = false;

@@ -26,8 +26,8 @@ class FlashHost {
 class FlashHostFactory {
  public:
   virtual ~FlashHostFactory() = default;
-  // A player as a child of the given native parent window; nullptr when no
-  // Flash player is available on this system.
+  // A player as a child of the display panel (the window passes its
+  // QWidget*); nullptr when no Flash player is available on this system.
   virtual std::unique_ptr<FlashHost> Create(void* parentWindow) = 0;
 };
 

@@ -116,8 +116,20 @@ LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadConte
   if (movie || !desktopOpening)
     ExtractEntry(ctx.programFile, file, item.entry.packed(), pkg.EntryPosition(item.entry),
                  item.entry.packedSize, item.entry.dataSize);
-  // No player for movies yet: their load fails as a failed load would.
-  if (movie) return r;
+  if (kind == ItemKind::Flash) {
+    overlays.DrawLogo(frame);
+    r.frame = frame;
+    r.flashFile = file;
+    r.sizeMode = EffectiveSizeMode(item.sizeMode, pkg.header.sizeMode);
+    return r;
+  }
+  if (kind == ItemKind::Video) {
+    overlays.DrawLogo(frame);
+    r.frame = frame;
+    r.videoFile = file;
+    r.sizeMode = EffectiveSizeMode(item.sizeMode, pkg.header.sizeMode);
+    return r;
+  }
   if (!desktopOpening && !ComposePicture(index, ctx, file, frame))
     return r;  // the file stays, as after any failure
   UsePrimaryNext = ctx.useSecondMonitor ? !UsePrimaryNext : true;

@@ -37,6 +37,12 @@ struct LoadResult {
   std::string effects;      // the item's own selection when useOwnEffects
   int32_t speed = -1;
   bool useOwnEffects = false;
+  // A Flash movie to play over the frame (background and logo), unpacked
+  // here; sizeMode places its panel.
+  std::string flashFile;
+  // A video to play in the panel, unpacked here; its frame has the logo.
+  std::string videoFile;
+  int32_t sizeMode = 0;
 };
 
 class ItemLoader {
