@@ -258,6 +258,7 @@ Platform MakeSystemPlatform() {
   p.desktop = std::make_shared<SystemDesktop>();
   p.messages = std::make_shared<SystemMessageBoxes>();
   p.settings = MakeIniSettingsStore();
+  p.media = MakeSystemMediaPlayers(false);
   return p;
 }
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "platform/fake_settings_store.h"
+#include "platform/media_player.h"
 #include "platform/platform.h"
 
 namespace saver {
@@ -63,12 +64,52 @@ class FakeMessageBoxes : public MessageBoxes {
   }
 };
 
+// Plays nothing: opens any existing file not marked unplayable, and ends a
+// play only when the test says so.
+class FakeMediaPlayer : public TMediaPlayer {
+ public:
+  explicit FakeMediaPlayer(std::shared_ptr<std::vector<std::string>> unplayable)
+      : unplayable_(std::move(unplayable)) {}
+  bool Open() override;
+  bool Play() override;
+  void Close() override;
+  QSize NaturalSize() const override { return isOpen ? natural : QSize(); }
+  void SetDisplay(QWidget* d) override { display = d; }
+  void SetVolumeZero() override { silent = true; }
+  // Ends the play now, reporting `value` when the play asked for it.
+  void Finish(TMPNotifyValue value = TMPNotifyValue::nvSuccessful);
+
+  bool isOpen = false, playing = false, silent = false;
+  QSize natural;  // reported for every open file
+  QWidget* display = nullptr;
+  std::vector<std::string> played;  // FileName at every Play
+  int closes = 0;
+
+ private:
+  std::shared_ptr<std::vector<std::string>> unplayable_;
+  bool notifying_ = false;
+};
+
+class FakeMediaPlayers : public MediaPlayerFactory {
+ public:
+  std::unique_ptr<TMediaPlayer> Create() override {
+    auto p = std::make_unique<FakeMediaPlayer>(unplayable);
+    created.push_back(p.get());
+    return p;
+  }
+  // File names (full paths) that open fails on.
+  std::shared_ptr<std::vector<std::string>> unplayable =
+      std::make_shared<std::vector<std::string>>();
+  std::vector<FakeMediaPlayer*> created;  // owned by their users
+};
+
 struct FakePlatform {
   std::shared_ptr<FakeDesktop> desktop = std::make_shared<FakeDesktop>();
   std::shared_ptr<FakeMessageBoxes> messages = std::make_shared<FakeMessageBoxes>();
   std::shared_ptr<FakeSettingsStore> settings = std::make_shared<FakeSettingsStore>();
+  std::shared_ptr<FakeMediaPlayers> media = std::make_shared<FakeMediaPlayers>();
 
-  Platform Bundle() const { return {desktop, messages, settings, nullptr, true}; }
+  Platform Bundle() const { return {desktop, messages, settings, nullptr, true, media}; }
 };
 
 }  // namespace saver

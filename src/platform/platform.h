@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/flash_host.h"
+#include "platform/media_player.h"
 #include "platform/settings_store.h"
 
 class QWidget;
@@ -56,6 +57,7 @@ struct Platform {
   std::shared_ptr<SettingsStore> settings;
   std::shared_ptr<FlashHostFactory> flash;  // may be null: no Flash player here
   bool manualTimers = false;                // tests fire the timers themselves
+  std::shared_ptr<MediaPlayerFactory> media;  // music, item sounds and videos
 };
 
 // The five desktop values a wallpaper change writes, in their order, as the

@@ -1,0 +1,450 @@
+// The system's media players. Sampled audio and video go through libmpv
+// (its events and frames are only posted to the UI thread, which does the
+// work); MIDI goes through FluidSynth with the General MIDI soundfont.
+#include <atomic>
+#include <clocale>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <fluidsynth.h>
+#include <mpv/client.h>
+#include <mpv/render.h>
+
+#include "platform/media_player.h"
+
+namespace saver {
+namespace {
+
+std::string LowerExtension(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+bool IsMidi(const std::string& path) {
+  const std::string ext = LowerExtension(path);
+  return ext == ".mid" || ext == ".midi" || ext == ".rmi";
+}
+
+// Where a video shows: the last frame mpv rendered, scaled by mpv itself to
+// the widget's size.
+class VideoView : public QWidget {
+ public:
+  explicit VideoView(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  QImage frame;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    if (frame.isNull())
+      p.fillRect(rect(), Qt::black);
+    else
+      p.drawImage(rect(), frame);
+  }
+};
+
+// One open file at a time; the handle is kept from file to file, so the
+// next track starts without setting the player up again.
+class MpvBackend {
+ public:
+  MpvBackend(bool nullOutputs, std::function<void(TMPNotifyValue)> ended)
+      : nullOutputs_(nullOutputs), ended_(std::move(ended)) {}
+  ~MpvBackend() { Destroy(); }
+
+  bool Open(const std::string& path) {
+    if (!Create()) return false;
+    Stop();
+    loaded_ = false;
+    const char* load[] = {"loadfile", path.c_str(), "replace", nullptr};
+    int yes = 1;
+    mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &yes);
+    if (mpv_command(mpv_, load) < 0) return false;
+    // The device is ready once the file is loaded; a file mpv cannot play
+    // ends with an error instead.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 10000) {
+      mpv_event* e = mpv_wait_event(mpv_, 0.1);
+      if (e->event_id == MPV_EVENT_FILE_LOADED) {
+        loaded_ = true;
+        break;
+      }
+      if (e->event_id == MPV_EVENT_END_FILE) break;
+      if (e->event_id == MPV_EVENT_SHUTDOWN) break;
+    }
+    if (!loaded_) {
+      Stop();
+      return false;
+    }
+    // Sound-only files have no video track; a file with neither is no media.
+    char* audio = mpv_get_property_string(mpv_, "current-tracks/audio/id");
+    char* video = mpv_get_property_string(mpv_, "current-tracks/video/id");
+    const int tracks = (audio ? 1 : 0) + (video ? 1 : 0);
+    mpv_free(audio);
+    mpv_free(video);
+    if (tracks == 0) {
+      Stop();
+      return false;
+    }
+    return true;
+  }
+
+  bool Play() {
+    if (!mpv_ || !loaded_) return false;
+    const char* seek[] = {"seek", "0", "absolute", "exact", nullptr};
+    mpv_command(mpv_, seek);
+    playing_ = true;
+    int no = 0;
+    return mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &no) >= 0;
+  }
+
+  void Stop() {
+    playing_ = false;
+    loaded_ = false;
+    if (!mpv_) return;
+    const char* stop[] = {"stop", nullptr};
+    mpv_command(mpv_, stop);
+    if (view_) {
+      view_->frame = QImage();
+      view_->update();
+    }
+  }
+
+  QSize NaturalSize() const {
+    if (!mpv_ || !loaded_) return {};
+    int64_t w = 0, h = 0;
+    if (mpv_get_property(mpv_, "width", MPV_FORMAT_INT64, &w) < 0 ||
+        mpv_get_property(mpv_, "height", MPV_FORMAT_INT64, &h) < 0)
+      return {};
+    return QSize(int(w), int(h));
+  }
+
+  void SetDisplay(QWidget* display) {
+    delete view_.data();
+    view_ = nullptr;
+    if (!display) return;
+    view_ = new VideoView(display);
+    view_->setGeometry(display->rect());
+    view_->show();
+  }
+
+  void SetVolumeZero() {
+    if (!mpv_) return;
+    double zero = 0;
+    mpv_set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &zero);
+  }
+
+  bool Playing() const { return playing_; }
+
+ private:
+  bool Create() {
+    if (mpv_) return true;
+    // mpv reads numbers with the C locale only.
+    std::setlocale(LC_NUMERIC, "C");
+    mpv_ = mpv_create();
+    if (!mpv_) return false;
+    mpv_set_option_string(mpv_, "terminal", "no");
+    mpv_set_option_string(mpv_, "config", "no");
+    mpv_set_option_string(mpv_, "idle", "yes");
+    mpv_set_option_string(mpv_, "keep-open", "yes");
+    mpv_set_option_string(mpv_, "osc", "no");
+    mpv_set_option_string(mpv_, "input-default-bindings", "no");
+    mpv_set_option_string(mpv_, "ytdl", "no");
+    mpv_set_option_string(mpv_, "sub-auto", "no");
+    mpv_set_option_string(mpv_, "audio-display", "no");
+    mpv_set_option_string(mpv_, "vo", nullOutputs_ ? "null" : "libmpv");
+    if (nullOutputs_) mpv_set_option_string(mpv_, "ao", "null");
+    if (mpv_initialize(mpv_) < 0) {
+      mpv_terminate_destroy(mpv_);
+      mpv_ = nullptr;
+      return false;
+    }
+    mpv_observe_property(mpv_, 1, "eof-reached", MPV_FORMAT_FLAG);
+    if (!nullOutputs_) {
+      mpv_render_param params[] = {
+          {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
+          {MPV_RENDER_PARAM_INVALID, nullptr}};
+      if (mpv_render_context_create(&render_, mpv_, params) >= 0)
+        mpv_render_context_set_update_callback(render_, &MpvBackend::Wakeup, this);
+    }
+    mpv_set_wakeup_callback(mpv_, &MpvBackend::Wakeup, this);
+    return true;
+  }
+
+  void Destroy() {
+    if (!mpv_) return;
+    mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
+    if (render_) {
+      mpv_render_context_set_update_callback(render_, nullptr, nullptr);
+      mpv_render_context_free(render_);
+      render_ = nullptr;
+    }
+    mpv_terminate_destroy(mpv_);
+    mpv_ = nullptr;
+    // Wake-ups already queued must find nothing to do.
+    QCoreApplication::removePostedEvents(&ui_);
+    delete view_.data();
+  }
+
+  // mpv's threads only post; the UI thread drains events and renders.
+  static void Wakeup(void* self) {
+    auto* b = static_cast<MpvBackend*>(self);
+    if (b->posted_.exchange(true)) return;
+    QMetaObject::invokeMethod(&b->ui_, [b] { b->Drain(); }, Qt::QueuedConnection);
+  }
+
+  void Drain() {
+    posted_ = false;
+    if (!mpv_) return;
+    for (;;) {
+      mpv_event* e = mpv_wait_event(mpv_, 0);
+      if (e->event_id == MPV_EVENT_NONE) break;
+      if (e->event_id == MPV_EVENT_PROPERTY_CHANGE) {
+        auto* p = static_cast<mpv_event_property*>(e->data);
+        if (std::strcmp(p->name, "eof-reached") == 0 && p->format == MPV_FORMAT_FLAG &&
+            *static_cast<int*>(p->data) && playing_) {
+          playing_ = false;
+          ended_(TMPNotifyValue::nvSuccessful);
+        }
+      } else if (e->event_id == MPV_EVENT_END_FILE) {
+        auto* end = static_cast<mpv_event_end_file*>(e->data);
+        if (playing_ && end->reason == MPV_END_FILE_REASON_ERROR) {
+          playing_ = false;
+          ended_(TMPNotifyValue::nvFailure);
+        }
+      }
+      if (!mpv_) return;  // a handler may have closed us
+    }
+    if (render_ && (mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME)) Render();
+  }
+
+  void Render() {
+    if (!view_ || view_->width() <= 0 || view_->height() <= 0) {
+      // Nowhere to show it: rendering a tiny frame keeps the player going.
+      scratch_ = scratch_.isNull() ? QImage(2, 2, QImage::Format_RGB32) : scratch_;
+      RenderInto(scratch_);
+      return;
+    }
+    if (view_->frame.size() != view_->size())
+      view_->frame = QImage(view_->size(), QImage::Format_RGB32);
+    RenderInto(view_->frame);
+    view_->update();
+  }
+
+  void RenderInto(QImage& image) {
+    int size[2] = {image.width(), image.height()};
+    size_t stride = size_t(image.bytesPerLine());
+    // QImage's RGB32 is B, G, R, X in memory.
+    mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, size},
+                                 {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>("bgr0")},
+                                 {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+                                 {MPV_RENDER_PARAM_SW_POINTER, image.bits()},
+                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
+    mpv_render_context_render(render_, params);
+  }
+
+  bool nullOutputs_;
+  std::function<void(TMPNotifyValue)> ended_;
+  mpv_handle* mpv_ = nullptr;
+  mpv_render_context* render_ = nullptr;
+  QObject ui_;
+  std::atomic<bool> posted_{false};
+  bool loaded_ = false, playing_ = false;
+  QPointer<VideoView> view_;
+  QImage scratch_;
+};
+
+// A MIDI song. With a device the driver's thread renders; without one the UI
+// thread renders the elapsed time's worth of samples, so the song still
+// takes its own time. The song ends when the player's tick reaches its last.
+class MidiBackend {
+ public:
+  MidiBackend(bool nullOutputs, std::function<void(TMPNotifyValue)> ended)
+      : nullOutputs_(nullOutputs), ended_(std::move(ended)) {
+    watch_.setInterval(20);
+    QObject::connect(&watch_, &QTimer::timeout, [this] { Tick(); });
+  }
+  ~MidiBackend() { Close(); }
+
+  bool Open(const std::string& path) {
+    Close();
+    if (!fluid_is_midifile(path.c_str())) return false;
+    const std::string font = SoundFont();
+    if (font.empty()) return false;
+    settings_ = new_fluid_settings();
+    fluid_settings_setint(settings_, "synth.reverb.active", 0);
+    synth_ = new_fluid_synth(settings_);
+    if (!synth_ || fluid_synth_sfload(synth_, font.c_str(), 1) == FLUID_FAILED) {
+      Close();
+      return false;
+    }
+    path_ = path;
+    return true;
+  }
+
+  bool Play() {
+    if (!synth_) return false;
+    // From the start: a fresh sequencer over the same synthesizer.
+    watch_.stop();
+    if (driver_) {
+      delete_fluid_audio_driver(driver_);
+      driver_ = nullptr;
+    }
+    if (player_) {
+      fluid_player_stop(player_);
+      delete_fluid_player(player_);
+    }
+    fluid_synth_all_sounds_off(synth_, -1);
+    player_ = new_fluid_player(synth_);
+    if (!player_ || fluid_player_add(player_, path_.c_str()) != FLUID_OK ||
+        fluid_player_play(player_) != FLUID_OK)
+      return false;
+    if (!nullOutputs_) driver_ = new_fluid_audio_driver(settings_, synth_);
+    clock_.start();
+    rendered_ = 0;
+    playing_ = true;
+    watch_.start();
+    return true;
+  }
+
+  void Close() {
+    watch_.stop();
+    playing_ = false;
+    if (driver_) delete_fluid_audio_driver(driver_);
+    if (player_) {
+      fluid_player_stop(player_);
+      delete_fluid_player(player_);
+    }
+    if (synth_) delete_fluid_synth(synth_);
+    if (settings_) delete_fluid_settings(settings_);
+    driver_ = nullptr;
+    player_ = nullptr;
+    synth_ = nullptr;
+    settings_ = nullptr;
+  }
+
+ private:
+  static std::string SoundFont() {
+    for (const char* f : {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
+                          "/usr/share/sounds/sf2/FluidR3_GM.sf2"})
+      if (std::filesystem::exists(f)) return f;
+    return {};
+  }
+
+  void Tick() {
+    if (!playing_ || !player_) return;
+    if (!driver_) {
+      // Catch up with the clock, a bounded amount at a time.
+      double rate = 44100;
+      fluid_settings_getnum(settings_, "synth.sample-rate", &rate);
+      const int64_t due = int64_t(double(clock_.elapsed()) * rate / 1000.0);
+      float left[1024], right[1024];
+      for (int chunks = 0; rendered_ < due && chunks < 64; ++chunks) {
+        const int n = int(std::min<int64_t>(1024, due - rendered_));
+        fluid_synth_write_float(synth_, n, left, 0, 1, right, 0, 1);
+        rendered_ += n;
+      }
+    }
+    const int total = fluid_player_get_total_ticks(player_);
+    const bool done = (total > 0 && fluid_player_get_current_tick(player_) >= total) ||
+                      fluid_player_get_status(player_) == FLUID_PLAYER_DONE;
+    if (done) {
+      playing_ = false;
+      watch_.stop();
+      ended_(TMPNotifyValue::nvSuccessful);
+    }
+  }
+
+  bool nullOutputs_;
+  std::function<void(TMPNotifyValue)> ended_;
+  fluid_settings_t* settings_ = nullptr;
+  fluid_synth_t* synth_ = nullptr;
+  fluid_player_t* player_ = nullptr;
+  fluid_audio_driver_t* driver_ = nullptr;
+  std::string path_;
+  QTimer watch_;
+  QElapsedTimer clock_;
+  int64_t rendered_ = 0;
+  bool playing_ = false;
+};
+
+class SystemMediaPlayer : public TMediaPlayer {
+ public:
+  explicit SystemMediaPlayer(bool nullOutputs)
+      : mpv_(nullOutputs, [this](TMPNotifyValue v) { Ended(v); }),
+        midi_(nullOutputs, [this](TMPNotifyValue v) { Ended(v); }) {}
+  ~SystemMediaPlayer() override { OnNotify = nullptr; }
+
+  bool Open() override {
+    CloseDevice();
+    midiOpen_ = IsMidi(FileName);
+    open_ = midiOpen_ ? midi_.Open(FileName) : mpv_.Open(FileName);
+    return open_;
+  }
+  bool Play() override {
+    if (!open_) return false;
+    notifying_ = Notify;
+    return midiOpen_ ? midi_.Play() : mpv_.Play();
+  }
+  void Close() override {
+    const bool report = open_ && notifying_ && Notify;
+    CloseDevice();
+    if (report) Deliver(TMPNotifyValue::nvAborted);
+  }
+  QSize NaturalSize() const override { return open_ && !midiOpen_ ? mpv_.NaturalSize() : QSize(); }
+  void SetDisplay(QWidget* display) override { mpv_.SetDisplay(display); }
+  void SetVolumeZero() override {
+    if (open_ && !midiOpen_) mpv_.SetVolumeZero();
+  }
+
+ private:
+  void CloseDevice() {
+    notifying_ = false;
+    if (!open_) return;
+    open_ = false;
+    if (midiOpen_)
+      midi_.Close();
+    else
+      mpv_.Stop();
+  }
+  void Ended(TMPNotifyValue v) {
+    if (!notifying_) return;
+    notifying_ = false;
+    Deliver(v);
+  }
+
+  MpvBackend mpv_;
+  MidiBackend midi_;
+  bool open_ = false, midiOpen_ = false, notifying_ = false;
+};
+
+class SystemMediaPlayers : public MediaPlayerFactory {
+ public:
+  explicit SystemMediaPlayers(bool nullOutputs) : nullOutputs_(nullOutputs) {}
+  std::unique_ptr<TMediaPlayer> Create() override {
+    return std::make_unique<SystemMediaPlayer>(nullOutputs_);
+  }
+
+ private:
+  bool nullOutputs_;
+};
+
+}  // namespace
+
+std::shared_ptr<MediaPlayerFactory> MakeSystemMediaPlayers(bool nullOutputs) {
+  return std::make_shared<SystemMediaPlayers>(nullOutputs);
+}
+
+}  // namespace saver
