@@ -12,7 +12,8 @@ namespace saver {
 inline constexpr std::string_view kScratchItem = "SSIMG";
 inline constexpr std::string_view kScratchPreview = "SSIMG.BMP";
 inline constexpr std::string_view kScratchMask = "SSMASK";
-inline constexpr std::string_view kScratchItemSound = "SSSnd";
+// Apart from the melody's name even where letter case is ignored.
+inline constexpr std::string_view kScratchItemSound = "SSSndItem";
 inline constexpr std::string_view kScratchMelody = "SSSND";
 inline constexpr std::string_view kScratchBackground = "SSBG";
 inline constexpr std::string_view kScratchLogo = "SSLG";
