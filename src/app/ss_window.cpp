@@ -120,8 +120,7 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
 
 TSSWindow::~TSSWindow() {
   // A creation that found no Flash player never became a show to close.
-  if (flashMissing_) SetCursorVisible(true);
-  else if (!closed_) FormClose();
+  if (!closed_ && !flashMissing_) FormClose();
   FormDestroy();
 }
 
@@ -157,9 +156,6 @@ void TSSWindow::RenameFormControls() { CfgBox->RenameFormControls(); }
 void TSSWindow::FormCreate() {
   const QString ext = "." + QFileInfo(programFile_).suffix().toUpper();
   if (ext == ".EXE") {
-    // The cursor is the bar's to show and hide: a second hide by the host
-    // would keep it hidden while the bar is up.
-    ScreenSaver->AutoMouseHide = false;
     ScreenSaver->RunMainSaver();
     flags.ExeMode = true;
     SetCursorVisible(false);

@@ -1,0 +1,248 @@
+// Flash items in the whole window with the fake Flash host: the panel, the
+// display times, the end watch, the close, and the start-up without a host.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+
+#include "app/flash_install.h"
+#include "app/ss_window.h"
+#include "platform/fake_platform.h"
+#include "support/fake_flash_host.h"
+#include "support/gui_app.h"
+#include "support/swf_writer.h"
+#include "support/test_files.h"
+
+namespace saver {
+namespace {
+
+Bytes Png(QColor c) {
+  QImage img(40, 30, QImage::Format_RGB32);
+  img.fill(c);
+  QByteArray b;
+  QBuffer buf(&b);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  return Bytes(b.begin(), b.end());
+}
+
+PackageContent::Item Movie(int32_t durationSeconds, Bytes data = test::SwfBytes(15, 11000, 8000)) {
+  PackageContent::Item it;
+  it.record.extension = ".swf";
+  it.record.durationSeconds = durationSeconds;
+  it.data = {std::move(data), true};
+  return it;
+}
+
+PackageContent::Item Picture(QColor c) {
+  PackageContent::Item it;
+  it.record.extension = ".PNG";
+  it.data = {Png(c), true};
+  return it;
+}
+
+// A movie first, then a red picture; the background is blue.
+PackageContent MovieShow(int32_t durationSeconds) {
+  PackageContent c;
+  c.strings.title() = "Movies";
+  c.header.secondsPerItem = 7;
+  c.header.sizeMode = 1;
+  c.header.backgroundColor = 0xFF0000;  // 0x00BBGGRR: blue
+  c.header.backgroundColor2 = 0xFF0000;
+  c.header.exitOnEscape = true;
+  c.items = {Movie(durationSeconds), Picture(Qt::red)};
+  return c;
+}
+
+class FlashWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::GuiApp();
+    fake.desktop->monitors = {QRect(0, 0, 320, 240)};
+  }
+  Platform Bundle() {
+    Platform p = fake.Bundle();
+    p.flash = host;
+    return p;
+  }
+  std::unique_ptr<TSSWindow> Start(const PackageContent& c, const std::string& name = "m.scr") {
+    const std::string path = dir.File(name);
+    test::WritePackagedFile(path, c);
+    auto w = std::make_unique<TSSWindow>(Bundle(), QString::fromStdString(path), QStringList{"/s"});
+    w->FormCreate();
+    return w;
+  }
+  // Moves the fake clock on by one end-watch period and fires the watch.
+  bool Watch(TSSWindow& w) {
+    host->state->nowMs += kFlashTimerMs;
+    return w.flash.FlashTimer.Fire();
+  }
+  test::TempDir dir;
+  FakePlatform fake;
+  std::shared_ptr<test::FakeFlashFactory> host = std::make_shared<test::FakeFlashFactory>();
+};
+
+TEST_F(FlashWindow, TheMovieGetsAPanelPlacedFromItsFrameSizeAndPlays) {
+  fake.desktop->monitors = {QRect(0, 0, 1024, 768)};
+  PackageContent c = MovieShow(10);
+  c.header.sizeMode = 2;
+  c.header.exitOnMouseMove = true;
+  auto w = Start(c);
+  ASSERT_FALSE(w->Terminated());
+  test::FakeFlashHost* player = host->last;
+  ASSERT_NE(player, nullptr);
+  EXPECT_TRUE(w->flash.FlashPlaying);
+  EXPECT_EQ(w->PanelDisplay->geometry(), QRect(237, 184, 551, 401));
+  EXPECT_TRUE(w->PanelDisplay->isVisibleTo(w.get()));
+  EXPECT_FALSE(w->PanelDisplay->isEnabled()) << "with exit on mouse move the movie takes no input";
+  EXPECT_EQ((std::array{player->geometry.x, player->geometry.y, player->geometry.w,
+                        player->geometry.h}),
+            (std::array{0, 0, 551, 401}))
+      << "the player fills the panel";
+  EXPECT_TRUE(player->visible && player->playing);
+  EXPECT_FALSE(player->menu);
+  EXPECT_EQ(QString::fromStdString(player->movie).section('/', -1), "SSIMG.swf");
+  // Behind the movie: the background, shown at once.
+  EXPECT_EQ(w->Image32->surface().pixel(5, 5), qRgb(0, 0, 255));
+  EXPECT_EQ(w->loader.ShownPicture, -1);
+  EXPECT_EQ(w->loader.ShownItem, 0);
+}
+
+TEST_F(FlashWindow, DisplayTimeAndEndWatchFollowTheDuration) {
+  struct Case {
+    int32_t duration;
+    int intervalMs;
+    bool endWatch;
+  };
+  const Case cases[] = {{10, 10'000, true},
+                        {0, 7'000, true},
+                        {-1, 86'400'000, true},
+                        {-5, 86'400'000, true},
+                        {-2, 86'400'000, false}};
+  for (const Case& k : cases) {
+    host->state->nowMs = 0;
+    host->state->playForMs = 500;
+    auto w = Start(MovieShow(k.duration));
+    ASSERT_TRUE(w->flash.FlashPlaying) << k.duration;
+    EXPECT_EQ(w->Timer.Interval(), k.intervalMs) << k.duration;
+    EXPECT_TRUE(w->Timer.Enabled());
+    EXPECT_EQ(w->flash.FlashTimer.Enabled(), k.endWatch) << k.duration;
+    // Long after the movie stopped by itself, only a watched item moves on.
+    for (int i = 0; i < 20; ++i) Watch(*w);
+    EXPECT_EQ(w->Timer.Interval(), k.endWatch ? 1 : k.intervalMs) << k.duration;
+  }
+}
+
+TEST_F(FlashWindow, AMovieThatStopsAfterThreeSecondsMovesTheShowOnWithinOneWatch) {
+  host->state->playForMs = 3000;
+  auto w = Start(MovieShow(10));
+  ASSERT_TRUE(w->flash.FlashPlaying);
+  test::FakeFlashHost* player = host->last;
+  for (int t = kFlashTimerMs; t < 3000; t += kFlashTimerMs) {
+    ASSERT_TRUE(Watch(*w));
+    ASSERT_EQ(w->Timer.Interval(), 10'000) << "still playing at " << t << " ms";
+  }
+  ASSERT_TRUE(Watch(*w));  // 3000 ms: stopped
+  EXPECT_EQ(w->Timer.Interval(), 1);
+  EXPECT_TRUE(w->Timer.Enabled());
+  EXPECT_TRUE(w->flash.FlashTimer.Enabled()) << "the watch stays on until the close";
+
+  // The tick closes the movie and shows the picture.
+  ASSERT_TRUE(w->Timer.Fire());
+  EXPECT_FALSE(w->flash.FlashPlaying);
+  EXPECT_FALSE(w->flash.FlashTimer.Enabled());
+  EXPECT_FALSE(w->PanelDisplay->isVisibleTo(w.get()));
+  EXPECT_EQ(player->movie, "none") << "the file is released";
+  EXPECT_FALSE(player->visible || player->playing);
+  EXPECT_EQ(w->Image32->surface().pixel(160, 120), qRgb(255, 0, 0));
+  EXPECT_EQ(w->Timer.Interval(), 7000);
+}
+
+TEST_F(FlashWindow, ASingleMovieIsLoadedAgainWheneverItEnds) {
+  host->state->playForMs = 1000;
+  PackageContent c = MovieShow(-1);
+  c.items.pop_back();
+  auto w = Start(c);
+  ASSERT_TRUE(w->Timer.Enabled()) << "one Flash item keeps the timer";
+  for (int round = 1; round <= 2; ++round) {
+    for (int i = 0; i < 10; ++i) Watch(*w);
+    ASSERT_EQ(w->Timer.Interval(), 1);
+    ASSERT_TRUE(w->Timer.Fire());
+    EXPECT_TRUE(w->flash.FlashPlaying);
+    EXPECT_TRUE(host->last->playing);
+    EXPECT_EQ(host->state->created, 1 + round) << "a new player for every showing";
+    EXPECT_TRUE(w->Timer.Enabled());
+  }
+}
+
+TEST_F(FlashWindow, AMovieThatCannotBeReadIsSkippedAndTheShowGoesOn) {
+  PackageContent c = MovieShow(10);
+  c.items[0] = Movie(10, test::SwfBytes(15, 11000, 8000, true));
+  c.items[0].data.bytes.resize(20);  // shorter than header and rectangle
+  c.items.insert(c.items.begin(), Picture(Qt::green));
+  auto w = Start(c);
+  ASSERT_TRUE(w->Timer.Fire());
+  EXPECT_FALSE(w->flash.FlashPlaying);
+  EXPECT_FALSE(w->PanelDisplay->isVisibleTo(w.get()));
+  EXPECT_FALSE(w->flash.FlashTimer.Enabled());
+  EXPECT_EQ(w->loader.ShownItem, 0) << "the failed item is not the shown one";
+  EXPECT_TRUE(w->Timer.Enabled());
+  ASSERT_TRUE(w->Timer.Fire());
+  EXPECT_EQ(w->Image32->surface().pixel(160, 120), qRgb(255, 0, 0));
+}
+
+TEST_F(FlashWindow, AFlashSectionCreatesTheFirstPlayerHiddenWithoutItsMenu) {
+  PackageContent c = MovieShow(10);
+  c.items = {Picture(Qt::red)};
+  c.flashControl = Bytes(64, 0x4D);
+  auto w = Start(c);
+  ASSERT_FALSE(w->Terminated());
+  ASSERT_EQ(host->state->created, 1);
+  EXPECT_FALSE(host->last->visible);
+  EXPECT_FALSE(host->last->menu);
+  EXPECT_FALSE(w->flash.FlashPlaying);
+}
+
+TEST_F(FlashWindow, WithoutAFlashPlayerAFlashSectionEndsTheProgramWithTheMessage) {
+  host->state->available = false;
+  PackageContent c = MovieShow(10);
+  c.flashControl = Bytes(64, 0x4D);
+  const std::string withSection = dir.File("flash.exe");
+  test::WritePackagedFile(withSection, c);
+  c.flashControl.clear();
+  const std::string without = dir.File("plain.scr");
+  test::WritePackagedFile(without, c);
+
+  auto w = CreateMainWindow(Bundle(), QString::fromStdString(withSection), {}, {});
+  EXPECT_EQ(w, nullptr);
+  ASSERT_EQ(fake.messages->shown.size(), 1u) << "nothing was registered and nothing else said";
+  EXPECT_EQ(fake.messages->shown[0].text, kFlashNotFoundText);
+  EXPECT_EQ(fake.messages->shown[0].caption, "Screen Saver");
+  EXPECT_EQ(fake.messages->shown[0].icon, MessageBoxes::Icon::Warning);
+  EXPECT_EQ(fake.desktop->cursorCounter, 0) << "the cursor comes back";
+  EXPECT_FALSE(fake.desktop->screenSaverRunning);
+  EXPECT_FALSE(InstallFlashControl(QString::fromStdString(withSection), true, *fake.messages));
+
+  // Without a Flash section nobody asks for a player: the show runs and
+  // its movies are skipped.
+  fake.messages->shown.clear();
+  auto plain = CreateMainWindow(Bundle(), QString::fromStdString(without), {"/s"}, {});
+  ASSERT_NE(plain, nullptr);
+  EXPECT_TRUE(fake.messages->shown.empty());
+  EXPECT_FALSE(plain->flash.FlashPlaying);
+}
+
+TEST(RunAndWait, PassesArgumentsUntouchedAndReportsWhatCouldNotStart) {
+  test::GuiApp();
+  FakeMessageBoxes messages;
+  // No shell between: separators and spaces stay inside their argument.
+  EXPECT_EQ(RunAndWait("test", {"a b; exit 7", "=", "a b; exit 7"}, 0, messages), 0u);
+  EXPECT_EQ(RunAndWait("test", {"$HOME", "=", qEnvironmentVariable("HOME")}, 0, messages), 1u);
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(RunAndWait("/nonexistent/regsvr", {"/s"}, 0, messages), 0xFFFFFFFFu);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_FALSE(messages.shown[0].text.isEmpty());
+}
+
+}  // namespace
+}  // namespace saver
