@@ -599,7 +599,7 @@ void TConfigPanel::imgBannerClick() {
 }
 
 void TConfigPanel::btnPlaylistEditorClick() {
-  if (!PlaylistWindow) PlaylistWindow = new TPlaylistWindow(platform_.messages, this);
+  if (!PlaylistWindow) PlaylistWindow = new TPlaylistWindow(platform_.messages, platform_.media, this);
   PlaylistWindow->SetLines(LoadCustomPlayList(*platform_.settings, Title()));
   RunModal(*PlaylistWindow);
   SaveCustomPlayList(*platform_.settings, Title(), PlaylistWindow->Lines());

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "platform/media_player.h"
 #include "platform/platform.h"
 #include "ui/program_icon.h"
 #include "ui/ui_text.h"
@@ -34,8 +35,9 @@ QStringList DialogNameFilters(const QString& classicFilter) {
   return filters;
 }
 
-TPlaylistWindow::TPlaylistWindow(std::shared_ptr<MessageBoxes> messages, QWidget* parent)
-    : QDialog(parent), messages_(std::move(messages)) {
+TPlaylistWindow::TPlaylistWindow(std::shared_ptr<MessageBoxes> messages,
+                                 const std::shared_ptr<MediaPlayerFactory>& media, QWidget* parent)
+    : QDialog(parent), MPlay(media ? media->Create() : nullptr), messages_(std::move(messages)) {
   setObjectName("PlaylistWindow");
   setFont(DialogFont());
   setFixedSize(486, 320);
@@ -83,7 +85,9 @@ TPlaylistWindow::TPlaylistWindow(std::shared_ptr<MessageBoxes> messages, QWidget
   FormCreate();
 }
 
-TPlaylistWindow::~TPlaylistWindow() = default;
+TPlaylistWindow::~TPlaylistWindow() {
+  if (MPlay) MPlay->Close();
+}
 
 void TPlaylistWindow::FormCreate() {
   setWindowTitle(Tr("My Playlist"));
@@ -169,10 +173,18 @@ void TPlaylistWindow::btnPlayClick() {
                     MessageBoxes::Icon::Error);
     return;
   }
-  // The preview player comes with the media stand-in.
+  if (!MPlay) return;
+  MPlay->Close();
+  MPlay->FileName = path.toStdString();
+  MPlay->Notify = false;
+  if (!MPlay->Open() || !MPlay->Play())
+    messages_->Show(this, QApplication::applicationName(), "The file could not be played.",
+                    MessageBoxes::Icon::Error);
 }
 
-void TPlaylistWindow::btnStopClick() {}
+void TPlaylistWindow::btnStopClick() {
+  if (MPlay) MPlay->Close();
+}
 
 void TPlaylistWindow::btnCloseClick() { close(); }
 

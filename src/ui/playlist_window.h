@@ -16,6 +16,8 @@
 namespace saver {
 
 class MessageBoxes;
+class MediaPlayerFactory;
+class TMediaPlayer;
 
 // The open dialog's filter, in the classic "text|patterns|..." form.
 inline constexpr const char* kMelodyFilter =
@@ -27,7 +29,9 @@ QStringList DialogNameFilters(const QString& classicFilter);
 
 class TPlaylistWindow : public QDialog {
  public:
-  explicit TPlaylistWindow(std::shared_ptr<MessageBoxes> messages, QWidget* parent = nullptr);
+  // media: makes the preview player; null plays nothing.
+  TPlaylistWindow(std::shared_ptr<MessageBoxes> messages,
+                  const std::shared_ptr<MediaPlayerFactory>& media, QWidget* parent = nullptr);
   ~TPlaylistWindow() override;
 
   void FormCreate();
@@ -59,6 +63,8 @@ class TPlaylistWindow : public QDialog {
   QPushButton* btnStop;
   QPushButton* btnClose;
   QFileDialog* OpenMelodyDlg;
+  // The sound preview; it keeps playing after the window closes.
+  std::unique_ptr<TMediaPlayer> MPlay;
 
  private:
   void AddLine(const QString& path);

@@ -208,6 +208,44 @@ TEST_F(PlaylistEditor, PlayingAMissingFileSaysSoAndKeepsTheLine) {
   EXPECT_EQ(LoadCustomPlayList(*fake.settings, "Tunes"), Lines{dir.File("gone.mp3")});
 }
 
+TEST_F(PlaylistEditor, PlayAndStopGoThroughThePreviewPlayerThatOutlivesTheWindow) {
+  const std::string a = dir.File("a.wav"), b = dir.File("b.mp3"), bad = dir.File("bad.wav");
+  for (const std::string& f : {a, b, bad}) WriteFileBytes(f, Bytes(8, 0));
+  fake.media->unplayable->push_back(bad);
+  StoredList() = Items({a, b, bad});
+  auto w = Open();
+  const size_t before = fake.media->created.size();  // the window's own players
+  FakeMediaPlayer* player = nullptr;
+  Edit(*w, [&](TPlaylistWindow& e) {
+    ASSERT_EQ(fake.media->created.size(), before + 1);
+    player = fake.media->created.back();
+    Click(e.btnPlay);
+    EXPECT_TRUE(player->playing);
+    Select(e, 1);
+    Click(e.btnPlay);
+    EXPECT_EQ(player->played, (Lines{a, b}));
+    EXPECT_TRUE(player->playing);
+    Click(e.btnStop);
+    EXPECT_FALSE(player->isOpen || player->playing);
+    Select(e, 0);
+    Click(e.btnPlay);
+    EXPECT_TRUE(fake.messages->shown.empty());
+    Select(e, 2);
+    Click(e.btnPlay);
+    EXPECT_FALSE(player->playing) << "the last play was closed first";
+    ASSERT_EQ(fake.messages->shown.size(), 1u) << "a file the player refuses is reported";
+    EXPECT_EQ(fake.messages->shown[0].icon, MessageBoxes::Icon::Error);
+    Select(e, 1);
+    Click(e.btnPlay);
+  });
+  ASSERT_NE(player, nullptr);
+  EXPECT_TRUE(player->playing) << "the preview goes on after the editor closed";
+  Edit(*w, [&](TPlaylistWindow&) {
+    EXPECT_EQ(fake.media->created.size(), before + 1) << "the same editor and player";
+  });
+  w->close();
+}
+
 TEST(PlaylistFilter, EachTextStaysAsGivenWithItsPatterns) {
   EXPECT_EQ(DialogNameFilters("Audio (*.a;*b)|*.a;*b|One|*.x"),
             (QStringList{"Audio (*.a;*b) (*.a *b)", "One (*.x)"}));
