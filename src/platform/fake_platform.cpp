@@ -14,7 +14,9 @@ bool FakeDesktop::ParentInto(QWidget* window, unsigned long long id) {
 }
 
 bool FakeMediaPlayer::Open() {
-  Close();
+  // As the system's: an open replaces the file without an end report.
+  if (isOpen) closeLog_->push_back(id);
+  isOpen = playing = notifying_ = false;
   const bool refused = std::find(unplayable_->begin(), unplayable_->end(), FileName) !=
                        unplayable_->end();
   isOpen = !refused && std::filesystem::exists(FileName);
@@ -31,6 +33,7 @@ bool FakeMediaPlayer::Play() {
 
 void FakeMediaPlayer::Close() {
   ++closes;
+  if (isOpen) closeLog_->push_back(id);
   const bool report = playing && notifying_ && Notify;
   isOpen = playing = notifying_ = false;
   if (report) Deliver(TMPNotifyValue::nvAborted);

@@ -68,8 +68,9 @@ class FakeMessageBoxes : public MessageBoxes {
 // play only when the test says so.
 class FakeMediaPlayer : public TMediaPlayer {
  public:
-  explicit FakeMediaPlayer(std::shared_ptr<std::vector<std::string>> unplayable)
-      : unplayable_(std::move(unplayable)) {}
+  FakeMediaPlayer(std::shared_ptr<std::vector<std::string>> unplayable,
+                  std::shared_ptr<std::vector<int>> closeLog, int id)
+      : id(id), unplayable_(std::move(unplayable)), closeLog_(std::move(closeLog)) {}
   bool Open() override;
   bool Play() override;
   void Close() override;
@@ -84,16 +85,18 @@ class FakeMediaPlayer : public TMediaPlayer {
   QWidget* display = nullptr;
   std::vector<std::string> played;  // FileName at every Play
   int closes = 0;
+  const int id;  // creation order
 
  private:
   std::shared_ptr<std::vector<std::string>> unplayable_;
+  std::shared_ptr<std::vector<int>> closeLog_;
   bool notifying_ = false;
 };
 
 class FakeMediaPlayers : public MediaPlayerFactory {
  public:
   std::unique_ptr<TMediaPlayer> Create() override {
-    auto p = std::make_unique<FakeMediaPlayer>(unplayable);
+    auto p = std::make_unique<FakeMediaPlayer>(unplayable, closeLog, int(created.size()));
     created.push_back(p.get());
     return p;
   }
@@ -101,6 +104,8 @@ class FakeMediaPlayers : public MediaPlayerFactory {
   std::shared_ptr<std::vector<std::string>> unplayable =
       std::make_shared<std::vector<std::string>>();
   std::vector<FakeMediaPlayer*> created;  // owned by their users
+  // The id of every player that closed a playing or open file, in order.
+  std::shared_ptr<std::vector<int>> closeLog = std::make_shared<std::vector<int>>();
 };
 
 struct FakePlatform {

@@ -57,7 +57,8 @@ class MediaPlayerFactory {
 };
 
 // The system's players: mpv for sampled audio and video, FluidSynth for MIDI.
-// nullOutputs: no sound device and no picture (tests and measurements).
-std::shared_ptr<MediaPlayerFactory> MakeSystemMediaPlayers(bool nullOutputs);
+// nullOutputs: no sound device and no picture (tests and measurements);
+// renderVideo draws the picture into the display all the same.
+std::shared_ptr<MediaPlayerFactory> MakeSystemMediaPlayers(bool nullOutputs, bool renderVideo = false);
 
 }  // namespace saver

@@ -59,8 +59,8 @@ class VideoView : public QWidget {
 // next track starts without setting the player up again.
 class MpvBackend {
  public:
-  MpvBackend(bool nullOutputs, std::function<void(TMPNotifyValue)> ended)
-      : nullOutputs_(nullOutputs), ended_(std::move(ended)) {}
+  MpvBackend(bool nullOutputs, bool renderVideo, std::function<void(TMPNotifyValue)> ended)
+      : nullOutputs_(nullOutputs), renderVideo_(renderVideo || !nullOutputs), ended_(std::move(ended)) {}
   ~MpvBackend() { Destroy(); }
 
   bool Open(const std::string& path) {
@@ -73,16 +73,23 @@ class MpvBackend {
     if (mpv_command(mpv_, load) < 0) return false;
     // The device is ready once the file is loaded; a file mpv cannot play
     // ends with an error instead.
+    // The end of the file this replaced is not this file's failure.
     QElapsedTimer waited;
     waited.start();
+    int64_t entry = -1;
     while (waited.elapsed() < 10000) {
       mpv_event* e = mpv_wait_event(mpv_, 0.1);
-      if (e->event_id == MPV_EVENT_FILE_LOADED) {
+      if (e->event_id == MPV_EVENT_START_FILE) {
+        entry = static_cast<mpv_event_start_file*>(e->data)->playlist_entry_id;
+      } else if (e->event_id == MPV_EVENT_FILE_LOADED && entry >= 0) {
         loaded_ = true;
         break;
+      } else if (e->event_id == MPV_EVENT_END_FILE &&
+                 static_cast<mpv_event_end_file*>(e->data)->playlist_entry_id == entry) {
+        break;
+      } else if (e->event_id == MPV_EVENT_SHUTDOWN) {
+        break;
       }
-      if (e->event_id == MPV_EVENT_END_FILE) break;
-      if (e->event_id == MPV_EVENT_SHUTDOWN) break;
     }
     if (!loaded_) {
       Stop();
@@ -164,7 +171,7 @@ class MpvBackend {
     mpv_set_option_string(mpv_, "ytdl", "no");
     mpv_set_option_string(mpv_, "sub-auto", "no");
     mpv_set_option_string(mpv_, "audio-display", "no");
-    mpv_set_option_string(mpv_, "vo", nullOutputs_ ? "null" : "libmpv");
+    mpv_set_option_string(mpv_, "vo", renderVideo_ ? "libmpv" : "null");
     if (nullOutputs_) mpv_set_option_string(mpv_, "ao", "null");
     if (mpv_initialize(mpv_) < 0) {
       mpv_terminate_destroy(mpv_);
@@ -172,7 +179,7 @@ class MpvBackend {
       return false;
     }
     mpv_observe_property(mpv_, 1, "eof-reached", MPV_FORMAT_FLAG);
-    if (!nullOutputs_) {
+    if (renderVideo_) {
       mpv_render_param params[] = {
           {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
           {MPV_RENDER_PARAM_INVALID, nullptr}};
@@ -255,7 +262,7 @@ class MpvBackend {
     mpv_render_context_render(render_, params);
   }
 
-  bool nullOutputs_;
+  bool nullOutputs_, renderVideo_;
   std::function<void(TMPNotifyValue)> ended_;
   mpv_handle* mpv_ = nullptr;
   mpv_render_context* render_ = nullptr;
@@ -382,8 +389,8 @@ class MidiBackend {
 
 class SystemMediaPlayer : public TMediaPlayer {
  public:
-  explicit SystemMediaPlayer(bool nullOutputs)
-      : mpv_(nullOutputs, [this](TMPNotifyValue v) { Ended(v); }),
+  SystemMediaPlayer(bool nullOutputs, bool renderVideo)
+      : mpv_(nullOutputs, renderVideo, [this](TMPNotifyValue v) { Ended(v); }),
         midi_(nullOutputs, [this](TMPNotifyValue v) { Ended(v); }) {}
   ~SystemMediaPlayer() override { OnNotify = nullptr; }
 
@@ -432,19 +439,20 @@ class SystemMediaPlayer : public TMediaPlayer {
 
 class SystemMediaPlayers : public MediaPlayerFactory {
  public:
-  explicit SystemMediaPlayers(bool nullOutputs) : nullOutputs_(nullOutputs) {}
+  SystemMediaPlayers(bool nullOutputs, bool renderVideo)
+      : nullOutputs_(nullOutputs), renderVideo_(renderVideo) {}
   std::unique_ptr<TMediaPlayer> Create() override {
-    return std::make_unique<SystemMediaPlayer>(nullOutputs_);
+    return std::make_unique<SystemMediaPlayer>(nullOutputs_, renderVideo_);
   }
 
  private:
-  bool nullOutputs_;
+  bool nullOutputs_, renderVideo_;
 };
 
 }  // namespace
 
-std::shared_ptr<MediaPlayerFactory> MakeSystemMediaPlayers(bool nullOutputs) {
-  return std::make_shared<SystemMediaPlayers>(nullOutputs);
+std::shared_ptr<MediaPlayerFactory> MakeSystemMediaPlayers(bool nullOutputs, bool renderVideo) {
+  return std::make_shared<SystemMediaPlayers>(nullOutputs, renderVideo);
 }
 
 }  // namespace saver
