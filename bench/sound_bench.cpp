@@ -9,16 +9,19 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QEventLoop>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
 
 #include "app/ss_window.h"
 #include "package/extract.h"
+#include "package/package_writer.h"
 #include "platform/fake_platform.h"
 
 using namespace saver;
@@ -96,6 +99,13 @@ PackageContent Show(const std::vector<Bytes>& tracks) {
   return c;
 }
 
+// The event loop, idle between events as in a show.
+void RunFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -106,8 +116,9 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const std::string dir = GetScratchFolder() + "bench/";
-  std::filesystem::create_directories(dir);
+  // Apart from the scratch folder, which the show cleans.
+  QTemporaryDir tmp;
+  const std::string dir = tmp.path().toStdString() + "/";
   const QString big = QString::fromStdString(dir + "big.mp3");
   const QString small = QString::fromStdString(dir + "small.mp3");
   const QString long_ = QString::fromStdString(dir + "long.mp3");
@@ -165,14 +176,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     // Both have settled before the window opens.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 2000) app.processEvents(QEventLoop::AllEvents, 50);
+    RunFor(2000);
     const pid_t other = pid_t(mpv.processId());
     const double self0 = CpuSeconds(getpid()), other0 = CpuSeconds(other);
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < seconds * 1000) app.processEvents(QEventLoop::AllEvents, 100);
+    RunFor(seconds * 1000);
     const double self = CpuSeconds(getpid()) - self0, mine = CpuSeconds(other) - other0;
     mpv.kill();
     mpv.waitForFinished();
@@ -180,6 +187,5 @@ int main(int argc, char** argv) {
                 mine, mine > 0 ? self / mine : 0.0);
     w->close();
   }
-  std::filesystem::remove_all(dir);
   return 0;
 }
