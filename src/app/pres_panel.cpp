@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QToolButton>
 
 #include "app/input_decision.h"
@@ -65,6 +66,11 @@ TPresPanel::TPresPanel(QWidget* parent, bool manualTimers)
   // A raised inner bevel and no outer one.
   setFrameStyle(QFrame::Panel | QFrame::Raised);
   setLineWidth(1);
+  // Its own face colour: the window's is the show's background.
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor(212, 208, 200));
+  pal.setColor(QPalette::Button, QColor(212, 208, 200));
+  setPalette(pal);
   setAutoFillBackground(true);
   setMouseTracking(true);
   struct Def {

@@ -39,7 +39,14 @@ cat > slide.json <<'JSON'
  "strings": {"defaultEffects": [5]}, "items": ["red.png", "picture.png"]}
 JSON
 "$build/saver-pack" slide.json -o Slide.scr --player "$build/saver" || exit 1
-cp All.scr show.exe
+# A presentation of two pictures without transitions: red, then blue.
+convert -size 64x48 xc:'#0000FF' blue.png
+cat > pres.json <<'JSON'
+{"header": {"secondsPerItem": 30, "sizeMode": 1}, "strings": {"defaultEffects": []},
+ "items": ["red.png", "blue.png"]}
+JSON
+"$build/saver-pack" pres.json -o Pres.scr --player "$build/saver" || exit 1
+cp Pres.scr show.exe
 
 # Runs one scenario inside its own X server; the scenario's own checks print
 # "ok:"/"FAILED:" lines, collected below.
@@ -95,6 +102,27 @@ run_in_x '. ./lib.sh
   running $pid; say "a presentation ignores keys and moves" $?
   xdotool key Escape; sleep 1
   running $pid; [ $? -ne 0 ]; say "Esc ends the presentation" $?'
+
+# The bar: 193 x 41, centred, its bottom 20 pixels above the screen's.
+run_in_x '. ./lib.sh
+  xdotool mousemove 320 240; start ./show.exe /s
+  xdotool mousemove 330 250; sleep 0.7
+  import -window root bar.png
+  [ -n "${E2E_SHOTS:-}" ] && cp bar.png "$E2E_SHOTS/"
+  in=$(pixel bar.png 226 422); above=$(pixel bar.png 320 410); pic=$(pixel bar.png 320 240)
+  [ "$in" != "255,0,0" ] && [ "$above" = "255,0,0" ] && [ "$pic" = "255,0,0" ]
+  say "a mouse move brings up the bar over the picture (bar $in, above it $above)" $?
+  xdotool mousemove 356 439 click 1; sleep 1
+  import -window root next.png
+  c=$(pixel next.png 320 240)
+  [ "$c" = "0,0,255" ]; say "the Next button on the bar shows the next picture ($c)" $?
+  xdotool mousemove 100 100 click 1; sleep 1
+  import -window root click.png
+  c=$(pixel click.png 320 240)
+  [ "$c" = "255,0,0" ]; say "a left click off the bar steps on ($c)" $?
+  running $pid; say "the presentation keeps running" $?
+  xdotool key Escape; sleep 1
+  running $pid; [ $? -ne 0 ]; say "Esc ends the presentation from the bar" $?'
 
 run_in_x '. ./lib.sh
   start ./Composed.scr /s
