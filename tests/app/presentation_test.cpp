@@ -91,6 +91,7 @@ class Presentation : public ::testing::Test {
 TEST_F(Presentation, TheBarSitsAboveTheBottomWithItsFiveActions) {
   auto w = Start(FourPictures());
   ASSERT_TRUE(w->flags.ExeMode);
+  EXPECT_TRUE(fake.desktop->screenSaverRunning) << "the desktop's own screensaver stays off";
   EXPECT_EQ(w->PresPanel->geometry(), QRect(63, 179, 193, 41));
   EXPECT_FALSE(w->PresPanel->isVisible());
   struct Expected {
