@@ -4,6 +4,7 @@
 # Usage: show_e2e.sh BUILD_DIR
 set -uo pipefail
 build=$(cd "$1" && pwd)
+self=$(realpath "$0")  # read again at the end, from another folder
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config"
@@ -156,4 +157,4 @@ failures=$(grep -c '^FAILED:' results.txt)
 echo "$passes passed, $failures failed"
 # Every scenario prints all its lines (one per check, each a line that says
 # its result); a scenario that died early must not pass.
-[ "$failures" -eq 0 ] && [ "$passes" -eq "$(grep -c '^  .*say "' "$0")" ]
+[ "$failures" -eq 0 ] && [ "$passes" -eq "$(grep -c '^  .*say "' "$self")" ]
