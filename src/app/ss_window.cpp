@@ -371,8 +371,10 @@ void TSSWindow::ShowFlashItem(int index, const LoadResult& r) {
 }
 
 void TSSWindow::ShowVideoItem(int index, const LoadResult& r) {
+  // Background and logo show at once around the video's panel.
   if (SecondMonitorImage) SecondMonitorImage->DrawToBitmap(r.frame);
   Image32->DrawToBitmap(r.frame);
+  Image32->Repaint();
   if (!MPlay) return;  // no player here: fails as a video that cannot be opened
   MPlay->Notify = false;
   MPlay->SetDisplay(nullptr);

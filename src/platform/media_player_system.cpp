@@ -173,6 +173,9 @@ class MpvBackend {
     mpv_set_option_string(mpv_, "audio-display", "no");
     mpv_set_option_string(mpv_, "vo", renderVideo_ ? "libmpv" : "null");
     if (nullOutputs_) mpv_set_option_string(mpv_, "ao", "null");
+    // Without a sound device a track still takes its time, silently, so the
+    // music goes on in order rather than failing at once.
+    mpv_set_option_string(mpv_, "audio-fallback-to-null", "yes");
     if (mpv_initialize(mpv_) < 0) {
       mpv_terminate_destroy(mpv_);
       mpv_ = nullptr;

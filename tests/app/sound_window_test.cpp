@@ -303,6 +303,7 @@ TEST_F(SoundWindow, AVideoPlaysInThePanelAndItsEndMovesTheShowOn) {
   EXPECT_TRUE(w->PanelDisplay->isVisibleTo(w.get()));
   EXPECT_FALSE(w->PanelDisplay->isEnabled()) << "the video takes no mouse input";
   EXPECT_EQ(video.display, w->PanelDisplay);
+  EXPECT_EQ(w->Image32->surface().pixel(10, 10), qRgb(0, 0, 0)) << "the background replaces the picture";
   EXPECT_TRUE(video.silent);
   EXPECT_FALSE(w->Timer.Enabled()) << "the timer waits for the video";
   EXPECT_TRUE(fs::exists(file));
