@@ -16,15 +16,7 @@
 namespace saver {
 namespace {
 
-Bytes Png(QColor c) {
-  QImage img(40, 30, QImage::Format_RGB32);
-  img.fill(c);
-  QByteArray b;
-  QBuffer buf(&b);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "PNG");
-  return Bytes(b.begin(), b.end());
-}
+Bytes Png(QColor c) { return test::SolidPng(40, 30, c); }
 
 PackageContent::Item Movie(int32_t durationSeconds, Bytes data = test::SwfBytes(15, 11000, 8000)) {
   PackageContent::Item it;

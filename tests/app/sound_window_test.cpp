@@ -25,15 +25,7 @@ constexpr int kSndPlay = 0, kEnterSndPlay = 1, kMPlay = 2;
 // Every melody gets its own extension, so the played file tells the track.
 const char* const kTrackExt[] = {".mp3", ".wav", ".mid", ".ogg", ".wma"};
 
-Bytes Png(QColor c) {
-  QImage img(40, 30, QImage::Format_RGB32);
-  img.fill(c);
-  QByteArray b;
-  QBuffer buf(&b);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "PNG");
-  return Bytes(b.begin(), b.end());
-}
+Bytes Png(QColor c) { return test::SolidPng(40, 30, c); }
 
 PackageContent::Item Picture(QColor c, int32_t soundIndex = -1) {
   PackageContent::Item it;

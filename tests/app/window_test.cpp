@@ -19,15 +19,7 @@
 namespace saver {
 namespace {
 
-Bytes SolidPng(int w, int h, QColor c) {
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(c);
-  QByteArray b;
-  QBuffer buf(&b);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "PNG");
-  return Bytes(b.begin(), b.end());
-}
+using test::SolidPng;
 
 class Window : public ::testing::Test {
  protected:
@@ -207,11 +199,7 @@ TEST_F(Window, TheExitBannerShowsOnceAfterAShowCentredOnTheScreen) {
   PackageContent c = ThreePictures();
   QImage banner(600, 400, QImage::Format_RGB32);
   banner.fill(Qt::yellow);
-  QByteArray b;
-  QBuffer buf(&b);
-  buf.open(QIODevice::WriteOnly);
-  banner.save(&buf, "PNG");
-  c.exitBanner = Bytes(b.begin(), b.end());
+  c.exitBanner = test::PngBytes(banner);
   c.header.exitBannerExt = ".PNG";
   c.strings.all[PackageStrings::ExitBannerUrl] = "https://example.org/offer";
   const std::string file = MakeShow("banner.scr", c);

@@ -158,15 +158,7 @@ TEST_F(SystemPlayer, RefusesWhatItCannotPlay) {
   }
 }
 
-Bytes Png(QColor c) {
-  QImage img(40, 30, QImage::Format_RGB32);
-  img.fill(c);
-  QByteArray b;
-  QBuffer buf(&b);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "PNG");
-  return Bytes(b.begin(), b.end());
-}
+Bytes Png(QColor c) { return test::SolidPng(40, 30, c); }
 
 PackageContent::Item Picture(QColor c) {
   PackageContent::Item it;

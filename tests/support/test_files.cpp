@@ -1,5 +1,7 @@
 #include "support/test_files.h"
 
+#include <QBuffer>
+
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -7,6 +9,20 @@
 namespace fs = std::filesystem;
 
 namespace saver::test {
+
+Bytes PngBytes(const QImage& image) {
+  QByteArray b;
+  QBuffer buf(&b);
+  buf.open(QIODevice::WriteOnly);
+  image.save(&buf, "PNG");
+  return Bytes(b.begin(), b.end());
+}
+
+Bytes SolidPng(int width, int height, QColor colour) {
+  QImage img(width, height, QImage::Format_RGB32);
+  img.fill(colour);
+  return PngBytes(img);
+}
 
 TempDir::TempDir() {
   std::random_device rd;

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include <QColor>
+#include <QImage>
+
 #include "package/package_writer.h"
 
 namespace saver::test {
@@ -27,6 +30,9 @@ class TempDir {
 Bytes FakePlayerBytes(size_t n = 1000);
 // Writes FakePlayerBytes + BuildPackage(content) to path; returns the bytes.
 Bytes WritePackagedFile(const std::string& path, const PackageContent& content);
+// A picture encoded as PNG, and a PNG of one colour.
+Bytes PngBytes(const QImage& image);
+Bytes SolidPng(int width, int height, QColor colour);
 // Pseudo-random bytes, the same for the same seed.
 Bytes RandomBytes(size_t n, uint32_t seed);
 // Little-endian 32-bit value at a byte offset.

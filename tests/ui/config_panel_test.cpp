@@ -30,13 +30,7 @@ bool WaitFor(const std::function<bool()>& condition) {
   return condition();
 }
 
-Bytes PngBytes(const QImage& img) {
-  QByteArray b;
-  QBuffer buf(&b);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "PNG");
-  return Bytes(b.begin(), b.end());
-}
+using test::PngBytes;
 
 PackageContent Show() {
   PackageContent c;
