@@ -86,9 +86,8 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
 
   Timer.OnTimer = [this] { TimerTimer(); };
   if (platform_.media) {
-    Sound.SndPlay = platform_.media->Create();
-    Sound.EnterSndPlay = platform_.media->Create();
-    Sound.SndPlay->OnNotify = [this] { Sound.SndPlayNotify(); };
+    auto music = platform_.media->Create();  // created in this order: SndPlay first
+    Sound.UsePlayers(std::move(music), platform_.media->Create());
     MPlay = platform_.media->Create();
     MPlay->OnNotify = [this] { MPlayNotify(); };
   }
@@ -352,29 +351,32 @@ void TSSWindow::LoadImage(int index, bool desktopOpening) {
     loader.gif.AnimateGif();  // no transition: the animation starts at once
 }
 
-void TSSWindow::ShowFlashItem(int index, const LoadResult& r) {
-  // Background and logo show at once, without a transition; the movie plays
-  // in the panel above them.
-  if (SecondMonitorImage) SecondMonitorImage->DrawToBitmap(r.frame);
-  Image32->DrawToBitmap(r.frame);
+void TSSWindow::ShowMovieFrame(const QImage& frame) {
+  if (SecondMonitorImage) SecondMonitorImage->DrawToBitmap(frame);
+  Image32->DrawToBitmap(frame);
   Image32->Repaint();
-  const QSize screen = Image32->bitmap().size();
-  const PackageHeader& h = package.header;
-  if (!flash.ShowMovie(r.flashFile, package.items[size_t(index)].durationSeconds, r.sizeMode,
-                       screen.width(), screen.height(), h.exitOnMouseMove,
-                       [this](int32_t n) { return RandomBelowN(n); }))
-    return;
+}
+
+void TSSWindow::MovieShown(int index) {
   loader.ShownPicture = -1;
   loader.ShownItem = index;
   loader.SkipTransitionOnce = false;
   package.header.startOnDesktop = false;
 }
 
+void TSSWindow::ShowFlashItem(int index, const LoadResult& r) {
+  ShowMovieFrame(r.frame);
+  const QSize screen = Image32->bitmap().size();
+  const PackageHeader& h = package.header;
+  if (!flash.ShowMovie(r.flashFile, package.items[size_t(index)].durationSeconds, r.sizeMode,
+                       screen.width(), screen.height(), h.exitOnMouseMove,
+                       [this](int32_t n) { return RandomBelowN(n); }))
+    return;
+  MovieShown(index);
+}
+
 void TSSWindow::ShowVideoItem(int index, const LoadResult& r) {
-  // Background and logo show at once around the video's panel.
-  if (SecondMonitorImage) SecondMonitorImage->DrawToBitmap(r.frame);
-  Image32->DrawToBitmap(r.frame);
-  Image32->Repaint();
+  ShowMovieFrame(r.frame);
   if (!MPlay) return;  // no player here: fails as a video that cannot be opened
   MPlay->Notify = false;
   MPlay->SetDisplay(nullptr);
@@ -397,10 +399,7 @@ void TSSWindow::ShowVideoItem(int index, const LoadResult& r) {
   if (PresPanel->isVisible()) PresPanel->raise();
   Timer.SetEnabled(false);
   VideoPlaying = true;
-  loader.ShownPicture = -1;
-  loader.ShownItem = index;
-  loader.SkipTransitionOnce = false;
-  package.header.startOnDesktop = false;
+  MovieShown(index);
 }
 
 void TSSWindow::MPlayNotify() {

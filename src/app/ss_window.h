@@ -125,6 +125,10 @@ class TSSWindow : public QWidget {
   bool DeactivateScrSaver(QEvent* event);
   void Terminate();
   void ShowFlashItem(int index, const LoadResult& r);
+  // A movie's background and logo show at once, without a transition; the
+  // movie plays in the panel above them.
+  void ShowMovieFrame(const QImage& frame);
+  void MovieShown(int index);
   int32_t RandomBelowN(int32_t n);
   LoadContext MakeLoadContext();
   SlideTimerInput TimerInput() const;

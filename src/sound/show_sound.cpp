@@ -8,8 +8,14 @@
 namespace saver {
 
 TShowSound::TShowSound(std::unique_ptr<TMediaPlayer> sndPlay,
-                       std::unique_ptr<TMediaPlayer> enterSndPlay)
-    : SndPlay(std::move(sndPlay)), EnterSndPlay(std::move(enterSndPlay)) {
+                       std::unique_ptr<TMediaPlayer> enterSndPlay) {
+  UsePlayers(std::move(sndPlay), std::move(enterSndPlay));
+}
+
+void TShowSound::UsePlayers(std::unique_ptr<TMediaPlayer> sndPlay,
+                            std::unique_ptr<TMediaPlayer> enterSndPlay) {
+  SndPlay = std::move(sndPlay);
+  EnterSndPlay = std::move(enterSndPlay);
   if (SndPlay) SndPlay->OnNotify = [this] { SndPlayNotify(); };
 }
 

@@ -28,6 +28,8 @@ class TShowSound {
  public:
   // Either player may be null (no media players on this system).
   TShowSound(std::unique_ptr<TMediaPlayer> sndPlay, std::unique_ptr<TMediaPlayer> enterSndPlay);
+  // Takes the players (either may be null); the music follows SndPlay's ends.
+  void UsePlayers(std::unique_ptr<TMediaPlayer> sndPlay, std::unique_ptr<TMediaPlayer> enterSndPlay);
 
   SoundSource source;
 

@@ -265,14 +265,19 @@ TEST_F(ConfigPanel, OpensAsThePackageAndTheStoredValuesSay) {
     oc.setUp(c, Stored(), *fake.desktop);
     auto w = Open(c);
     ASSERT_FALSE(w->Terminated());
-    if (!c.header.hideGeneralTab)
+    if (!c.header.hideGeneralTab) {
       EXPECT_EQ(w->CfgBox->PageControl->currentWidget(), w->CfgBox->tsGeneral);
+    }
     oc.check(*w->CfgBox);
     fake.settings->log.clear();
     w->close();
     EXPECT_EQ(fake.settings->log.size(), 16u) << "closing saves all sixteen";
-    if (oc.savedStretch >= 0) EXPECT_EQ(StoredInt("Stretch"), oc.savedStretch);
-    if (oc.savedOrder >= 0) EXPECT_EQ(StoredInt("DisplayOrder"), oc.savedOrder);
+    if (oc.savedStretch >= 0) {
+      EXPECT_EQ(StoredInt("Stretch"), oc.savedStretch);
+    }
+    if (oc.savedOrder >= 0) {
+      EXPECT_EQ(StoredInt("DisplayOrder"), oc.savedOrder);
+    }
   }
 }
 
