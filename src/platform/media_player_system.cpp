@@ -60,7 +60,17 @@ class VideoView : public QWidget {
 class MpvBackend {
  public:
   MpvBackend(bool nullOutputs, bool renderVideo, std::function<void(TMPNotifyValue)> ended)
-      : nullOutputs_(nullOutputs), renderVideo_(renderVideo || !nullOutputs), ended_(std::move(ended)) {}
+      : nullOutputs_(nullOutputs), renderVideo_(renderVideo || !nullOutputs), ended_(std::move(ended)) {
+    // A backstop for the end event: the end is also read from the player
+    // while it plays, so a track whose event went astray still ends.
+    watch_.setInterval(250);
+    QObject::connect(&watch_, &QTimer::timeout, [this] {
+      int eof = 0;
+      if (mpv_ && playing_ && mpv_get_property(mpv_, "eof-reached", MPV_FORMAT_FLAG, &eof) >= 0 &&
+          eof)
+        Ended(TMPNotifyValue::nvSuccessful);
+    });
+  }
   ~MpvBackend() { Destroy(); }
 
   bool Open(const std::string& path) {
@@ -113,12 +123,14 @@ class MpvBackend {
     const char* seek[] = {"seek", "0", "absolute", "exact", nullptr};
     mpv_command(mpv_, seek);
     playing_ = true;
+    watch_.start();
     int no = 0;
     return mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &no) >= 0;
   }
 
   void Stop() {
     playing_ = false;
+    watch_.stop();
     loaded_ = false;
     if (!mpv_) return;
     const char* stop[] = {"stop", nullptr};
@@ -208,6 +220,12 @@ class MpvBackend {
     delete view_.data();
   }
 
+  void Ended(TMPNotifyValue value) {
+    playing_ = false;
+    watch_.stop();
+    ended_(value);
+  }
+
   // mpv's threads only post; the UI thread drains events and renders.
   static void Wakeup(void* self) {
     auto* b = static_cast<MpvBackend*>(self);
@@ -225,15 +243,11 @@ class MpvBackend {
         auto* p = static_cast<mpv_event_property*>(e->data);
         if (std::strcmp(p->name, "eof-reached") == 0 && p->format == MPV_FORMAT_FLAG &&
             *static_cast<int*>(p->data) && playing_) {
-          playing_ = false;
-          ended_(TMPNotifyValue::nvSuccessful);
+          Ended(TMPNotifyValue::nvSuccessful);
         }
       } else if (e->event_id == MPV_EVENT_END_FILE) {
         auto* end = static_cast<mpv_event_end_file*>(e->data);
-        if (playing_ && end->reason == MPV_END_FILE_REASON_ERROR) {
-          playing_ = false;
-          ended_(TMPNotifyValue::nvFailure);
-        }
+        if (playing_ && end->reason == MPV_END_FILE_REASON_ERROR) Ended(TMPNotifyValue::nvFailure);
       }
       if (!mpv_) return;  // a handler may have closed us
     }
@@ -272,6 +286,7 @@ class MpvBackend {
   QObject ui_;
   std::atomic<bool> posted_{false};
   bool loaded_ = false, playing_ = false;
+  QTimer watch_;
   QPointer<VideoView> view_;
   QImage scratch_;
 };
