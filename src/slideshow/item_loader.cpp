@@ -116,17 +116,11 @@ LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadConte
   if (movie || !desktopOpening)
     ExtractEntry(ctx.programFile, file, item.entry.packed(), pkg.EntryPosition(item.entry),
                  item.entry.packedSize, item.entry.dataSize);
-  if (kind == ItemKind::Flash) {
+  if (movie) {
+    // Background and logo under the movie's panel.
     overlays.DrawLogo(frame);
     r.frame = frame;
-    r.flashFile = file;
-    r.sizeMode = EffectiveSizeMode(item.sizeMode, pkg.header.sizeMode);
-    return r;
-  }
-  if (kind == ItemKind::Video) {
-    overlays.DrawLogo(frame);
-    r.frame = frame;
-    r.videoFile = file;
+    (kind == ItemKind::Flash ? r.flashFile : r.videoFile) = file;
     r.sizeMode = EffectiveSizeMode(item.sizeMode, pkg.header.sizeMode);
     return r;
   }
