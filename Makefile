@@ -50,6 +50,7 @@ bench: deps
 	$(BUILD_BENCH)/bench/transition_bench
 	$(BUILD_BENCH)/bench/sound_bench
 	xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" $(BUILD_BENCH)/bench/startup_bench
+	xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" $(BUILD_BENCH)/bench/signal_bench
 	# Frames on screen; Xvfb offers MIT-SHM, which Qt's X11 backing store uses.
 	xvfb-run -a -s "-screen 0 1920x1080x24 -noreset +extension MIT-SHM" $(BUILD_BENCH)/bench/delivery_bench
 	xvfb-run -a -s "-screen 0 3840x2160x24 -noreset +extension MIT-SHM" $(BUILD_BENCH)/bench/delivery_bench

@@ -4,12 +4,23 @@
 #include "app/flash_install.h"
 #include "app/ss_window.h"
 #include "package/extract.h"
+#include "platform/end_signals.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Screen Saver");
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();
+  saver::RemoveStaleScratchFolders();
+  // A daemon ends its hack with SIGTERM, a terminal with SIGINT or SIGHUP.
+  saver::TSSWindow* current = nullptr;
+  bool endRequested = false;
+  saver::WatchEndSignals([&](int) {
+    endRequested = true;
+    if (current) current->EndBySignal();
+    // Also ends any modal loop (a message, the exit banner).
+    QCoreApplication::exit(0);
+  });
   int code = 0;
   {
     auto window = saver::CreateMainWindow(
@@ -17,12 +28,16 @@ int main(int argc, char** argv) {
           // Whatever other windows there are (an exit banner's, a second monitor's).
           QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         });
-    if (window) {
+    if (window && !endRequested) {
+      current = window.get();
       window->show();
-      // Without a window manager nothing else gives the show the keyboard.
-      window->activateWindow();
-      window->raise();
+      if (!window->flags.HackMode) {
+        // Without a window manager nothing else gives the show the keyboard.
+        window->activateWindow();
+        window->raise();
+      }
       code = app.exec();
+      current = nullptr;
     }
   }
   saver::RemoveScratchFolder();

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 
+#include "app/flash_install.h"
 #include "app/input_decision.h"
 #include "package/extract.h"
 #include "package/translation.h"
@@ -39,7 +40,8 @@ constexpr int32_t kSlideFramePeriodMs = 9;
 }  // namespace
 
 TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList arguments)
-    : Timer(platform.manualTimers, 5000),
+    : HostWatchTimer(platform.manualTimers, 200),
+      Timer(platform.manualTimers, 5000),
       flash(platform.manualTimers),
       loader(platform.manualTimers),
       platform_(std::move(platform)),
@@ -85,6 +87,7 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
   CfgBox->hide();
 
   Timer.OnTimer = [this] { TimerTimer(); };
+  HostWatchTimer.OnTimer = [this] { HostWatchTimerTimer(); };
   if (platform_.media) {
     auto music = platform_.media->Create();  // created in this order: SndPlay first
     Sound.UsePlayers(std::move(music), platform_.media->Create());
@@ -132,7 +135,8 @@ QString TSSWindow::Caption() const { return QApplication::applicationName(); }
 void TSSWindow::Terminate() { terminated_ = true; }
 
 void TSSWindow::SetCursorVisible(bool visible) {
-  if (visible == flags.CursorShown) return;
+  // Over a daemon's window the cursor is the daemon's.
+  if (visible == flags.CursorShown || flags.HackMode) return;
   platform_.desktop->ShowCursor(visible);
   flags.CursorShown = visible;
 }
@@ -153,6 +157,15 @@ void TSSWindow::ScreenSaverConfigBoxActive() {
 void TSSWindow::RenameFormControls() { CfgBox->RenameFormControls(); }
 
 void TSSWindow::FormCreate() {
+  std::vector<std::string> args;
+  for (const QString& a : arguments_) args.push_back(a.toStdString());
+  const QByteArray daemonWindow = qgetenv("XSCREENSAVER_WINDOW");
+  const RunModeChoice choice = ChooseRunMode(args, programFile_.toStdString(),
+                                             daemonWindow.isEmpty() ? nullptr : daemonWindow.constData());
+  if (choice.mode == RunMode::Hack) {
+    FormCreateHack(choice);
+    return;
+  }
   const QString ext = "." + QFileInfo(programFile_).suffix().toUpper();
   if (ext == ".EXE") {
     ScreenSaver->RunMainSaver();
@@ -172,6 +185,10 @@ void TSSWindow::FormCreate() {
   if (flags.FullScreenMode) {
     loader.SkipTransitionOnce = true;
     if (flags.PreviewMode) {
+      if (const auto id = HandleArgument(args); id && ScreenSaver->PreviewWindow) {
+        hostWindow_ = *id;
+        HostWatchTimer.SetEnabled(true);
+      }
       QPalette pal = palette();
       pal.setColor(QPalette::Window, Qt::black);
       setPalette(pal);
@@ -206,6 +223,107 @@ void TSSWindow::FormCreate() {
   platform_.desktop->BlockPrintScreen(this, true);
 }
 
+void TSSWindow::FormCreateHack(const RunModeChoice& choice) {
+  flags.FullScreenMode = true;
+  flags.HackMode = true;
+  if (!choice.ignored.empty()) {
+    std::string line;
+    for (const std::string& a : choice.ignored) line += " " + a;
+    std::fprintf(stderr, "saver: ignoring unknown options:%s\n", line.c_str());
+  }
+  QRect area;
+  if (choice.window) {
+    if (!platform_.desktop->ParentInto(this, *choice.window)) {
+      std::fprintf(stderr, "saver: window 0x%llx does not exist\n",
+                   static_cast<unsigned long long>(*choice.window));
+      Terminate();
+      return;
+    }
+    hostWindow_ = *choice.window;
+    HostWatchTimer.SetEnabled(true);
+    area = QRect(QPoint(0, 0), size());
+  } else {
+    // -root with no daemon window: a full-screen window of our own over the
+    // whole root window.
+    for (const QRect& m : platform_.desktop->Monitors()) area = area.united(m);
+    if (area.isEmpty()) area = QRect(0, 0, 640, 480);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                   Qt::X11BypassWindowManagerHint);
+    setGeometry(area);
+  }
+  Image32->SetBitmapSize(area.size(), Qt::black);
+  Image32->setGeometry(0, 0, area.width(), area.height());
+  loader.SkipTransitionOnce = true;
+  if (!ReadData(false)) return;
+  PackageHeader& h = package.header;
+  const HackOverrides& o = choice.overrides;
+  if (o.seconds) h.secondsPerItem = *o.seconds;
+  if (o.effectSpeed) h.effectSpeed = *o.effectSpeed;
+  if (o.displayOrder) h.displayOrder = *o.displayOrder;
+  if (o.mute) h.muteSounds = true;
+  if (h.flashControlSize > 0 && !flash.CreateFirstPlayer()) {
+    ReportFailure(kFlashNotFoundText, MessageBoxes::Icon::Warning);
+    return;
+  }
+  StartShow();
+}
+
+void TSSWindow::ReportFailure(const QString& text, MessageBoxes::Icon icon) {
+  if (!flags.HackMode) {
+    platform_.messages->Show(nullptr, Caption(), text, icon);
+    Terminate();
+    return;
+  }
+  // A hack that exits at once is started again and again by its daemon.
+  std::fprintf(stderr, "saver: %s\n", text.simplified().toLocal8Bit().constData());
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::black);
+  pal.setColor(QPalette::WindowText, Qt::white);
+  setPalette(pal);
+  setAutoFillBackground(true);
+  Image32->hide();
+  PrImage->setScaledContents(false);
+  PrImage->setPalette(pal);
+  PrImage->setAlignment(Qt::AlignCenter);
+  PrImage->setWordWrap(true);
+  PrImage->setText(text);
+  PrImage->setGeometry(rect());
+  PrImage->show();
+}
+
+void TSSWindow::HostWatchTimerTimer() {
+  const std::optional<QSize> size = platform_.desktop->ForeignWindowSize(hostWindow_);
+  if (!size) {
+    HostWatchTimer.SetEnabled(false);
+    Trace("Host window gone");
+    close();
+    return;
+  }
+  if (*size != this->size() && !size->isEmpty()) FollowHostSize(*size);
+}
+
+void TSSWindow::FollowHostSize(QSize size) {
+  resize(size);
+  PrImage->setGeometry(rect());
+  if (!flags.HackMode) return;
+  if (transition.TransitionRunning) {
+    // The running transition paints at the old size; RestartTimer applies it.
+    pendingHostSize_ = size;
+    return;
+  }
+  pendingHostSize_ = QSize();
+  Image32->setGeometry(0, 0, size.width(), size.height());
+  Image32->SetBitmapSize(size, palette().color(QPalette::Window));
+  if (BackgroundBitmap.isNull()) return;
+  BackgroundBitmap = NewImage(size, QImage::Format_RGB32);
+  const PackageHeader& h = package.header;
+  PaintBackgroundBitmap(BackgroundBitmap, h,
+                        h.useDesktopBackground ? platform_.desktop->GrabScreen() : QImage(),
+                        BackgroundPicture);
+  Image32->DrawToBitmap(BackgroundBitmap);
+  Image32->Repaint();
+}
+
 void TSSWindow::StartShow() {
   PackageHeader& h = package.header;
   sequencer = std::make_unique<ItemSequencer>(
@@ -226,9 +344,7 @@ bool TSSWindow::ReadData(bool settingsOnly) {
   PackageReader reader;
   if (!reader.Open(programFile_.toStdString())) {
     // Not the package's fault: the start ends with the system's own report.
-    platform_.messages->Show(nullptr, Caption(), "Cannot open " + programFile_,
-                             MessageBoxes::Icon::Error);
-    Terminate();
+    ReportFailure("Cannot open " + programFile_, MessageBoxes::Icon::Error);
     return false;
   }
   PackageHeader& h = package.header;
@@ -281,12 +397,9 @@ bool TSSWindow::ReadData(bool settingsOnly) {
     h.exitOnEscape = true;
   }
   if (ok) return true;
-  SetCursorVisible(true);
-  platform_.messages->Show(nullptr, Caption(),
-                           QString::fromLatin1(kReadDataFailureText.data(),
-                                               qsizetype(kReadDataFailureText.size())),
-                           MessageBoxes::Icon::Error);
-  Terminate();
+  if (!flags.HackMode) SetCursorVisible(true);
+  ReportFailure(QString::fromLatin1(kReadDataFailureText.data(), qsizetype(kReadDataFailureText.size())),
+                MessageBoxes::Icon::Error);
   return false;
 }
 
@@ -460,7 +573,9 @@ void TSSWindow::SetCurrentImageAsWallpaper() {
 
 void TSSWindow::DisplayExitBanner() {
   // Only a full-screen show ends with the banner, and only once.
-  if (bannerCreated_ || !flags.FullScreenMode || flags.PreviewMode) return;
+  if (bannerCreated_ || !flags.FullScreenMode || flags.PreviewMode || flags.HackMode ||
+      endingBySignal_)
+    return;
   const PackageHeader& h = package.header;
   if (h.exitBannerPackedSize <= 0) return;
   bannerCreated_ = true;
@@ -509,6 +624,7 @@ void TSSWindow::TimerTimer() {
 void TSSWindow::RestartTimer() {
   Trace("Restart Timer");
   if (!flags.ExeMode || flags.PresentationPlaying) Timer.SetEnabled(true);
+  if (pendingHostSize_.isValid() && !transition.FinishRequested) FollowHostSize(pendingHostSize_);
   if (transition.FinishRequested) {
     FinishScreenSaver(true);
     DisplayExitBanner();
@@ -583,6 +699,17 @@ void TSSWindow::FinishScreenSaver(bool exit) {
     Resume();
   }
   if (!exit) return;
+  StopMedia();
+  if (!transition.TransitionRunning) {
+    close();
+    return;
+  }
+  transition.FinishRequested = true;
+  transition.SkipFinalFrame = true;
+  Trace("FinishScreenSaver done");
+}
+
+void TSSWindow::StopMedia() {
   loader.gif.StopGif();
   if (MPlay) {
     MPlay->Notify = false;
@@ -591,13 +718,15 @@ void TSSWindow::FinishScreenSaver(bool exit) {
   }
   Sound.StopMusic();
   Sound.StopEnterSound();
-  if (!transition.TransitionRunning) {
-    close();
-    return;
-  }
-  transition.FinishRequested = true;
-  transition.SkipFinalFrame = true;
-  Trace("FinishScreenSaver done");
+}
+
+void TSSWindow::EndBySignal() {
+  endingBySignal_ = true;
+  if (closed_) return;
+  Trace("End by signal");
+  StopMedia();
+  if (transition.TransitionRunning) transitionHost_->StopAndWait();
+  close();
 }
 
 void TSSWindow::showEvent(QShowEvent* e) {
@@ -633,6 +762,7 @@ void TSSWindow::FormClose() {
   if (transitionWasRunning) transitionHost_->StopAndWait();
   transition.FinishRequested = true;
   Timer.SetEnabled(false);
+  HostWatchTimer.SetEnabled(false);
   flash.Release();
   PresPanel->PresPanelHideTimer.SetEnabled(false);
   hide();
@@ -641,10 +771,10 @@ void TSSWindow::FormClose() {
   ScreenSaver.reset();
   if (!flags.PreviewMode) {
     Sound.DeleteMelodyFile();
-    if (flags.FullScreenMode)
+    if (flags.FullScreenMode && !flags.HackMode && !endingBySignal_)
       OpenExitAddress(*platform_.desktop, FromPackage(package.strings.exitUrl()),
                       GetOSVersionCode());
-    if (!flags.FullScreenMode && !terminated_) {
+    if (!flags.FullScreenMode && !terminated_ && !endingBySignal_) {
       // The configuration panel was open: its values are stored.
       if (!WriteStoredSettings(*platform_.settings, package.strings.title(),
                                CfgBox->ControlSettings()))

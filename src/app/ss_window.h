@@ -12,6 +12,7 @@
 
 #include "app/image32.h"
 #include "app/pres_panel.h"
+#include "app/run_mode.h"
 #include "app/screensaver.h"
 #include "package/package_reader.h"
 #include "platform/platform.h"
@@ -35,6 +36,8 @@ struct RunFlags {
   bool InputSuspended = false;
   bool CursorShown = false;
   bool UseSecondMonitor = false;
+  // Drawn into a screensaver daemon's window: the daemon owns input and the end.
+  bool HackMode = false;
 };
 
 class TSSWindow : public QWidget {
@@ -75,6 +78,11 @@ class TSSWindow : public QWidget {
   void ActBackExecute();
   void ActNextExecute();
   void ActCloseExecute();
+  // A signal asked the program to end: the normal close, without the parts
+  // that wait for a person (exit address, banner) and without storing settings.
+  void EndBySignal();
+  // Polls the foreign window the show is drawn into (preview, hack mode).
+  TTimer HostWatchTimer;
   // The package has a Flash section and no Flash player could be made.
   bool FlashControlMissing() const { return flashMissing_; }
 
@@ -122,6 +130,14 @@ class TSSWindow : public QWidget {
   void ScreenSaverPreviewActive();
   void ScreenSaverConfigBoxActive();
   void StartShow();
+  void FormCreateHack(const RunModeChoice& choice);
+  // The window's own size follows the foreign window's; gone, the program ends.
+  void HostWatchTimerTimer();
+  void FollowHostSize(QSize size);
+  // A failure the Windows host reports in a message box; a hack writes one
+  // line on stderr and draws the text in its window, staying until ended.
+  void ReportFailure(const QString& text, MessageBoxes::Icon icon);
+  void StopMedia();
   bool DeactivateScrSaver(QEvent* event);
   void Terminate();
   void ShowFlashItem(int index, const LoadResult& r);
@@ -142,6 +158,9 @@ class TSSWindow : public QWidget {
   bool filterInstalled_ = false;
   bool closed_ = false;
   bool bannerCreated_ = false;
+  bool endingBySignal_ = false;
+  unsigned long long hostWindow_ = 0;  // the foreign window we are a child of
+  QSize pendingHostSize_;              // applied when the running transition ends
   TImage32* gifTarget_ = nullptr;  // the display that received the last picture
   TImage32* transitionTarget_ = nullptr;  // the display the running transition paints
   // Declared last: destroyed first, so no worker outlives what it paints.

@@ -11,6 +11,11 @@
 #include <random>
 #include <vector>
 
+#include <cerrno>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace saver {
@@ -158,8 +163,10 @@ std::string MakeScratchFolder(bool& owned) {
   const fs::path base = ScratchBase();
   std::random_device rd;
   for (int attempt = 0; attempt < 16; ++attempt) {
-    char name[32];
-    std::snprintf(name, sizeof name, "saver-%08x%08x", rd(), rd());
+    // The process id in the name lets a later start tell a folder left by a
+    // crash from one in use.
+    char name[48];
+    std::snprintf(name, sizeof name, "saver-%ld-%08x%08x", long(getpid()), rd(), rd());
     fs::path dir = base / name;
     std::error_code ec;
     if (fs::create_directory(dir, ec) && !ec) {
@@ -193,6 +200,46 @@ void RemoveScratchFolder() {
   }
   scratchPath.clear();
   scratchOwned = false;
+}
+
+std::optional<long> ScratchFolderOwnerPid(std::string_view name) {
+  constexpr std::string_view prefix = "saver-";
+  if (name.substr(0, prefix.size()) != prefix) return std::nullopt;
+  name.remove_prefix(prefix.size());
+  const auto dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 10) return std::nullopt;
+  long pid = 0;
+  for (char c : name.substr(0, dash)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    pid = pid * 10 + (c - '0');
+  }
+  const std::string_view tail = name.substr(dash + 1);
+  if (tail.size() != 16 || pid <= 0) return std::nullopt;
+  for (char c : tail)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+  return pid;
+}
+
+int RemoveStaleScratchFolders() {
+  const fs::path base = ScratchBase();
+  std::error_code ec;
+  fs::directory_iterator it(base, ec), end;
+  int removed = 0;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const auto pid = ScratchFolderOwnerPid(name);
+    if (!pid) continue;
+    struct stat st {};
+    // Only real folders of this user; a link is never followed.
+    if (lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+      continue;
+    // Alive, or another user's process (EPERM): kept.
+    if (kill(pid_t(*pid), 0) == 0 || errno != ESRCH) continue;
+    std::error_code rec;
+    fs::remove_all(it->path(), rec);
+    if (!rec) ++removed;
+  }
+  return removed;
 }
 
 std::string SanitizeExtension(std::string_view ext) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,15 @@ int GetOSVersionCode();
 std::string GetScratchFolder();
 // Removes the folder and what is left in it (at program end).
 void RemoveScratchFolder();
+
+// The process a scratch folder belongs to, from its name ("saver-PID-"
+// and 16 hex digits); nullopt for any other name.
+std::optional<long> ScratchFolderOwnerPid(std::string_view name);
+// Removes the scratch folders of this user whose process no longer exists
+// (left by a crash or a SIGKILL, in memory when under $XDG_RUNTIME_DIR).
+// Folders of live processes and of other users are never touched. Returns
+// how many went.
+int RemoveStaleScratchFolders();
 
 // An extension from the package reduced to letters, digits and dots, so that
 // it can never name a file outside the scratch folder.

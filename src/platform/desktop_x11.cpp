@@ -138,6 +138,15 @@ class SystemDesktop : public Desktop {
     return true;
   }
 
+  std::optional<QSize> ForeignWindowSize(unsigned long long windowId) override {
+    Display* d = X11Display();
+    if (!d) return std::nullopt;
+    XWindowAttributes attrs{};
+    if (!WithXErrorsCaught(d, [&] { XGetWindowAttributes(d, Window(windowId), &attrs); }))
+      return std::nullopt;
+    return QSize(attrs.width, attrs.height);
+  }
+
   bool OpenAddress(const QString& address) override {
     if (!IsOpenableAddress(address)) return false;
     return QDesktopServices::openUrl(QUrl(address));

@@ -36,6 +36,12 @@ class FakeDesktop : public Desktop {
   void SetScreenSaverRunning(bool running) override { screenSaverRunning = running; }
   void BlockPrintScreen(QWidget*, bool block) override { printScreenBlocked = block; }
   bool ParentInto(QWidget* window, unsigned long long id) override;
+  // The parent's size as the system reports it; none once it is destroyed.
+  std::optional<QSize> ForeignWindowSize(unsigned long long id) override {
+    if (parentDestroyed || id != parentedInto) return std::nullopt;
+    return parentSize;
+  }
+  bool parentDestroyed = false;
   bool OpenAddress(const QString& address) override {
     if (!IsOpenableAddress(address)) return false;
     opened << address;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/flash_host.h"
@@ -34,6 +35,8 @@ class Desktop {
   virtual void BlockPrintScreen(QWidget* window, bool block) = 0;
   // Makes the window a child of a foreign window; false when there is none.
   virtual bool ParentInto(QWidget* window, unsigned long long windowId) = 0;
+  // The size of a foreign window; nullopt once it is gone.
+  virtual std::optional<QSize> ForeignWindowSize(unsigned long long windowId) = 0;
   // Opens an http, https or mailto address; anything else is refused.
   virtual bool OpenAddress(const QString& address) = 0;
   // Makes the file the desktop wallpaper: mode 0 tiled, 1 centred, 2 stretched,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -161,6 +163,54 @@ TEST(ScratchFolder, PackageExtensionsCannotLeaveTheFolder) {
   EXPECT_EQ(fs::path(path).parent_path().string() + "/", GetScratchFolder());
   EXPECT_EQ(fs::path(path).filename().string(), "SSIMG......etcpasswd");
   RemoveScratchFolder();
+}
+
+TEST(ScratchFolder, FoldersLeftByDeadProcessesGoAtStart) {
+  test::TempDir run;
+  const char* old = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = old ? old : "";
+  setenv("XDG_RUNTIME_DIR", run.path().c_str(), 1);
+  // A process that has ended: its id is free now.
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);
+  auto folder = [&](long pid, const char* tail) {
+    const fs::path p = fs::path(run.path()) / ("saver-" + std::to_string(pid) + "-" + tail);
+    fs::create_directories(p / "sub");
+    WriteFileBytes((p / "SSSND.MP3").string(), Bytes(100, 1));
+    return p;
+  };
+  const fs::path dead = folder(child, "0123456789abcdef");
+  const fs::path live = folder(getpid(), "00000000ffffffff");
+  const fs::path init = folder(1, "00000000aaaaaaaa");  // alive, and maybe not ours to signal
+  const fs::path odd = folder(child, "0123");            // not a name of ours
+  // A link named like a dead folder is neither followed nor removed.
+  const fs::path target = folder(getpid(), "1111111111111111");
+  const fs::path link = fs::path(run.path()) / ("saver-" + std::to_string(child) + "-2222222222222222");
+  fs::create_directory_symlink(target, link);
+
+  EXPECT_EQ(RemoveStaleScratchFolders(), 1);
+  EXPECT_FALSE(fs::exists(dead));
+  for (const fs::path& kept : {live, init, odd, target}) EXPECT_TRUE(fs::exists(kept / "SSSND.MP3")) << kept;
+  EXPECT_TRUE(fs::is_symlink(link));
+
+  const std::string mine = GetScratchFolder();
+  EXPECT_EQ(ScratchFolderOwnerPid(fs::path(mine).parent_path().filename().string()), long(getpid()))
+      << mine;
+  EXPECT_EQ(RemoveStaleScratchFolders(), 0) << "our own folder stays";
+  EXPECT_TRUE(fs::is_directory(mine));
+  RemoveScratchFolder();
+  if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(ScratchFolder, OwnerFromTheName) {
+  EXPECT_EQ(ScratchFolderOwnerPid("saver-42-0123456789abcdef"), 42);
+  for (const char* bad : {"saver-0123456789abcdef", "saver--0123456789abcdef", "saver-4x-0123456789abcdef",
+                          "saver-42-0123456789ABCDEF", "saver-42-0123", "other-42-0123456789abcdef",
+                          "saver-0-0123456789abcdef"})
+    EXPECT_EQ(ScratchFolderOwnerPid(bad), std::nullopt) << bad;
 }
 
 }  // namespace

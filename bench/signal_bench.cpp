@@ -1,0 +1,200 @@
+// From SIGTERM to the end of the process: the player in the middle of a
+// transition at the screen's size with music playing, against an empty Qt
+// application showing one full-screen window (killed by the signal's default
+// action, and ending through its event loop as the player does). Needs a
+// display (make bench runs it under Xvfb, 1920x1080).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Fixture {
+  std::string dir, show;
+  bool ok = false;
+
+  Fixture() {
+    dir = (fs::temp_directory_path() / ("saver-signal-" + std::to_string(getpid()))).string();
+    fs::create_directories(dir);
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    for (int i = 0; i < 2; ++i) {
+      QImage img(screen, QImage::Format_RGB32);
+      for (int y = 0; y < img.height(); ++y) {
+        auto* p = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) p[x] = qRgb((x + 90 * i) & 255, (y * 3) & 255, i * 200);
+      }
+      if (!img.save(QString::fromStdString(dir + "/p" + std::to_string(i) + ".jpg"), "JPEG", 85)) return;
+    }
+    const std::string tone = "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=60 " +
+                             dir + "/music.wav";
+    if (std::system(tone.c_str()) != 0) return;
+    // One second per item and the slowest speed: a transition is always painting.
+    std::ofstream(dir + "/show.json")
+        << R"({"header": {"sizeMode": 1, "secondsPerItem": 1, "effectSpeed": 1},
+               "strings": {"defaultEffects": [5, 23, 71, 103, 115]},
+               "items": ["p0.jpg", "p1.jpg"], "melodies": ["music.wav"]})";
+    show = dir + "/Show.scr";
+    const std::string cmd = std::string(SAVER_PACK) + " " + dir + "/show.json -o " + show +
+                            " --player " + SAVER_PLAYER;
+    ok = std::system(cmd.c_str()) == 0;
+  }
+  ~Fixture() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+Fixture& F() {
+  static Fixture f;
+  return f;
+}
+
+// Starts argv, waits for `marker` on its stderr and then `settle`, sends
+// SIGTERM and returns the seconds until the process has ended (-1: failed).
+double TimeTermination(const std::vector<std::string>& args, const char* marker,
+                       std::chrono::milliseconds settle) {
+  int pipefd[2];
+  if (pipe(pipefd) != 0) return -1;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, pipefd[1], 2);
+  posix_spawn_file_actions_addclose(&fa, pipefd[0]);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(pipefd[1]);
+  if (rc != 0) {
+    close(pipefd[0]);
+    return -1;
+  }
+  std::string text;
+  char buf[4096];
+  bool seen = false;
+  for (ssize_t n; !seen && (n = read(pipefd[0], buf, sizeof buf)) > 0;) {
+    text.append(buf, size_t(n));
+    seen = text.find(marker) != std::string::npos;
+  }
+  // Keep draining stderr so the process never blocks on it.
+  std::thread drain([fd = pipefd[0]] {
+    char b[4096];
+    while (read(fd, b, sizeof b) > 0) {
+    }
+  });
+  std::this_thread::sleep_for(settle);
+  const auto start = Clock::now();
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  drain.join();
+  close(pipefd[0]);
+  if (!seen) {
+    std::fprintf(stderr, "%s never showed its picture; it said:\n%s\n", argv[0], text.c_str());
+    return -1;
+  }
+  return seconds;
+}
+
+void Run(benchmark::State& state, const std::vector<std::string>& args,
+         std::chrono::milliseconds settle) {
+  if (!F().ok) {
+    state.SkipWithError("could not make the test screensaver");
+    return;
+  }
+  std::vector<double> times;
+  for (auto _ : state) {
+    const double s = TimeTermination(args, "First picture on screen", settle);
+    if (s < 0) {
+      state.SkipWithError("the process did not start or never showed its picture");
+      return;
+    }
+    times.push_back(s);
+    state.SetIterationTime(s);
+  }
+  std::sort(times.begin(), times.end());
+  state.counters["median_ms"] = 1000 * times[times.size() / 2];
+  state.counters["max_ms"] = 1000 * times.back();
+}
+
+void BM_SaverDuringTransition(benchmark::State& state) {
+  setenv("QT_LOGGING_RULES", "saver.trace.debug=true", 1);
+  setenv("XDG_CONFIG_HOME", (F().dir + "/config").c_str(), 1);
+  // The first tick comes after a second; the transition then lasts seconds.
+  Run(state, {F().show, "/s"}, std::chrono::milliseconds(1600));
+}
+
+void BM_EmptyQtAppKilled(benchmark::State& state) {
+  Run(state, {QT_EMPTY_APP}, std::chrono::milliseconds(300));
+}
+
+void BM_EmptyQtAppQuits(benchmark::State& state) {
+  Run(state, {QT_EMPTY_APP, "--quit-on-signal"}, std::chrono::milliseconds(300));
+}
+
+BENCHMARK(BM_SaverDuringTransition)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_EmptyQtAppKilled)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_EmptyQtAppQuits)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (!r.error_occurred) {
+        median_[r.run_name.function_name] = r.counters.at("median_ms");
+        max_[r.run_name.function_name] = r.counters.at("max_ms");
+      }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const char* saver = "BM_SaverDuringTransition";
+    if (!median_.count(saver)) return;
+    for (const char* base : {"BM_EmptyQtAppKilled", "BM_EmptyQtAppQuits"})
+      if (median_.count(base))
+        std::printf("SIGTERM to exit, median: player %.1f ms / %s %.1f ms = %.2f (goal <= 3)\n",
+                    median_[saver], base, median_[base], median_[saver] / median_[base]);
+    std::printf("player's slowest of the runs: %.1f ms (goal < 1000)\n", max_[saver]);
+  }
+
+ private:
+  std::map<std::string, double> median_, max_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);  // the screen's size and the JPEG writer
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

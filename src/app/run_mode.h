@@ -1,0 +1,45 @@
+// Which way the program runs: the Windows switches, a copy named *.exe, and
+// the hack protocol of the desktop's screensaver daemons (-root, -window-id,
+// $XSCREENSAVER_WINDOW), with the options their settings dialogs pass.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/screensaver_mode.h"
+#include "slideshow/sequencing.h"
+
+namespace saver {
+
+enum class RunMode { Presentation, MainSaver, Preview, ConfigBox, PasswordSet, Hack };
+
+// Settings a daemon's dialog sets for one run, over the stored ones.
+struct HackOverrides {
+  std::optional<int32_t> seconds;      // 1 ... 60, as the panel offers
+  std::optional<int32_t> effectSpeed;  // 1 ... 10
+  std::optional<int32_t> displayOrder;  // kOrderSequential, kOrderRandom or kOrderShuffle
+  bool mute = false;
+};
+
+struct RunModeChoice {
+  RunMode mode = RunMode::ConfigBox;
+  // Hack mode: the window to draw into; none means a full-screen window of
+  // our own the size of the root window.
+  std::optional<std::uint64_t> window;
+  HackOverrides overrides;
+  // Hack mode: what was not understood, each as given (daemons pass their own).
+  std::vector<std::string> ignored;
+};
+
+// A window id as the daemons write it: hex with 0x, or decimal.
+std::optional<std::uint64_t> ParseWindowId(std::string_view text);
+
+// args: the command line without the program name; xscreensaverWindow: the
+// environment variable's value, or null when unset.
+RunModeChoice ChooseRunMode(const std::vector<std::string>& args, std::string_view programFile,
+                            const char* xscreensaverWindow);
+
+}  // namespace saver

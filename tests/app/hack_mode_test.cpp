@@ -1,0 +1,257 @@
+// Running under the desktop's screensaver daemons: which command lines and
+// environments select which mode, and what the show leaves to the daemon.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
+
+#include "app/run_mode.h"
+#include "app/ss_window.h"
+#include "platform/fake_platform.h"
+#include "support/gui_app.h"
+#include "support/test_files.h"
+
+namespace saver {
+namespace {
+
+struct RunModeCase {
+  std::vector<std::string> args;
+  const char* file;
+  const char* env;  // $XSCREENSAVER_WINDOW, null when unset
+  RunMode mode;
+  std::optional<std::uint64_t> window;
+  std::vector<std::string> ignored;
+};
+
+TEST(RunModeChoice, CommandLinesAndEnvironment) {
+  const std::vector<RunModeCase> cases = {
+      {{"/s"}, "a.scr", nullptr, RunMode::MainSaver, {}, {}},
+      {{"-S"}, "a.scr", nullptr, RunMode::MainSaver, {}, {}},
+      {{"/p", "1234"}, "a.scr", nullptr, RunMode::Preview, {}, {}},
+      {{"/c:99"}, "a.scr", nullptr, RunMode::ConfigBox, {}, {}},
+      {{"/a", "5"}, "a.scr", nullptr, RunMode::PasswordSet, {}, {}},
+      {{}, "a.scr", nullptr, RunMode::ConfigBox, {}, {}},
+      // A copy named *.exe is a presentation whatever it is told.
+      {{"--root"}, "Show.EXE", "0x400007", RunMode::Presentation, {}, {}},
+      {{}, "show.exe", "0x400007", RunMode::Presentation, {}, {}},
+      // -root draws into the daemon's window, or full screen without one.
+      {{"-root"}, "a.scr", nullptr, RunMode::Hack, std::nullopt, {}},
+      {{"--root"}, "a.scr", "0x400007", RunMode::Hack, 0x400007, {}},
+      {{"-window-id", "0x1a00003"}, "a.scr", nullptr, RunMode::Hack, 0x1a00003, {}},
+      {{"--window-id", "4194311"}, "a.scr", "0x99", RunMode::Hack, 4194311, {}},
+      {{"--window-id=0X2C"}, "a.scr", nullptr, RunMode::Hack, 0x2c, {}},
+      // A daemon's window alone, no switch: xsecurelock's way.
+      {{}, "a.scr", "0x400007", RunMode::Hack, 0x400007, {}},
+      {{"--seconds", "9"}, "a.scr", "4194311", RunMode::Hack, 4194311, {}},
+      // A Windows switch keeps its meaning whatever the environment says.
+      {{"/s"}, "a.scr", "0x400007", RunMode::MainSaver, {}, {}},
+      {{"-c"}, "a.scr", "0x400007", RunMode::ConfigBox, {}, {}},
+      {{"/p", "77"}, "a.scr", "0x400007", RunMode::Preview, {}, {}},
+      // Daemons pass options of their own: ignored, and said so.
+      {{"--root", "-fps", "--mono", "--seconds", "0"},
+       "a.scr", nullptr, RunMode::Hack, std::nullopt, {"-fps", "--mono", "--seconds 0"}},
+      {{"--root", "--order", "backwards", "--effect-speed=11"},
+       "a.scr", nullptr, RunMode::Hack, std::nullopt, {"--order backwards", "--effect-speed=11"}},
+      {{"-window-id", "zz"}, "a.scr", nullptr, RunMode::Hack, std::nullopt, {"-window-id zz"}},
+  };
+  for (const RunModeCase& c : cases) {
+    std::string shown = c.file + std::string(":");
+    for (const auto& a : c.args) shown += " " + a;
+    if (c.env) shown += std::string(" env=") + c.env;
+    SCOPED_TRACE(shown);
+    const RunModeChoice r = ChooseRunMode(c.args, c.file, c.env);
+    EXPECT_EQ(r.mode, c.mode);
+    EXPECT_EQ(r.window, c.window);
+    EXPECT_EQ(r.ignored, c.ignored);
+  }
+}
+
+TEST(RunModeChoice, OverridesForOneRun) {
+  const RunModeChoice r = ChooseRunMode(
+      {"--root", "--seconds", "12", "-effect-speed", "3", "--order=shuffle", "--mute"}, "a.scr",
+      nullptr);
+  ASSERT_EQ(r.mode, RunMode::Hack);
+  EXPECT_EQ(r.overrides.seconds, 12);
+  EXPECT_EQ(r.overrides.effectSpeed, 3);
+  EXPECT_EQ(r.overrides.displayOrder, kOrderShuffle);
+  EXPECT_TRUE(r.overrides.mute);
+  EXPECT_TRUE(r.ignored.empty());
+  const RunModeChoice plain = ChooseRunMode({"--root", "--order", "random"}, "a.scr", nullptr);
+  EXPECT_EQ(plain.overrides.displayOrder, kOrderRandom);
+  EXPECT_FALSE(plain.overrides.seconds || plain.overrides.effectSpeed || plain.overrides.mute);
+  // Outside hack mode the options mean nothing.
+  const RunModeChoice s = ChooseRunMode({"/s", "--seconds", "12"}, "a.scr", nullptr);
+  EXPECT_EQ(s.mode, RunMode::MainSaver);
+  EXPECT_FALSE(s.overrides.seconds);
+}
+
+TEST(RunModeChoice, WindowIds) {
+  EXPECT_EQ(ParseWindowId("0x400007"), 0x400007u);
+  EXPECT_EQ(ParseWindowId("0XfF"), 255u);
+  EXPECT_EQ(ParseWindowId("4194311"), 4194311u);
+  for (const char* bad : {"", "0x", "x12", "12z", "-5", "0x-1", " 7", "99999999999999999999"})
+    EXPECT_EQ(ParseWindowId(bad), std::nullopt) << '"' << bad << '"';
+}
+
+class HackWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::GuiApp();
+    fake.desktop->monitors = {QRect(0, 0, 320, 240), QRect(320, 0, 320, 240)};
+    fake.desktop->parentSize = QSize(200, 150);
+    qunsetenv("XSCREENSAVER_WINDOW");
+  }
+  void TearDown() override { qunsetenv("XSCREENSAVER_WINDOW"); }
+  std::unique_ptr<TSSWindow> Start(const std::string& file, QStringList args) {
+    auto w = std::make_unique<TSSWindow>(fake.Bundle(), QString::fromStdString(file), args);
+    w->OnClosed = [this] { ++closes; };
+    w->FormCreate();
+    return w;
+  }
+  std::string Show(PackageContent c) {
+    const std::string file = dir.File("hack.scr");
+    test::WritePackagedFile(file, c);
+    return file;
+  }
+  static PackageContent TwoPictures() {
+    PackageContent c;
+    c.strings.title() = "Hack";
+    c.strings.all[PackageStrings::ExitUrl] = "https://example.org/bye";
+    c.header.secondsPerItem = 4;
+    c.header.sizeMode = 1;
+    c.header.exitOnMouseMove = c.header.exitOnMouseButton = c.header.exitOnKeyboard =
+        c.header.exitOnEscape = true;
+    c.exitBanner = test::SolidPng(50, 40, Qt::yellow);
+    c.header.exitBannerExt = ".PNG";
+    for (QColor col : {QColor(Qt::red), QColor(Qt::blue)}) {
+      PackageContent::Item it;
+      it.record.extension = ".PNG";
+      it.data = {test::SolidPng(40, 30, col), true};
+      c.items.push_back(it);
+    }
+    return c;
+  }
+  test::TempDir dir;
+  FakePlatform fake;
+  int closes = 0;
+};
+
+TEST_F(HackWindow, DrawsIntoTheDaemonsWindowAndLeavesInputAndTheEndToIt) {
+  qputenv("XSCREENSAVER_WINDOW", "0x400007");
+  fake.settings->Key("Hack")["Seconds"] = int32_t(7);  // chosen in the configuration
+  auto w = Start(Show(TwoPictures()), {"--root", "--effect-speed", "2"});
+  int banners = 0;
+  w->RunModal = [&](QDialog&) { ++banners; };
+  ASSERT_FALSE(w->Terminated());
+  EXPECT_TRUE(w->flags.HackMode && w->flags.FullScreenMode);
+  EXPECT_EQ(fake.desktop->parentedInto, 0x400007u);
+  EXPECT_EQ(w->Image32->bitmap().size(), QSize(200, 150)) << "composed at the window's size";
+  EXPECT_EQ(w->Image32->surface().pixel(100, 75), qRgb(255, 0, 0));
+  EXPECT_EQ(w->Timer.Interval(), 7000) << "stored settings apply";
+  EXPECT_EQ(w->package.header.effectSpeed, 2) << "the option overrides for this run";
+  EXPECT_EQ(w->SecondMonitorWindow, nullptr) << "one process per window";
+  w->show();
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(w->windowHandle(), &key);
+  fake.desktop->cursor = QPoint(100, 100);
+  QMouseEvent move(QEvent::MouseMove, QPointF(100, 100), QPointF(100, 100), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w->windowHandle(), &move);
+  QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w->windowHandle(), &click);
+  EXPECT_TRUE(w->isVisible()) << "keys and the mouse are the daemon's";
+  EXPECT_EQ(closes, 0);
+  EXPECT_FALSE(w->PresPanel->isVisible());
+  w->EndBySignal();
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(banners, 0);
+  EXPECT_TRUE(fake.desktop->opened.isEmpty()) << "no exit address";
+  EXPECT_TRUE(fake.settings->log.empty()) << "nothing stored";
+  EXPECT_EQ(fake.desktop->cursorCounter, 0) << "the cursor is left alone";
+  EXPECT_FALSE(fake.desktop->screenSaverRunning) << "no inhibit";
+  EXPECT_FALSE(fake.desktop->printScreenBlocked);
+  EXPECT_EQ(fake.desktop->passwordChecks, 0);
+}
+
+TEST_F(HackWindow, OptionsOverrideTheStoredSettingsForTheRunOnly) {
+  fake.settings->Key("Hack")["Seconds"] = int32_t(7);
+  fake.settings->Key("Hack")["DisplayOrder"] = int32_t(0);
+  auto w = Start(Show(TwoPictures()),
+                 {"-window-id", "0x51", "--seconds", "11", "--order", "random", "--mute"});
+  ASSERT_TRUE(w->flags.HackMode);
+  EXPECT_EQ(w->Timer.Interval(), 11000);
+  EXPECT_EQ(w->package.header.displayOrder, kOrderRandom);
+  EXPECT_TRUE(w->package.header.muteSounds);
+  w->close();
+  EXPECT_TRUE(fake.settings->log.empty());
+  EXPECT_EQ(std::get<int32_t>(fake.settings->Key("Hack").at("Seconds")), 7);
+}
+
+TEST_F(HackWindow, RootWithoutADaemonWindowCoversTheRootWindow) {
+  auto w = Start(Show(TwoPictures()), {"-root"});
+  ASSERT_TRUE(w->flags.HackMode);
+  EXPECT_EQ(fake.desktop->parentedInto, 0u);
+  EXPECT_EQ(w->geometry(), QRect(0, 0, 640, 240));
+  EXPECT_EQ(w->Image32->bitmap().size(), QSize(640, 240));
+}
+
+TEST_F(HackWindow, ADamagedPackageShowsItsTextInTheWindowAndStays) {
+  const std::string file = dir.File("bad.scr");
+  WriteFileBytes(file, test::FakePlayerBytes(4000));
+  auto w = Start(file, {"-window-id", "0x51"});
+  EXPECT_FALSE(w->Terminated()) << "a hack that exits is started again and again";
+  EXPECT_TRUE(fake.messages->shown.empty()) << "no message box over a daemon's window";
+  EXPECT_TRUE(w->PrImage->isVisibleTo(w.get()));
+  EXPECT_EQ(w->PrImage->text().toStdString(), std::string(kReadDataFailureText));
+  EXPECT_EQ(closes, 0);
+}
+
+TEST_F(HackWindow, TheWindowFollowsItsHostAndEndsWithIt) {
+  auto w = Start(Show(TwoPictures()), {"--window-id=81"});
+  ASSERT_TRUE(w->HostWatchTimer.Enabled());
+  fake.desktop->parentSize = QSize(300, 100);
+  ASSERT_TRUE(w->HostWatchTimer.Fire());
+  EXPECT_EQ(w->size(), QSize(300, 100));
+  EXPECT_EQ(w->Image32->bitmap().size(), QSize(300, 100));
+  ASSERT_TRUE(w->Timer.Fire());
+  w->transition.SkipRequested = true;  // no need to watch the transition
+  while (w->transition.TransitionRunning) QCoreApplication::processEvents();
+  EXPECT_EQ(w->Image32->surface().pixel(299, 99), qRgb(0, 0, 255))
+      << "the next item is composed at the new size";
+  fake.desktop->parentDestroyed = true;
+  w->HostWatchTimer.Fire();
+  EXPECT_EQ(closes, 1);
+}
+
+TEST_F(HackWindow, APreviewEndsWhenItsHostWindowGoes) {
+  auto w = Start(Show(TwoPictures()), {"/p", "77"});
+  ASSERT_TRUE(w->flags.PreviewMode);
+  ASSERT_TRUE(w->HostWatchTimer.Enabled());
+  w->HostWatchTimer.Fire();
+  EXPECT_EQ(closes, 0);
+  fake.desktop->parentDestroyed = true;
+  w->HostWatchTimer.Fire();
+  EXPECT_EQ(closes, 1);
+}
+
+TEST_F(HackWindow, ASignalDuringATransitionClosesWithoutTheBannerOrAddress) {
+  PackageContent c = TwoPictures();
+  c.header.effectSpeed = 1;
+  c.strings.all[PackageStrings::DefaultEffects] = "5";
+  auto w = Start(Show(c), {"/s"});
+  int banners = 0;
+  w->RunModal = [&](QDialog&) { ++banners; };
+  ASSERT_TRUE(w->Timer.Fire());
+  ASSERT_TRUE(w->transition.TransitionRunning);
+  w->EndBySignal();
+  EXPECT_FALSE(w->transition.TransitionRunning) << "the worker is stopped and joined";
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(banners, 0);
+  EXPECT_TRUE(fake.desktop->opened.isEmpty());
+}
+
+}  // namespace
+}  // namespace saver
