@@ -71,8 +71,7 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
   flash.OnMovieEnd = [this] {
     Timer.SetInterval(1);
     Timer.SetEnabled(true);
-    Image32->Repaint();
-    if (SecondMonitorImage) SecondMonitorImage->Repaint();
+    for (TImage32* image : MonitorImages()) image->Repaint();
   };
   PresPanel = new TPresPanel(this, platform_.manualTimers);
   PresPanel->CursorPos = [this] { return platform_.desktop->CursorPos() - geometry().topLeft(); };
@@ -207,15 +206,11 @@ void TSSWindow::FormCreate() {
       qApp->installEventFilter(this);
       filterInstalled_ = true;
       flags.UseSecondMonitor = monitors.size() > 1 && !package.header.disableDualMonitor;
-      if (flags.UseSecondMonitor) {
-        SecondMonitorWindow = new QWidget(nullptr, Qt::FramelessWindowHint |
-                                                       Qt::WindowStaysOnTopHint |
-                                                       Qt::X11BypassWindowManagerHint);
-        SecondMonitorWindow->setGeometry(monitors[1]);
-        SecondMonitorImage = new TImage32(SecondMonitorWindow);
-        SecondMonitorImage->setGeometry(0, 0, monitors[1].width(), monitors[1].height());
-        SecondMonitorImage->SetBitmapSize(monitors[1].size(), ColorFromRef(package.header.backgroundColor));
-        SecondMonitorWindow->show();
+      // Every monitor is covered: the ones that take no items show the background.
+      SyncMonitorWindows();
+      if (!monitorsWatched_) {
+        monitorsWatched_ = true;
+        platform_.desktop->WatchMonitors(this, [this] { MonitorsChanged(); });
       }
       StartShow();
     }
@@ -303,24 +298,119 @@ void TSSWindow::HostWatchTimerTimer() {
 }
 
 void TSSWindow::FollowHostSize(QSize size) {
-  resize(size);
+  if (!flags.HackMode) {
+    resize(size);
+    PrImage->setGeometry(rect());
+    return;
+  }
+  ShowMainOn(QRect(pos(), size));
+}
+
+int TSSWindow::ItemDisplays() const {
+  return flags.UseSecondMonitor ? 1 + int(extraMonitors_.size()) : 1;
+}
+
+TImage32* TSSWindow::DisplayImage(int display) const {
+  return display <= 0 || size_t(display) > extraMonitors_.size()
+             ? Image32
+             : extraMonitors_[size_t(display - 1)].image;
+}
+
+std::vector<TImage32*> TSSWindow::MonitorImages() const {
+  std::vector<TImage32*> out{Image32};
+  for (const MonitorWindow& m : extraMonitors_) out.push_back(m.image);
+  return out;
+}
+
+QImage TSSWindow::BackgroundWithLogo(QSize size) {
+  QImage bg = NewImage(size, QImage::Format_RGB32);
+  const PackageHeader& h = package.header;
+  PaintBackgroundBitmap(bg, h, h.useDesktopBackground ? platform_.desktop->GrabScreen() : QImage(),
+                        BackgroundPicture);
+  loader.overlays.DrawLogo(bg);
+  return bg;
+}
+
+void TSSWindow::SyncMonitorWindows() {
+  if (closed_) return;
+  const auto monitors = platform_.desktop->Monitors();
+  const size_t extra = monitors.size() > 1 ? monitors.size() - 1 : 0;
+  while (extraMonitors_.size() > extra) {
+    MonitorWindow m = extraMonitors_.back();
+    extraMonitors_.pop_back();
+    if (gifTarget_ == m.image) {
+      loader.gif.StopGif();
+      gifTarget_ = nullptr;
+    }
+    m.window->hide();
+    if (transition.TransitionRunning && transitionTarget_ == m.image)
+      retiredMonitors_.push_back(m.window);
+    else
+      m.window->deleteLater();
+  }
+  for (size_t i = 0; i < extra; ++i) {
+    const QRect area = monitors[i + 1];
+    if (i == extraMonitors_.size()) {
+      MonitorWindow m;
+      m.window = new QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                          Qt::X11BypassWindowManagerHint);
+      m.window->setWindowTitle(windowTitle());
+      m.window->setMouseTracking(true);
+      m.image = new TImage32(m.window);
+      extraMonitors_.push_back(m);
+    } else if (extraMonitors_[i].window->geometry() == area) {
+      continue;
+    } else if (transition.TransitionRunning && transitionTarget_ == extraMonitors_[i].image) {
+      continue;  // moved once the transition ends
+    }
+    MonitorWindow& m = extraMonitors_[i];
+    m.window->setGeometry(area);
+    m.image->setGeometry(0, 0, area.width(), area.height());
+    m.image->SetBitmapSize(area.size(), ColorFromRef(package.header.backgroundColor));
+    m.background = NewImage(area.size(), QImage::Format_RGB32);
+    PaintBackgroundBitmap(m.background, package.header,
+                          package.header.useDesktopBackground ? platform_.desktop->GrabScreen()
+                                                              : QImage(),
+                          BackgroundPicture);
+    QImage shown = m.background.copy();
+    loader.overlays.DrawLogo(shown);
+    m.image->DrawToBitmap(shown);
+    m.image->Repaint();
+    m.window->show();
+  }
+  SecondMonitorWindow = extraMonitors_.empty() ? nullptr : extraMonitors_[0].window;
+  SecondMonitorImage = extraMonitors_.empty() ? nullptr : extraMonitors_[0].image;
+  if (loader.ItemDisplay >= ItemDisplays()) loader.ItemDisplay = ItemDisplays() - 1;
+}
+
+void TSSWindow::MonitorsChanged() {
+  if (closed_ || !flags.FullScreenMode || flags.PreviewMode || flags.HackMode) return;
+  const auto monitors = platform_.desktop->Monitors();
+  if (!monitors.empty() && monitors.front() != geometry()) ShowMainOn(monitors.front());
+  flags.UseSecondMonitor = monitors.size() > 1 && !package.header.disableDualMonitor;
+  SyncMonitorWindows();
+}
+
+void TSSWindow::ShowMainOn(QRect area) {
+  setGeometry(area);
   PrImage->setGeometry(rect());
-  if (!flags.HackMode) return;
   if (transition.TransitionRunning) {
-    // The running transition paints at the old size; RestartTimer applies it.
-    pendingHostSize_ = size;
+    pendingHostSize_ = area.size();  // the running transition paints at the old size
     return;
   }
   pendingHostSize_ = QSize();
-  Image32->setGeometry(0, 0, size.width(), size.height());
-  Image32->SetBitmapSize(size, palette().color(QPalette::Window));
+  if (area.size() == Image32->bitmap().size()) return;
+  Image32->setGeometry(0, 0, area.width(), area.height());
+  Image32->SetBitmapSize(area.size(), palette().color(QPalette::Window));
   if (BackgroundBitmap.isNull()) return;
-  BackgroundBitmap = NewImage(size, QImage::Format_RGB32);
+  BackgroundBitmap = NewImage(area.size(), QImage::Format_RGB32);
   const PackageHeader& h = package.header;
   PaintBackgroundBitmap(BackgroundBitmap, h,
                         h.useDesktopBackground ? platform_.desktop->GrabScreen() : QImage(),
                         BackgroundPicture);
-  Image32->DrawToBitmap(BackgroundBitmap);
+  QImage shown = BackgroundBitmap.copy();
+  loader.overlays.DrawLogo(shown);
+  Image32->DrawToBitmap(shown);
   Image32->Repaint();
 }
 
@@ -421,33 +511,53 @@ LoadContext TSSWindow::MakeLoadContext() {
   LoadContext ctx;
   ctx.package = &package;
   ctx.programFile = programFile_.toStdString();
-  ctx.frameSize = Image32->bitmap().size();
-  ctx.background = &BackgroundBitmap;
-  ctx.useSecondMonitor = flags.UseSecondMonitor;
+  ctx.itemDisplays = ItemDisplays();
+  ctx.display = NextItemDisplay(loader.ItemDisplay, ctx.itemDisplays);
+  ctx.frameSize = DisplayImage(ctx.display)->bitmap().size();
+  ctx.background =
+      ctx.display == 0 ? &BackgroundBitmap : &extraMonitors_[size_t(ctx.display - 1)].background;
   ctx.grabDesktop = [this] { return platform_.desktop->GrabScreen(); };
   ctx.random = [this](int32_t n) { return RandomBelowN(n); };
   return ctx;
 }
 
 void TSSWindow::LoadImage(int index, bool desktopOpening) {
-  RepaintBackgroundForItem(BackgroundBitmap, package.header, BackgroundPicture,
-                           [this](int32_t n) { return RandomBelowN(n); });
+  if (RepaintBackgroundForItem(BackgroundBitmap, package.header, BackgroundPicture,
+                               [this](int32_t n) { return RandomBelowN(n); }))
+    for (MonitorWindow& m : extraMonitors_) {
+      if (m.background.size() != BackgroundBitmap.size())
+        PaintBackgroundBitmap(m.background, package.header, QImage(), BackgroundPicture);
+      else
+        m.background = BackgroundBitmap;
+    }
   if (index >= 0) flash.FlashPlaying = false;
-  LoadResult r = loader.LoadImage(index, desktopOpening, MakeLoadContext());
+  const LoadContext ctx = MakeLoadContext();
+  LoadResult r = loader.LoadImage(index, desktopOpening, ctx);
   if (!r.flashFile.empty()) ShowFlashItem(index, r);
   if (!r.videoFile.empty()) ShowVideoItem(index, r);
   if (!r.show) return;
-  TImage32* target = r.toPrimary || !SecondMonitorImage ? Image32 : SecondMonitorImage;
+  TImage32* target = DisplayImage(r.display);
   gifTarget_ = target;
   target->DrawToBitmap(r.frame);
   if (r.soundIndex >= 0 && !package.header.muteSounds && !flags.PreviewMode &&
       size_t(r.soundIndex) < package.items.size())
     Sound.LoadEnterSound(package.items[size_t(r.soundIndex)].soundIndex);
   if (r.atOnce) {
-    Image32->PaintSurface(QRect(QPoint(0, 0), r.frame.size()), r.frame, r.frame.rect());
-    if (SecondMonitorImage) {
-      SecondMonitorImage->DrawToBitmap(r.frame);
-      SecondMonitorImage->Repaint();
+    target->PaintSurface(QRect(QPoint(0, 0), r.frame.size()), r.frame, r.frame.rect());
+    // The first picture goes to every display that takes items, each
+    // composed at its own size.
+    for (int d = 0; d < ItemDisplays(); ++d) {
+      TImage32* image = DisplayImage(d);
+      if (image == target) continue;
+      QImage frame = image->bitmap().size() == r.frame.size()
+                         ? r.frame
+                         : loader.ComposeFor(image->bitmap().size(),
+                                             d == 0 ? BackgroundBitmap
+                                                    : extraMonitors_[size_t(d - 1)].background,
+                                             ctx);
+      if (frame.isNull()) continue;
+      image->DrawToBitmap(frame);
+      image->Repaint();
     }
     if (loader.IsGifItem) loader.gif.AnimateGif();
     return;
@@ -465,7 +575,13 @@ void TSSWindow::LoadImage(int index, bool desktopOpening) {
 }
 
 void TSSWindow::ShowMovieFrame(const QImage& frame) {
-  if (SecondMonitorImage) SecondMonitorImage->DrawToBitmap(frame);
+  // Movies play on the main monitor; the others get background and logo.
+  for (int d = 1; d < ItemDisplays(); ++d) {
+    TImage32* image = DisplayImage(d);
+    image->DrawToBitmap(image->bitmap().size() == frame.size()
+                            ? frame
+                            : BackgroundWithLogo(image->bitmap().size()));
+  }
   Image32->DrawToBitmap(frame);
   Image32->Repaint();
 }
@@ -609,7 +725,8 @@ void TSSWindow::TimerTimer() {
   if (flash.FlashPlaying) {
     flash.CloseAndStopFlash();
     Image32->Repaint();
-    if (SecondMonitorImage) SecondMonitorImage->Repaint();
+    for (TImage32* image : MonitorImages())
+      if (image != Image32) image->Repaint();
   }
   if (flags.PreviewMode)
     LoadPreviewImage();
@@ -624,7 +741,12 @@ void TSSWindow::TimerTimer() {
 void TSSWindow::RestartTimer() {
   Trace("Restart Timer");
   if (!flags.ExeMode || flags.PresentationPlaying) Timer.SetEnabled(true);
-  if (pendingHostSize_.isValid() && !transition.FinishRequested) FollowHostSize(pendingHostSize_);
+  for (QWidget* w : retiredMonitors_) w->deleteLater();
+  retiredMonitors_.clear();
+  if (!transition.FinishRequested) {
+    if (pendingHostSize_.isValid()) ShowMainOn(QRect(pos(), pendingHostSize_));
+    if (!flags.HackMode && !flags.PreviewMode) SyncMonitorWindows();
+  }
   if (transition.FinishRequested) {
     FinishScreenSaver(true);
     DisplayExitBanner();
@@ -787,7 +909,14 @@ void TSSWindow::FormClose() {
     loader.PictureBitmap = QImage();
     loader.MaskBitmap = QImage();
     loader.overlays.LogoBitmap = QImage();
-    delete SecondMonitorWindow;
+    // Later: the close may come from an event one of them is handling.
+    for (MonitorWindow& m : extraMonitors_) {
+      m.window->hide();
+      m.window->deleteLater();
+    }
+    extraMonitors_.clear();
+    for (QWidget* w : retiredMonitors_) w->deleteLater();
+    retiredMonitors_.clear();
     SecondMonitorWindow = nullptr;
     SecondMonitorImage = nullptr;
     package.items.clear();

@@ -106,8 +106,13 @@ class TSSWindow : public QWidget {
   TPresPanel* PresPanel = nullptr;
   FlashItem flash;  // FlashPlayer, FlashPlaying and FlashTimer
   TConfigPanel* CfgBox = nullptr;
+  // The window of the second monitor; more monitors get windows of their own.
   QWidget* SecondMonitorWindow = nullptr;
   TImage32* SecondMonitorImage = nullptr;
+  // Every monitor's display in the system's order, the main window first.
+  std::vector<TImage32*> MonitorImages() const;
+  // The set of monitors changed: windows follow it, the show goes on.
+  void MonitorsChanged();
   QImage BackgroundBitmap;
   QImage BackgroundPicture;  // the package's, placed on every repaint of the background
   std::unique_ptr<TScreenSaver> ScreenSaver;
@@ -138,6 +143,14 @@ class TSSWindow : public QWidget {
   // line on stderr and draws the text in its window, staying until ended.
   void ReportFailure(const QString& text, MessageBoxes::Icon icon);
   void StopMedia();
+  // Windows for the monitors after the first, made, moved or retired to
+  // match the system's monitors; each shows the background with the logo
+  // until a picture reaches it.
+  void SyncMonitorWindows();
+  void ShowMainOn(QRect area);
+  QImage BackgroundWithLogo(QSize size);
+  int ItemDisplays() const;
+  TImage32* DisplayImage(int display) const;
   bool DeactivateScrSaver(QEvent* event);
   void Terminate();
   void ShowFlashItem(int index, const LoadResult& r);
@@ -161,6 +174,16 @@ class TSSWindow : public QWidget {
   bool endingBySignal_ = false;
   unsigned long long hostWindow_ = 0;  // the foreign window we are a child of
   QSize pendingHostSize_;              // applied when the running transition ends
+  struct MonitorWindow {
+    QWidget* window = nullptr;
+    TImage32* image = nullptr;
+    QImage background;  // at the monitor's size
+  };
+  std::vector<MonitorWindow> extraMonitors_;
+  // Windows of monitors that went while a transition painted them: hidden,
+  // freed when it ends.
+  std::vector<QWidget*> retiredMonitors_;
+  bool monitorsWatched_ = false;
   TImage32* gifTarget_ = nullptr;  // the display that received the last picture
   TImage32* transitionTarget_ = nullptr;  // the display the running transition paints
   // Declared last: destroyed first, so no worker outlives what it paints.

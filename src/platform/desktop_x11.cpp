@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QScreen>
 #include <QUrl>
 #include <QWidget>
@@ -136,6 +137,25 @@ class SystemDesktop : public Desktop {
     window->windowHandle()->setParent(foreign);
     window->setGeometry(0, 0, attrs.width, attrs.height);
     return true;
+  }
+
+  void WatchMonitors(QObject* context, std::function<void()> changed) override {
+    // Qt reports one change as several signals: they are gathered for a moment.
+    auto* settle = new QTimer(context);
+    settle->setSingleShot(true);
+    settle->setInterval(100);
+    QObject::connect(settle, &QTimer::timeout, context, changed);
+    auto watch = [settle](QScreen* s) {
+      QObject::connect(s, &QScreen::geometryChanged, settle, [settle] { settle->start(); });
+    };
+    for (QScreen* s : QGuiApplication::screens()) watch(s);
+    QObject::connect(qApp, &QGuiApplication::screenAdded, settle, [settle, watch](QScreen* s) {
+      watch(s);
+      settle->start();
+    });
+    QObject::connect(qApp, &QGuiApplication::screenRemoved, settle, [settle] { settle->start(); });
+    QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, settle,
+                     [settle] { settle->start(); });
   }
 
   std::optional<QSize> ForeignWindowSize(unsigned long long windowId) override {

@@ -42,6 +42,10 @@ class FakeDesktop : public Desktop {
     return parentSize;
   }
   bool parentDestroyed = false;
+  void WatchMonitors(QObject*, std::function<void()> changed) override {
+    monitorsChanged = std::move(changed);
+  }
+  std::function<void()> monitorsChanged;  // the test calls it after changing `monitors`
   bool OpenAddress(const QString& address) override {
     if (!IsOpenableAddress(address)) return false;
     opened << address;

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/media_player.h"
 #include "platform/settings_store.h"
 
+class QObject;
 class QWidget;
 
 namespace saver {
@@ -35,6 +37,9 @@ class Desktop {
   virtual void BlockPrintScreen(QWidget* window, bool block) = 0;
   // Makes the window a child of a foreign window; false when there is none.
   virtual bool ParentInto(QWidget* window, unsigned long long windowId) = 0;
+  // Calls `changed` (in the UI thread, while `context` lives) after monitors
+  // come, go, or change their geometry; a burst of changes calls it once.
+  virtual void WatchMonitors(QObject* context, std::function<void()> changed) = 0;
   // The size of a foreign window; nullopt once it is gone.
   virtual std::optional<QSize> ForeignWindowSize(unsigned long long windowId) = 0;
   // Opens an http, https or mailto address; anything else is refused.

@@ -60,6 +60,7 @@ bool ItemLoader::ComposePicture(int index, const LoadContext& ctx, const std::st
   }
   if (!placed) place(full);
   if (!rect) return false;
+  pictureFullSize_ = full;
   PictureRect = QRect(QPoint(rect->left, rect->top), QSize(rect->width(), rect->height()));
   gif.PictureRect = PictureRect;
   DrawPictureInRect(PictureBitmap, frame, PictureRect, !IsGifItem,
@@ -69,6 +70,32 @@ bool ItemLoader::ComposePicture(int index, const LoadContext& ctx, const std::st
   overlays.DrawLogo(frame);
   DrawItemCaption(ShownPicture, frame, *ctx.package);
   return true;
+}
+
+int NextItemDisplay(int last, int itemDisplays) {
+  if (itemDisplays <= 1 || last < 0 || last >= itemDisplays) return 0;
+  return (last + 1) % itemDisplays;
+}
+
+QImage ItemLoader::ComposeFor(QSize frameSize, const QImage& background, const LoadContext& ctx) {
+  if (!PictureLoaded || PictureBitmap.isNull() || ShownPicture < 0 ||
+      size_t(ShownPicture) >= ctx.package->items.size())
+    return QImage();
+  QImage frame = background.size() == frameSize ? background.convertToFormat(QImage::Format_RGB32)
+                                                 : NewImage(frameSize, QImage::Format_RGB32);
+  if (background.size() != frameSize) frame.fill(ColorFromRef(ctx.package->header.backgroundColor));
+  const ItemRecord& item = ctx.package->items[size_t(ShownPicture)];
+  const int32_t mode = EffectiveSizeMode(item.sizeMode, ctx.package->header.sizeMode);
+  const QSize full = pictureFullSize_.isValid() ? pictureFullSize_ : PictureBitmap.size();
+  const auto rect =
+      PlacePicture(mode, frame.width(), frame.height(), full.width(), full.height(), ctx.random);
+  if (!rect) return QImage();
+  DrawPictureInRect(PictureBitmap, frame,
+                    QRect(QPoint(rect->left, rect->top), QSize(rect->width(), rect->height())),
+                    !IsGifItem, MaskBitmap.isNull() ? nullptr : &MaskBitmap);
+  overlays.DrawLogo(frame);
+  DrawItemCaption(ShownPicture, frame, *ctx.package);
+  return frame;
 }
 
 LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadContext& ctx) {
@@ -126,11 +153,12 @@ LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadConte
   }
   if (!desktopOpening && !ComposePicture(index, ctx, file, frame))
     return r;  // the file stays, as after any failure
-  UsePrimaryNext = ctx.useSecondMonitor ? !UsePrimaryNext : true;
+  ItemDisplay = ctx.display;
+  UsePrimaryNext = ItemDisplay == 0;
 
   r.show = true;
   r.frame = frame;  // shared: the memory comes back once the caller is done
-  r.toPrimary = UsePrimaryNext;
+  r.display = ItemDisplay;
   r.atOnce = SkipTransitionOnce;
   if (item.soundIndex >= 0) r.soundIndex = ShownPicture;
   if (ShownPicture >= 0 && size_t(ShownPicture) < pkg.items.size() &&

@@ -21,8 +21,11 @@ struct LoadContext {
   const Package* package = nullptr;  // records; the header is the live settings
   std::string programFile;
   QSize frameSize;
-  const QImage* background = nullptr;  // BackgroundBitmap
-  bool useSecondMonitor = false;
+  const QImage* background = nullptr;  // BackgroundBitmap at frameSize
+  // Displays that take turns showing pictures (the main window first), and
+  // the one this load is composed for.
+  int itemDisplays = 1;
+  int display = 0;
   std::function<QImage()> grabDesktop;
   RandomBelow random;
 };
@@ -31,7 +34,7 @@ struct LoadContext {
 struct LoadResult {
   bool show = false;        // a frame is to be shown
   QImage frame;             // the composed frame, window-sized
-  bool toPrimary = true;    // the main window, else the second monitor's
+  int display = 0;          // the display it goes to; 0 is the main window
   bool atOnce = false;      // SkipTransitionOnce was set: no transition
   int soundIndex = -1;      // item sound to start (already checked against Mute by the caller)
   std::string effects;      // the item's own selection when useOwnEffects
@@ -44,6 +47,11 @@ struct LoadResult {
   std::string videoFile;
   int32_t sizeMode = 0;
 };
+
+// The display that shows the next picture: the displays take turns in their
+// order, the main window first. `last` is the one that showed the last
+// picture (-1 or anything out of range: none yet).
+int NextItemDisplay(int last, int itemDisplays);
 
 class ItemLoader {
  public:
@@ -60,15 +68,21 @@ class ItemLoader {
   int ShownPicture = -1;
   bool SkipTransitionOnce = false;
   bool UsePrimaryNext = false;
+  int ItemDisplay = -1;  // the display of the last picture
   bool PictureLoaded = false;
   bool IsGifItem = false;
   QImage frame_;  // the composed frame, reused while no one else holds it
   QImage PictureBitmap;  // a JPEG drawn scaled down may be decoded smaller than its file
   QImage MaskBitmap;
   QRect PictureRect;
+  // The shown picture composed again for another display: placed by that
+  // display's size over its background, with logo and caption. Null when
+  // there is no picture.
+  QImage ComposeFor(QSize frameSize, const QImage& background, const LoadContext& ctx);
 
  private:
   bool ComposePicture(int index, const LoadContext& ctx, const std::string& file, QImage& frame);
+  QSize pictureFullSize_;  // the picture's own size, before any reduced decode
 };
 
 }  // namespace saver

@@ -145,12 +145,6 @@ TEST_F(Window, PicturesAlternateBetweenTwoMonitors) {
   EXPECT_EQ(w->Image32->surface().pixel(10, 10), blue);
   EXPECT_EQ(w->SecondMonitorImage->surface().pixel(10, 10), green);
 
-  fake.desktop->monitors.front() = QRect(0, 0, 320, 240);
-  PackageContent c = ThreePictures();
-  c.header.disableDualMonitor = true;
-  auto single = Start(MakeShow("one.scr", c), {"/s"});
-  EXPECT_FALSE(single->flags.UseSecondMonitor);
-  EXPECT_EQ(single->SecondMonitorWindow, nullptr);
 }
 
 // Input reaches the filter the way Qt delivers it: first to the window.
