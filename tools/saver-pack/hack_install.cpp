@@ -563,7 +563,7 @@ std::string HackConfigXml(const std::string& fileName, const std::string& label,
   const int seconds = std::clamp(secondsPerItem, 1, 60);
   const int speed = std::clamp(effectSpeed, 1, 10);
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + std::string(kXmlMark) +
-         " saver-pack uninstall --system removes it. -->\n"
+         " saver-pack uninstall removes it with the hack. -->\n"
          "\n"
          "<screensaver name=\"" + XmlEscape(fileName) + "\" _label=\"" + XmlEscape(label) + "\">\n"
          "\n"
