@@ -144,16 +144,16 @@ TEST(ProgramsList, NamesAreSafeForFilesAndForTheList) {
     const char* label;
     const char* file;
   } cases[] = {
-      {"My Show", "My Show", "My_Show"},
-      {"  ..Hidden  ", "Hidden", "Hidden"},
-      {"Say \"Hi\"!", "Say Hi!", "Say_Hi"},
-      {"AC/DC\\Live", "AC-DC-Live", "AC-DC-Live"},
-      {"Two\r\nlines\t", "Two lines", "Two_lines"},
+      {"My Show", "My Show", "my_show"},
+      {"  ..Hidden  ", "Hidden", "hidden"},
+      {"Say \"Hi\"!", "Say Hi!", "say_hi"},
+      {"AC/DC\\Live", "AC-DC-Live", "ac-dc-live"},
+      {"Two\r\nlines\t", "Two lines", "two_lines"},
       {"../../etc/passwd", "-..-etc-passwd", "etc-passwd"},
-      {"Caf\xE9 Cr\xE8me", "Caf\xC3\xA9 Cr\xC3\xA8me", "Cafe_Creme"},
+      {"Caf\xE9 Cr\xE8me", "Caf\xC3\xA9 Cr\xC3\xA8me", "cafe_creme"},
       {"--root", "--root", "root"},
       {"$(rm -rf ~);`x`", "$(rm -rf ~);`x`", "rm_-rf_x"},
-      {"", "Slideshow", "Slideshow"},
+      {"", "Slideshow", "slideshow"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -187,7 +187,7 @@ class Installed : public ::testing::Test {
     package = BuildPackage(LoadManifest(dir.File("show.json"), "unused"));
     show = dir.File("MyShow.scr");
     WritePackagedPlayer(SAVER_BINARY, package, show);
-    copy = home + "/.local/share/Quillmoor/screensavers/My_Show";
+    copy = home + "/.local/share/Quillmoor/screensavers/my_show";
     rc = home + "/.xscreensaver";
   }
   TempDir dir;
@@ -207,7 +207,7 @@ TEST_F(Installed, InstallAndUninstallTouchOnlyOurLine) {
   std::string without = installed;
   without.erase(without.find(line), line.size());
   EXPECT_EQ(without, kDaemonFile);
-  EXPECT_EQ(ReadAll(rc + ".My_Show.bak"), kDaemonFile);
+  EXPECT_EQ(ReadAll(rc + ".my_show.bak"), kDaemonFile);
   EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(show));
   struct stat st{};
   ASSERT_EQ(stat(copy.c_str(), &st), 0);
@@ -221,7 +221,7 @@ TEST_F(Installed, InstallAndUninstallTouchOnlyOurLine) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadAll(rc), kDaemonFile);
   EXPECT_FALSE(fs::exists(copy));
-  EXPECT_FALSE(fs::exists(rc + ".My_Show.bak"));
+  EXPECT_FALSE(fs::exists(rc + ".my_show.bak"));
   r = RunTool("uninstall 'My Show'", home);
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("not installed"), std::string::npos) << r.err;
@@ -250,11 +250,11 @@ TEST_F(Installed, AMinimalFileIsMadeAndChangesOfTheUserSurviveUninstall) {
 
 TEST_F(Installed, SystemInstallPlacesTheHackAndItsSettingsDescription) {
   const std::string root = dir.File("root");
-  const std::string hack = root + "/usr/libexec/xscreensaver/My_Show";
-  const std::string xml = root + "/usr/share/xscreensaver/config/My_Show.xml";
+  const std::string hack = root + "/usr/libexec/xscreensaver/my_show";
+  const std::string xml = root + "/usr/share/xscreensaver/config/my_show.xml";
   ToolRun r = RunTool("install --system --destdir '" + root + "' '" + show + "'", home);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("\"My Show\"  My_Show --root \\n\\"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"My Show\"  my_show --root \\n\\"), std::string::npos) << r.out;
   EXPECT_EQ(ReadFileBytes(hack), ReadFileBytes(show));
   EXPECT_FALSE(fs::exists(home + "/.xscreensaver"));
 
@@ -277,7 +277,7 @@ TEST_F(Installed, SystemInstallPlacesTheHackAndItsSettingsDescription) {
   }
   ASSERT_FALSE(x.hasError()) << x.errorString().toStdString();
   EXPECT_EQ(label, "My Show");
-  EXPECT_EQ(description, "Red <pictures> & music.\nEnjoy.");
+  EXPECT_EQ(description, "Red \u2039pictures\u203a and music.\nEnjoy.");
   const std::map<QString, QString> expected = {
       {"command", "--root"},
       {"seconds", "--seconds % 1..60 8"},

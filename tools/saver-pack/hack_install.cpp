@@ -396,15 +396,16 @@ bool IsOurXml(const std::string& path) {
   }
 }
 
-std::string XmlEscape(const std::string& s) {
+// Text for the settings description. The dialog shows entity references
+// as they are written, so the characters that would need one are replaced.
+std::string XmlText(const std::string& s) {
   std::string o;
   for (char c : s) {
     switch (c) {
-      case '&': o += "&amp;"; break;
-      case '<': o += "&lt;"; break;
-      case '>': o += "&gt;"; break;
-      case '"': o += "&quot;"; break;
-      case '\'': o += "&apos;"; break;
+      case '&': o += "and"; break;
+      case '<': o += "\u2039"; break;
+      case '>': o += "\u203a"; break;
+      case '"': o += "'"; break;
       default:
         if (static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t') break;
         o += c;
@@ -429,7 +430,8 @@ std::string HackFileName(std::string_view label) {
     const char16_t u = c.unicode();
     if (IsAsciiAlnum(u) || u == '-' || u == '.' || u == '+' || u == '_') {
       if (u == '_' && !out.empty() && out.back() == '_') continue;
-      out += char(u);
+      // The settings dialog looks for the lower-case <name>.xml.
+      out += char(u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u);
     } else if (c.category() == QChar::Mark_NonSpacing) {
       continue;  // the accent of a decomposed letter
     } else if (out.empty() || out.back() != '_') {
@@ -565,7 +567,7 @@ std::string HackConfigXml(const std::string& fileName, const std::string& label,
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + std::string(kXmlMark) +
          " saver-pack uninstall removes it with the hack. -->\n"
          "\n"
-         "<screensaver name=\"" + XmlEscape(fileName) + "\" _label=\"" + XmlEscape(label) + "\">\n"
+         "<screensaver name=\"" + XmlText(fileName) + "\" _label=\"" + XmlText(label) + "\">\n"
          "\n"
          "  <command arg=\"--root\"/>\n"
          "\n"
@@ -586,7 +588,7 @@ std::string HackConfigXml(const std::string& fileName, const std::string& label,
          "\n"
          "  <boolean id=\"mute\" _label=\"Mute music and sounds\" arg-set=\"--mute\"/>\n"
          "\n"
-         "  <_description>\n" + XmlEscape(about) + "\n  </_description>\n"
+         "  <_description>\n" + XmlText(about) + "\n  </_description>\n"
          "</screensaver>\n";
 }
 

@@ -28,8 +28,8 @@ class NoPackageError : public InstallError {
 // with no quote, backslash, slash or control character and no leading dot,
 // so it fits between the quotes of a `programs:` entry and in a file name.
 std::string HackLabel(std::string_view latin1Title);
-// The file name of the copy (and of its <name>.xml): ASCII letters, digits
-// and "-_.+" only, never starting with a dot or a dash.
+// The file name of the copy (and of its <name>.xml): lower-case ASCII
+// letters, digits and "-_.+" only, never starting with a dot or a dash.
 std::string HackFileName(std::string_view label);
 
 // The command word for a program path: as it is, or in single quotes when
