@@ -4,10 +4,12 @@ BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
 BUILD_BENCH ?= build-bench
+BUILD_RELEASE ?= build-release
+PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build deps test unit-test asan-test fuzz bench demo clean
+.PHONY: all build deps test unit-test asan-test fuzz bench demo release install package clean
 
 all: build
 
@@ -55,5 +57,18 @@ bench: deps
 	xvfb-run -a -s "-screen 0 1920x1080x24 -noreset +extension MIT-SHM" $(BUILD_BENCH)/bench/delivery_bench
 	xvfb-run -a -s "-screen 0 3840x2160x24 -noreset +extension MIT-SHM" $(BUILD_BENCH)/bench/delivery_bench
 
+# A release build for installing: `make install PREFIX=/usr DESTDIR=/tmp/stage`.
+release: deps
+	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DSAVER_TESTS=OFF
+	cmake --build $(BUILD_RELEASE) -j $(JOBS)
+
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_RELEASE) --prefix "$(PREFIX)"
+
+# A .deb of the release build, its dependencies read from the programs.
+package: release
+	cd $(BUILD_RELEASE) && cpack -G DEB
+	@ls $(BUILD_RELEASE)/*.deb
+
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_BENCH)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_BENCH) $(BUILD_RELEASE)

@@ -10,6 +10,8 @@ packages=(
   libmpv-dev libfluidsynth-dev timgm6mb-soundfont ffmpeg mpv
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick
+  xscreensaver   # hack-mode tests run the real daemon
+  dpkg-dev file  # make package: dpkg-shlibdeps reads the programs' libraries
   clang libclang-rt-14-dev
 )
 
