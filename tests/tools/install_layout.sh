@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# `cmake --install` of the build: the programs go in stripped (the player is
+# copied into every screensaver), the man pages render without warnings, the
+# README is the documentation, and the installed tool finds the installed
+# player beside it.
+set -euo pipefail
+build=$1
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+
+DESTDIR="$stage" cmake --install "$build" --prefix /opt/saver >/dev/null
+root="$stage/opt/saver"
+fail=0
+check() { if ! eval "$1"; then echo "FAIL: $2"; fail=1; fi; }
+
+for f in bin/saver bin/saver-pack share/man/man1/saver.1 share/man/man1/saver-pack.1 \
+         share/doc/saver/README.md; do
+  check "[ -f '$root/$f' ]" "$f is installed"
+done
+for p in saver saver-pack; do
+  check "[ -x '$root/bin/$p' ]" "$p is executable"
+  check "! readelf -S '$root/bin/$p' | grep -q -e '\.symtab' -e '\.debug_'" "$p is stripped"
+done
+for m in saver saver-pack; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$root/share/man/man1/$m.1" 2>&1 >/dev/null)
+  check "[ -z \"\$warnings\" ]" "$m.1 renders without warnings: $warnings"
+done
+check "man -l '$root/share/man/man1/saver-pack.1' 2>/dev/null | grep -q 'install'" "saver-pack.1 describes install"
+
+# The installed tool makes a screensaver with the installed player by default.
+printf '{"items": []}' > "$stage/empty.json"
+"$root/bin/saver-pack" "$stage/empty.json" -o "$stage/Empty.scr"
+size=$(stat -c %s "$root/bin/saver")
+check "cmp -s -n $size '$root/bin/saver' '$stage/Empty.scr'" "the default player is the installed saver"
+
+exit $fail
