@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xdotool imagemagick
   xscreensaver   # hack-mode tests run the real daemon
   dpkg-dev file  # make package: dpkg-shlibdeps reads the programs' libraries
+  man-db         # the install test renders the man pages
   clang libclang-rt-14-dev
 )
 
