@@ -119,7 +119,7 @@ run_in_x '. ./lib.sh
   as_nobody xscreensaver --no-splash > daemon.log 2>&1 & daemon=$!
   for i in $(seq 50); do as_nobody xscreensaver-command -version >/dev/null 2>&1 && break; sleep 0.1; done
   as_nobody xscreensaver-command -activate >/dev/null 2>&1
-  for i in $(seq 60); do hack=$(pgrep -u 65534 -f "Music.*--root" | head -1); [ -n "$hack" ] && break; sleep 0.1; done
+  for i in $(seq 60); do hack=$(pgrep -i -u 65534 -f "music.*--root" | head -1); [ -n "$hack" ] && break; sleep 0.1; done
   sleep 3
   import -window root daemon.png
   c=$(pixel daemon.png 320 240)
@@ -127,7 +127,7 @@ run_in_x '. ./lib.sh
   xdotool mousemove_relative 30 30; sleep 0.3; xdotool mousemove_relative -- -40 -40
   ends_within "$hack" 5; say "input makes the daemon end the hack" $?
   sleep 0.5
-  [ -z "$(pgrep -u 65534 -f "Music.*--root")" ]; say "no hack process remains" $?
+  [ -z "$(pgrep -i -u 65534 -f "music.*--root")" ]; say "no hack process remains" $?
   [ -z "$(ls -d /tmp/saver-* 2>/dev/null | xargs -r stat -c %u | grep -x 65534)" ]
   say "no scratch folder of the hack remains" $?
   kill $daemon; wait $daemon 2>/dev/null' "-ac"
