@@ -56,6 +56,12 @@ bench: deps
 	# Frames on screen; Xvfb offers MIT-SHM, which Qt's X11 backing store uses.
 	xvfb-run -a -s "-screen 0 1920x1080x24 -noreset +extension MIT-SHM" $(BUILD_BENCH)/bench/delivery_bench
 	xvfb-run -a -s "-screen 0 3840x2160x24 -noreset +extension MIT-SHM" $(BUILD_BENCH)/bench/delivery_bench
+	# Three 1920x1080 monitors side by side (RandR monitors on one screen).
+	xvfb-run -a -s "-screen 0 5760x1080x24 -noreset +extension MIT-SHM" sh -c '\
+	  xrandr --setmonitor A 1920/508x1080/286+0+0 screen && \
+	  xrandr --setmonitor B 1920/508x1080/286+1920+0 none && \
+	  xrandr --setmonitor C 1920/508x1080/286+3840+0 none && \
+	  $(BUILD_BENCH)/bench/delivery_bench --all-screens'
 
 # A release build for installing: `make install PREFIX=/usr DESTDIR=/tmp/stage`.
 release: deps

@@ -1,14 +1,24 @@
 // Frames delivered to the screen: each family's representative at speed 5
 // on a full-screen display, side by side with a baseline run of the same
 // pace that only presents an unchanged full frame. Run it under Xvfb at the
-// screen size to measure (make bench runs 1920x1080 and 3840x2160).
+// screen size to measure (make bench runs 1920x1080 and 3840x2160). With
+// --all-screens every monitor gets a display, as a show over several
+// monitors has, and the transitions take turns over them, one at a time;
+// then the CPU the process uses while every display stays still is measured.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScreen>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <sys/resource.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
 #include <map>
 #include <random>
 #include <string>
@@ -45,12 +55,13 @@ struct Stage {
   TransitionHost host;
   QImage oldPicture, newPicture;
 
-  Stage()
+  explicit Stage(QScreen* screenOf)
       : host(state, [this](const QImage& picture, QRect source, QRect target) {
           display.PaintSurface(target, picture, source, true);
         }) {
     host.OnFrameEnd = [this] { display.ShowPainted(); };
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect screen = screenOf->geometry();
+    display.setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     display.setGeometry(screen);
     display.SetBitmapSize(screen.size(), Qt::black);
     display.show();
@@ -93,12 +104,14 @@ struct Stage {
   }
 };
 
-Stage* g_stage = nullptr;
+std::vector<std::unique_ptr<Stage>> g_stages;
 std::map<int, FrameStats> g_results;
 
 void BM_Delivery(benchmark::State& state, int effect) {
+  // Over several monitors the effects take turns, the baseline on the first.
+  const size_t turn = effect == kBaseline ? 0 : size_t(effect) % g_stages.size();
   for (auto _ : state) {
-    const FrameStats s = g_stage->Run(effect);
+    const FrameStats s = g_stages[turn]->Run(effect);
     state.SetIterationTime(s.wallMs / 1000.0);
     g_results[effect] = s;
     state.counters["presented"] = s.presented;
@@ -134,15 +147,31 @@ void PrintTable(QSize size) {
   }
 }
 
+double ProcessCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  bool allScreens = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--all-screens") == 0) {
+      allScreens = true;
+      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+      --argc;
+      break;
+    }
   benchmark::Initialize(&argc, argv);
   FrameLog::Enable(nullptr);
-  Stage stage;
-  g_stage = &stage;
-  const QSize size = stage.display.size();
+  if (allScreens)
+    for (QScreen* s : QGuiApplication::screens()) g_stages.push_back(std::make_unique<Stage>(s));
+  else
+    g_stages.push_back(std::make_unique<Stage>(QGuiApplication::primaryScreen()));
+  const QSize size = g_stages.front()->display.size();
   benchmark::RegisterBenchmark("Delivery/baseline", BM_Delivery, kBaseline)
       ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
   for (int e : kEffects)
@@ -150,6 +179,17 @@ int main(int argc, char** argv) {
         ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (g_stages.size() > 1) std::printf("\n%zu monitors, one transition at a time:", g_stages.size());
   PrintTable(size);
+  // Nothing moves: the displays must cost nothing.
+  Stage::Settle(300);
+  const double before = ProcessCpuMs();
+  QElapsedTimer t;
+  t.start();
+  QEventLoop idle;  // waits for events rather than polling for them
+  QTimer::singleShot(3000, &idle, &QEventLoop::quit);
+  idle.exec();
+  std::printf("CPU while %zu display(s) stay still: %.2f ms per second (goal 0)\n", g_stages.size(),
+              (ProcessCpuMs() - before) * 1000.0 / double(t.elapsed()));
   return 0;
 }

@@ -10,6 +10,7 @@ packages=(
   libmpv-dev libfluidsynth-dev timgm6mb-soundfont ffmpeg mpv
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick
+  x11-xserver-utils  # xrandr and xsetroot: several monitors under Xvfb
   xscreensaver   # hack-mode tests run the real daemon
   dpkg-dev file  # make package: dpkg-shlibdeps reads the programs' libraries
   man-db         # the install test renders the man pages

@@ -1,6 +1,9 @@
 // The player: plays the package appended to its own file.
 #include <QApplication>
 
+#include <cstdio>
+#include <unistd.h>
+
 #include "app/flash_install.h"
 #include "app/ss_window.h"
 #include "package/extract.h"
@@ -38,6 +41,14 @@ int main(int argc, char** argv) {
       }
       code = app.exec();
       current = nullptr;
+      if (endRequested) {
+        // Closed as any show closes: transition stopped, media stopped,
+        // scratch files gone. What is left is freeing memory and handles,
+        // which the system does at once; a daemon waits on us meanwhile.
+        saver::RemoveScratchFolder();
+        std::fflush(nullptr);
+        _exit(code);
+      }
     }
   }
   saver::RemoveScratchFolder();
