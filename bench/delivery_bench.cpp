@@ -191,5 +191,6 @@ int main(int argc, char** argv) {
   idle.exec();
   std::printf("CPU while %zu display(s) stay still: %.2f ms per second (goal 0)\n", g_stages.size(),
               (ProcessCpuMs() - before) * 1000.0 / double(t.elapsed()));
+  g_stages.clear();  // the windows go before the application
   return 0;
 }
