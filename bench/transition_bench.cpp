@@ -30,7 +30,7 @@ class SurfaceTarget : public PaintTarget {
     PictureWidth = fresh.width();
     PictureHeight = fresh.height();
   }
-  void Paint(From from, const IntRect& s, const IntRect& t) override {
+  void PaintClipped(From from, const IntRect& s, const IntRect& t) override {
     if (s.empty() || t.empty()) return;
     const QImage& src = from == From::New ? new_ : from == From::Old ? old_ : work_;
     QPainter p(&surface);
@@ -82,7 +82,7 @@ void BM_EffectFrame(benchmark::State& state) {
 class ComposeOnlyTarget : public SurfaceTarget {
  public:
   using SurfaceTarget::SurfaceTarget;
-  void Paint(From, const IntRect&, const IntRect&) override {}
+  void PaintClipped(From, const IntRect&, const IntRect&) override {}
 };
 
 void BM_CrossfadeCompose(benchmark::State& state) {

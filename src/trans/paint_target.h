@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "slideshow/placement.h"  // IntRect
 
@@ -19,8 +20,10 @@ class PaintTarget {
   virtual ~PaintTarget() = default;
 
   // Copies sourceRect of one picture to targetRect of the target (stretched
-  // when the sizes differ). Empty rectangles paint nothing.
-  virtual void Paint(From from, const IntRect& sourceRect, const IntRect& targetRect) = 0;
+  // when the sizes differ). Empty rectangles paint nothing. What lies outside
+  // the picture is cut off both rectangles alike, so no family can paint
+  // past the picture or read past its source.
+  void Paint(From from, const IntRect& sourceRect, const IntRect& targetRect);
   // FinishRequested or SkipRequested is set.
   virtual bool StopRequested() const = 0;
   // The frame loop's pacing: the start of a frame, and the wait at its end
@@ -40,7 +43,16 @@ class PaintTarget {
   int32_t FrameCount = 64;
   int32_t PictureWidth = 0;
   int32_t PictureHeight = 0;
+
+ protected:
+  // Paint with both rectangles inside the picture (or both empty).
+  virtual void PaintClipped(From from, const IntRect& sourceRect, const IntRect& targetRect) = 0;
 };
+
+// The parts of source and target that lie inside a picture of width x height
+// when source is stretched onto target; both empty when nothing does.
+std::pair<IntRect, IntRect> ClipToPicture(const IntRect& source, const IntRect& target,
+                                          int32_t width, int32_t height);
 
 // Round to nearest, halves to even (the default rounding mode).
 int32_t RoundEven(double v);

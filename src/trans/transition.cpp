@@ -86,7 +86,7 @@ class TTransThread::Target : public PaintTarget {
     PictureHeight = thread.PictureHeight;
   }
 
-  void Paint(From from, const IntRect& source, const IntRect& target) override {
+  void PaintClipped(From from, const IntRect& source, const IntRect& target) override {
     if (source.empty() || target.empty()) return;  // saves a round trip to the UI thread
     t_.SourceRect = source;
     t_.TargetRect = target;

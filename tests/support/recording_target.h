@@ -31,7 +31,7 @@ class RecordingTarget : public PaintTarget {
     work_ = QImage(new_.size(), QImage::Format_RGB32);
   }
 
-  void Paint(From from, const IntRect& s, const IntRect& t) override {
+  void PaintClipped(From from, const IntRect& s, const IntRect& t) override {
     calls.push_back({from, s, t, frames});
     if (s.empty() || t.empty()) return;
     const QImage& src = from == From::New ? new_ : from == From::Old ? old_ : work_;

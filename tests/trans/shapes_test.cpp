@@ -417,8 +417,8 @@ TEST(Sweep, FromOutsideInStopsWhenTheBoundsCross) {
 class SnapshotTarget : public RecordingTarget {
  public:
   using RecordingTarget::RecordingTarget;
-  void Paint(From from, const IntRect& s, const IntRect& t) override {
-    RecordingTarget::Paint(from, s, t);
+  void PaintClipped(From from, const IntRect& s, const IntRect& t) override {
+    RecordingTarget::PaintClipped(from, s, t);
     shots.push_back(screen.copy());
   }
   std::vector<QImage> shots;

@@ -23,8 +23,8 @@ using test::OldPicture;
 class SamplingTarget : public RecordingTarget {
  public:
   using RecordingTarget::RecordingTarget;
-  void Paint(From from, const IntRect& s, const IntRect& t) override {
-    RecordingTarget::Paint(from, s, t);
+  void PaintClipped(From from, const IntRect& s, const IntRect& t) override {
+    RecordingTarget::PaintClipped(from, s, t);
     samples.push_back(screen.pixel(0, 0));
   }
   std::vector<QRgb> samples;
