@@ -27,9 +27,12 @@ void ForEachBand(QImage& target, int top, int bottom,
   const int rows = bottom - top;
   const int count = std::clamp(QThread::idealThreadCount(), 1, 8);
   if (rows <= 0) return;
+  // Detached here, once: scanLine() on a shared image detaches, and several
+  // threads doing that at once would each write into a different copy.
+  uchar* const bits = target.bits();
+  const qsizetype stride = target.bytesPerLine();
   auto run = [&](int y0, int y1) {
-    QImage band(target.scanLine(y0), target.width(), y1 - y0, target.bytesPerLine(),
-                target.format());
+    QImage band(bits + y0 * stride, target.width(), y1 - y0, stride, target.format());
     work(band, y0);
   };
   if (count == 1 || rows < 64) {

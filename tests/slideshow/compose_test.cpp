@@ -19,6 +19,24 @@ int MaxDifference(QRgb a, QRgb b) {
                    std::abs(qBlue(a) - qBlue(b))});
 }
 
+// A frame that shares its pixels with another image (a background it was
+// copied from) is detached once, before the bands start: every band then
+// draws into the frame, and the other image keeps its pixels.
+TEST(DrawPictureInRect, ASharedFrameIsDrawnWholeAndLeavesTheOtherImage) {
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  QImage background(200, 400, QImage::Format_RGB32);
+  background.fill(Qt::magenta);
+  for (int round = 0; round < 50; ++round) {
+    QImage frame = background;  // shares the pixels until written
+    DrawPictureInRect(picture, frame, frame.rect(), true, nullptr);
+    ASSERT_EQ(frame.pixel(10, 10), qRgb(255, 0, 0)) << "round " << round;
+    ASSERT_EQ(frame.pixel(199, 399), qRgb(255, 0, 0)) << "round " << round;
+    ASSERT_EQ(background.pixel(10, 10), qRgb(255, 0, 255)) << "round " << round;
+    ASSERT_EQ(background.pixel(199, 399), qRgb(255, 0, 255)) << "round " << round;
+  }
+}
+
 // The picture is drawn in bands on several threads; the bands must join
 // into exactly what one whole draw gives, whatever the rectangle.
 TEST(DrawPictureInRect, BandsGiveTheSamePixelsAsOneDraw) {
