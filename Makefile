@@ -57,6 +57,7 @@ bench: deps
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	$(BUILD_BENCH)/bench/saver_bench
 	$(BUILD_BENCH)/bench/compose_bench
+	$(BUILD_BENCH)/bench/metafile_bench
 	$(BUILD_BENCH)/bench/transition_bench
 	$(BUILD_BENCH)/bench/sound_bench
 	xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" $(BUILD_BENCH)/bench/startup_bench
