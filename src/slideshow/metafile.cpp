@@ -1,23 +1,11 @@
 #include "slideshow/metafile.h"
 
-#include <cerrno>
-#include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdint>
-#include <string>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QPainter>
 #include <QSvgRenderer>
@@ -29,22 +17,8 @@ extern "C" {
 }
 
 #include "platform/image_memory.h"
+#include "platform/isolated_work.h"
 #include "slideshow/item_kind.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-#define SAVER_UNDER_SANITIZER 1
-#endif
-#endif
-#if !defined(SAVER_UNDER_SANITIZER) && defined(__SANITIZE_ADDRESS__)
-#define SAVER_UNDER_SANITIZER 1
-#endif
-#ifndef SAVER_UNDER_SANITIZER
-#define SAVER_UNDER_SANITIZER 0
-#endif
-#if SAVER_UNDER_SANITIZER
-#include <sanitizer/common_interface_defs.h>
-#endif
 
 namespace saver {
 
@@ -55,9 +29,7 @@ constexpr std::int64_t kMaxPixels = (256ll << 20) / 4;
 constexpr int kMaxSide = 1 << 16;
 constexpr qsizetype kMaxSvgBytes = 64 << 20;
 // The converter's child process: its address space and its time.
-#if !SAVER_UNDER_SANITIZER
-constexpr rlim_t kChildMemoryBytes = rlim_t(1) << 30;
-#endif
+constexpr std::size_t kChildMemoryBytes = std::size_t(1) << 30;
 constexpr int kChildSeconds = 5;
 // What libwmf may hold at once; it reports a refused allocation as an error.
 constexpr std::size_t kWmfMemoryBytes = std::size_t(256) << 20;
@@ -242,57 +214,31 @@ bool EmfToSvg(const unsigned char* data, std::size_t size, Converted& out) {
   return good;
 }
 
-bool WriteAll(int fd, const void* data, std::size_t n) {
-  const char* p = static_cast<const char*>(data);
-  while (n > 0) {
-    const ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
-    if (k < 0 && errno == ENOTSOCK) {
-      const ssize_t w = ::write(fd, p, n);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
-      p += w;
-      n -= std::size_t(w);
-      continue;
-    }
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
-    p += k;
-    n -= std::size_t(k);
-  }
-  return true;
+void Append(std::string& s, const void* p, std::size_t n) {
+  s.append(static_cast<const char*>(p), n);
 }
 
-// Reads exactly n bytes, waiting at most until the deadline (none: forever).
-bool ReadAll(int fd, void* data, std::size_t n,
-             std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt) {
-  char* p = static_cast<char*>(data);
-  while (n > 0) {
-    if (deadline) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          *deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd pf{fd, POLLIN, 0};
-      const int r = ::poll(&pf, 1, int(left.count()));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return false;
-    }
-    const ssize_t k = ::read(fd, p, n);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
-    p += k;
-    n -= std::size_t(k);
-  }
-  return true;
-}
-
-using ConvertFn = bool (*)(const unsigned char*, std::size_t, Converted&);
-
-bool WriteConverted(int fd, const Converted& c) {
+// The converters' results, passed back from the worker as bytes.
+bool Serialised(const Converted& c, std::string& out) {
   const std::uint64_t length = c.svg.size();
-  return WriteAll(fd, &c.width, sizeof c.width) && WriteAll(fd, &c.height, sizeof c.height) &&
-         WriteAll(fd, &c.viewWidth, sizeof c.viewWidth) &&
-         WriteAll(fd, &c.viewHeight, sizeof c.viewHeight) && WriteAll(fd, &length, sizeof length) &&
-         WriteAll(fd, c.svg.data(), c.svg.size());
+  out.clear();
+  Append(out, &c.width, sizeof c.width);
+  Append(out, &c.height, sizeof c.height);
+  Append(out, &c.viewWidth, sizeof c.viewWidth);
+  Append(out, &c.viewHeight, sizeof c.viewHeight);
+  Append(out, &length, sizeof length);
+  out += c.svg;
+  return true;
+}
+
+bool WmfJob(const unsigned char* data, std::size_t size, std::string& out) {
+  Converted c;
+  return WmfToSvg(data, size, c) && Serialised(c, out);
+}
+
+bool EmfJob(const unsigned char* data, std::size_t size, std::string& out) {
+  Converted c;
+  return EmfToSvg(data, size, c) && Serialised(c, out);
 }
 
 constexpr std::size_t kConvertedHead =
@@ -312,151 +258,16 @@ bool ParseConverted(const std::string& bytes, Converted& out) {
   return true;
 }
 
-// One conversion in a process of its own, with bounded memory and time:
-// both converters are old C code that trusts its input, so a damaged file
-// can make them read or write out of bounds. The worst it does there is fail.
-[[noreturn]] void RunWorker(ConvertFn convert, const std::vector<unsigned char>& data, int out) {
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-#if SAVER_UNDER_SANITIZER
-  // A finding in the converter ends this worker only, quietly.
-  __sanitizer_set_death_callback(nullptr);
-#else
-  const rlimit memory{kChildMemoryBytes, kChildMemoryBytes};
-  ::setrlimit(RLIMIT_AS, &memory);
-#endif
-  ::signal(SIGALRM, SIG_DFL);
-  ::alarm(kChildSeconds);
-  Converted c;
-  const bool ok = convert(data.data(), data.size(), c) && WriteConverted(out, c);
-  ::_exit(ok ? 0 : 1);
-}
-
-// The helper process, forked once from the player: a fork of the player
-// itself for every file would make the player copy every page it writes
-// afterwards. It takes one job at a time from the socket, runs it in a
-// worker and answers with a status byte, a length and the worker's output.
-[[noreturn]] void RunHelper(int sock, pid_t player) {
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (::getppid() != player) ::_exit(0);
-  // What the converters say about a damaged file is of no use to anyone.
-  const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (quiet >= 0) ::dup2(quiet, 2);
-  for (;;) {
-    std::uint8_t kind = 0;
-    std::uint64_t size = 0;
-    if (!ReadAll(sock, &kind, 1) || !ReadAll(sock, &size, sizeof size) || size > kMaxMetafileBytes)
-      ::_exit(0);
-    std::vector<unsigned char> data(size);
-    if (!ReadAll(sock, data.data(), data.size())) ::_exit(0);
-    std::string result;
-    bool ok = false;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) == 0) {
-      const pid_t worker = ::fork();
-      if (worker == 0) {
-        ::close(fds[0]);
-        ::close(sock);
-        RunWorker(kind == 1 ? EmfToSvg : WmfToSvg, data, fds[1]);
-      }
-      ::close(fds[1]);
-      char buffer[1 << 16];
-      bool overflow = false;
-      for (;;) {
-        const ssize_t k = ::read(fds[0], buffer, sizeof buffer);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) break;
-        if (result.size() + std::size_t(k) > std::size_t(kMaxSvgBytes) + kConvertedHead) {
-          overflow = true;
-          break;
-        }
-        result.append(buffer, std::size_t(k));
-      }
-      ::close(fds[0]);
-      if (worker > 0) {
-        if (overflow) ::kill(worker, SIGKILL);
-        int status = 0;
-        while (::waitpid(worker, &status, 0) < 0 && errno == EINTR) {
-        }
-        ok = !overflow && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-      }
-    }
-    if (!ok) result.clear();
-    const std::uint8_t answer = ok ? 1 : 0;
-    const std::uint64_t length = result.size();
-    if (!WriteAll(sock, &answer, 1) || !WriteAll(sock, &length, sizeof length) ||
-        !WriteAll(sock, result.data(), result.size()))
-      ::_exit(0);
-  }
-}
-
-struct Helper {
-  pid_t pid = -1;
-  int sock = -1;
-
-  void Stop() {
-    if (sock >= 0) ::close(sock);
-    if (pid > 0) {
-      ::kill(pid, SIGKILL);
-      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
-    }
-    pid = -1;
-    sock = -1;
-  }
-  bool Start() {
-    int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
-    const pid_t player = ::getpid();
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::close(fds[0]);
-      RunHelper(fds[1], player);
-    }
-    ::close(fds[1]);
-    if (child < 0) {
-      ::close(fds[0]);
-      return false;
-    }
-    pid = child;
-    sock = fds[0];
-    return true;
-  }
-};
-
-Helper& TheHelper() {
-  static Helper helper;
-  return helper;
-}
-
-bool ConvertIsolated(std::uint8_t kind, const unsigned char* data, std::size_t size,
-                     Converted& out) {
-  Helper& h = TheHelper();
-  // A helper that died since its last job gets one fresh start.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (h.pid <= 0 && !h.Start()) return false;
-    const std::uint64_t n = size;
-    if (!WriteAll(h.sock, &kind, 1) || !WriteAll(h.sock, &n, sizeof n) ||
-        !WriteAll(h.sock, data, size)) {
-      h.Stop();
-      continue;
-    }
-    // The worker's alarm bounds its time; this covers a helper gone astray.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kChildSeconds + 2);
-    std::uint8_t answer = 0;
-    std::uint64_t length = 0;
-    if (!ReadAll(h.sock, &answer, 1, deadline) || !ReadAll(h.sock, &length, sizeof length, deadline) ||
-        length > std::uint64_t(kMaxSvgBytes) + kConvertedHead) {
-      h.Stop();
-      return false;
-    }
-    std::string bytes(std::size_t(length), '\0');
-    if (!ReadAll(h.sock, bytes.data(), bytes.size(), deadline)) {
-      h.Stop();
-      return false;
-    }
-    return answer == 1 && ParseConverted(bytes, out);
-  }
-  return false;
+// Both converters are old C code that trusts its input: a damaged file can
+// make them read or write out of bounds, so they run isolated, where the
+// worst such a file does is fail.
+bool ConvertIsolated(IsolatedJob job, const unsigned char* data, std::size_t size, Converted& out) {
+  IsolationLimits limits;
+  limits.maxOutput = std::size_t(kMaxSvgBytes) + kConvertedHead;
+  limits.seconds = kChildSeconds;
+  limits.memoryBytes = kChildMemoryBytes;
+  std::string bytes;
+  return RunIsolated(job, data, size, limits, bytes) && ParseConverted(bytes, out);
 }
 
 MetafileDrawing Drawing(const Converted& c) {
@@ -472,7 +283,7 @@ MetafileDrawing Drawing(const Converted& c) {
 MetafileDrawing ConvertWmf(const unsigned char* data, std::size_t size) {
   if (data == nullptr || size > kMaxMetafileBytes || !WmfComplete(data, size)) return {};
   Converted c;
-  if (!ConvertIsolated(0, data, size, c)) return {};
+  if (!ConvertIsolated(WmfJob, data, size, c)) return {};
   return Drawing(c);
 }
 
@@ -481,7 +292,7 @@ MetafileDrawing ConvertEmf(const unsigned char* data, std::size_t size) {
   // The header gives the file's length: a shorter file was cut.
   if (std::uint64_t(std::uint32_t(I32At(data, 48))) > size) return {};
   Converted c;
-  if (!ConvertIsolated(1, data, size, c)) return {};
+  if (!ConvertIsolated(EmfJob, data, size, c)) return {};
   return Drawing(c);
 }
 
