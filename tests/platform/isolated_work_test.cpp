@@ -18,9 +18,9 @@ bool Crash(const unsigned char*, std::size_t, std::string&) {
   std::raise(SIGSEGV);
   return true;
 }
-bool Spin(const unsigned char*, std::size_t, std::string&) {
-  volatile int sink = 0;
-  for (;;) sink = 1;
+bool Spin(const unsigned char* data, std::size_t, std::string&) {
+  // Reads that the compiler must keep: the loop never ends.
+  for (const volatile unsigned char* p = data;;) (void)*p;
 }
 bool Flood(const unsigned char*, std::size_t, std::string& out) {
   out.assign(1 << 20, 'x');
