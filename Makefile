@@ -8,6 +8,7 @@ BUILD_RELEASE ?= build-release
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+METAFILE_FUZZ_SECONDS ?= 25
 
 .PHONY: all build deps test unit-test asan-test fuzz bench demo release install package clean
 
@@ -35,11 +36,18 @@ asan-test:
 fuzz: build
 	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DSAVER_FUZZ=ON -DSAVER_TESTS=OFF
-	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target package_fuzzer
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target package_fuzzer wmf_fuzzer emf_fuzzer metafile_seeds
 	fuzz/make-seeds.sh $(BUILD)/saver-pack $(BUILD_FUZZ)/seeds
 	mkdir -p $(BUILD_FUZZ)/corpus
 	$(BUILD_FUZZ)/fuzz/package_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
 	  -print_final_stats=1 $(BUILD_FUZZ)/corpus $(BUILD_FUZZ)/seeds
+	mkdir -p $(BUILD_FUZZ)/seeds-wmf $(BUILD_FUZZ)/seeds-emf $(BUILD_FUZZ)/corpus-wmf $(BUILD_FUZZ)/corpus-emf
+	$(BUILD_FUZZ)/fuzz/metafile_seeds $(BUILD_FUZZ)/seeds-wmf $(BUILD_FUZZ)/seeds-emf
+	for k in wmf emf; do \
+	  $(BUILD_FUZZ)/fuzz/$${k}_fuzzer -max_total_time=$(METAFILE_FUZZ_SECONDS) -max_len=16384 \
+	    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+	    $(BUILD_FUZZ)/corpus-$$k $(BUILD_FUZZ)/seeds-$$k || exit 1; \
+	done
 
 demo: deps build
 	scripts/demo.sh $(BUILD)
@@ -49,6 +57,7 @@ bench: deps
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	$(BUILD_BENCH)/bench/saver_bench
 	$(BUILD_BENCH)/bench/compose_bench
+	$(BUILD_BENCH)/bench/metafile_bench
 	$(BUILD_BENCH)/bench/transition_bench
 	$(BUILD_BENCH)/bench/sound_bench
 	xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" $(BUILD_BENCH)/bench/startup_bench

@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-image-formats-plugins libx11-dev
   libjpeg-dev libjpeg-turbo-progs zlib1g-dev
+  libwmf-dev libemf2svg-dev qt6-svg-dev
   libmpv-dev libfluidsynth-dev timgm6mb-soundfont ffmpeg mpv
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick

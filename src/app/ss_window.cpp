@@ -120,8 +120,16 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
 }
 
 TSSWindow::~TSSWindow() {
-  // A creation that found no Flash player never became a show to close.
-  if (!closed_ && !flashMissing_) FormClose();
+  // A start that ended early (a package that could not be read, no Flash
+  // player, the password dialog) never became a show: after its message the
+  // program just ends, with no exit address, banner or settings written.
+  if (!closed_ && !terminated_) FormClose();
+  if (!closed_ && terminated_) {
+    closed_ = true;
+    flash.Release();
+    ScreenSaver.reset();  // gives back the cursor and the system state
+    if (flags.FullScreenMode && !flags.PreviewMode) RemoveScratchFolder();
+  }
   FormDestroy();
 }
 
@@ -535,6 +543,15 @@ void TSSWindow::LoadImage(int index, bool desktopOpening) {
   LoadResult r = loader.LoadImage(index, desktopOpening, ctx);
   if (!r.flashFile.empty()) ShowFlashItem(index, r);
   if (!r.videoFile.empty()) ShowVideoItem(index, r);
+  if (index < 0 && !flags.PreviewMode) {
+    // No items: the background and the logo stay up, on every monitor.
+    QImage frame = BackgroundBitmap.copy();
+    if (!frame.isNull()) {
+      loader.overlays.DrawLogo(frame);
+      ShowMovieFrame(frame);
+      for (int d = 1; d < ItemDisplays(); ++d) DisplayImage(d)->Repaint();
+    }
+  }
   if (!r.show) return;
   TImage32* target = DisplayImage(r.display);
   gifTarget_ = target;
@@ -815,7 +832,7 @@ void TSSWindow::Resume() {
 }
 
 void TSSWindow::FinishScreenSaver(bool exit) {
-  if (exit && !transition.TransitionRunning) {
+  if (exit && !transition.TransitionRunning && !outsideClose_) {
     Suspend();
     if (ScreenSaver && !ScreenSaver->VerifyPassword()) exit = false;
     Resume();
@@ -862,6 +879,14 @@ void TSSWindow::hideEvent(QHideEvent* e) {
 }
 
 void TSSWindow::closeEvent(QCloseEvent* e) {
+  // A close from outside while a transition paints waits for its end, as
+  // the show's own finish does; the end handler closes and the banner follows.
+  if (!closed_ && transition.TransitionRunning && flags.FullScreenMode) {
+    outsideClose_ = true;
+    FinishScreenSaver(true);
+    e->ignore();
+    return;
+  }
   if (!closed_) FormClose();
   e->accept();
 }
@@ -936,8 +961,11 @@ void TSSWindow::FormDestroy() {
 
 bool TSSWindow::eventFilter(QObject* watched, QEvent* event) {
   // Input reaches each top-level window once before Qt hands it to widgets
-  // (and again to their parents): look at it there only.
-  if (filterInstalled_ && watched->isWindowType()) DeactivateScrSaver(event);
+  // (and again to their parents): look at it there only. Losing the focus
+  // to another program is told to the application itself.
+  if (filterInstalled_ && (watched->isWindowType() ||
+                           (watched == qApp && event->type() == QEvent::ApplicationStateChange)))
+    DeactivateScrSaver(event);
   return QWidget::eventFilter(watched, event);
 }
 
@@ -963,6 +991,13 @@ bool TSSWindow::DeactivateScrSaver(QEvent* event) {
                                        : InputEvent::MiddleButtonDown;
       break;
     }
+    case QEvent::ApplicationStateChange:
+      // Only the loss counts: the show's own activation at start does not.
+      if (static_cast<QApplicationStateChangeEvent*>(event)->applicationState() ==
+          Qt::ApplicationActive)
+        return false;
+      m.event = InputEvent::Activation;
+      break;
     default: return false;
   }
   const QPoint cursor = platform_.desktop->CursorPos();

@@ -184,6 +184,7 @@ class TSSWindow : public QWidget {
   // freed when it ends.
   std::vector<QWidget*> retiredMonitors_;
   bool monitorsWatched_ = false;
+  bool outsideClose_ = false;  // closed from outside mid-transition: no password asked
   TImage32* gifTarget_ = nullptr;  // the display that received the last picture
   TImage32* transitionTarget_ = nullptr;  // the display the running transition paints
   // Declared last: destroyed first, so no worker outlives what it paints.

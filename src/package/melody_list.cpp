@@ -11,9 +11,11 @@ void AdjustMelodyList(std::vector<MelodyRecord>& melodies, int32_t& melodyCount,
   }
   if (playOneRandom && melodyCount > 1) {
     const int32_t k = random(melodyCount);
-    if (useCustomPlaylist)
+    if (useCustomPlaylist) {
+      // The player counts the own list by its length: only the drawn track stays.
       customPlaylist[0] = customPlaylist[size_t(k)];
-    else
+      customPlaylist.resize(1);
+    } else
       melodies[0] = melodies[size_t(k)];
     melodyCount = 1;
   }

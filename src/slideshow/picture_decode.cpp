@@ -4,17 +4,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include <QByteArray>
 #include <QFile>
 #include <QImageReader>
 #include <QString>
+#include <QTransform>
 #include <QtGlobal>
 
 #include <jpeglib.h>
 
 #include "platform/image_memory.h"
 #include "slideshow/item_kind.h"
+#include "slideshow/metafile.h"
 
 namespace saver {
 
@@ -41,26 +45,70 @@ constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_BGRA;
 constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_ARGB;
 #endif
 
+// The orientation tag (1 to 8) of an EXIF block ("Exif\0\0" and a TIFF
+// header, as a camera writes it into APP1); 1 when there is none.
+int ExifOrientation(const unsigned char* d, std::size_t n) {
+  if (n < 14 || std::memcmp(d, "Exif\0\0", 6) != 0) return 1;
+  d += 6;
+  n -= 6;
+  const bool little = d[0] == 'I' && d[1] == 'I';
+  if (!little && !(d[0] == 'M' && d[1] == 'M')) return 1;
+  auto u16 = [&](std::size_t at) {
+    return little ? unsigned(d[at] | d[at + 1] << 8) : unsigned(d[at] << 8 | d[at + 1]);
+  };
+  auto u32 = [&](std::size_t at) {
+    return little ? std::uint32_t(u16(at) | std::uint32_t(u16(at + 2)) << 16)
+                  : std::uint32_t(std::uint32_t(u16(at)) << 16 | u16(at + 2));
+  };
+  const std::uint32_t ifd = u32(4);
+  if (ifd > n || n - ifd < 2) return 1;
+  const unsigned count = u16(ifd);
+  for (unsigned i = 0; i < count; ++i) {
+    const std::size_t e = std::size_t(ifd) + 2 + std::size_t(i) * 12;
+    if (e + 12 > n) break;
+    if (u16(e) == 0x0112 && u16(e + 2) == 3) {
+      const unsigned v = u16(e + 8);
+      return v >= 1 && v <= 8 ? int(v) : 1;
+    }
+  }
+  return 1;
+}
+
+int JpegOrientation(const jpeg_decompress_struct& cinfo) {
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
+    if (m->marker == JPEG_APP0 + 1) return ExifOrientation(m->data, m->data_length);
+  return 1;
+}
+
+// Orientations 5 to 8 turn the picture by a quarter: width and height swap.
+bool TurnsAQuarter(int orientation) { return orientation >= 5; }
+
 // Kept apart from DecodeJpeg so that the setjmp frame holds no C++ object
 // with a destructor: `out` lives in the caller, everything else is libjpeg's.
-// Reads from `file` when given, else from data/size.
+// Reads from `file` when given, else from data/size. fullSize is the size
+// as shown, after the EXIF orientation.
 bool DecodeJpegInto(jpeg_decompress_struct& cinfo, JpegError& err, std::FILE* file,
                     const unsigned char* data, std::size_t size, const SizeWanted& wanted,
-                    QSize& fullSize, QImage& out) {
+                    QSize& fullSize, QImage& out, int& orientation) {
   if (setjmp(err.jump)) return false;
   jpeg_create_decompress(&cinfo);
   if (file)
     jpeg_stdio_src(&cinfo, file);
   else
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
+  orientation = JpegOrientation(cinfo);
 
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : kRgb32Space;
   cinfo.scale_num = 1;
-  fullSize = QSize(int(cinfo.image_width), int(cinfo.image_height));
-  cinfo.scale_denom = static_cast<unsigned>(JpegScaleDenominator(
-      int(cinfo.image_width), int(cinfo.image_height), wanted ? wanted(fullSize) : QSize()));
+  const QSize stored(int(cinfo.image_width), int(cinfo.image_height));
+  fullSize = TurnsAQuarter(orientation) ? stored.transposed() : stored;
+  QSize atLeast = wanted ? wanted(fullSize) : QSize();
+  if (TurnsAQuarter(orientation)) atLeast.transpose();
+  cinfo.scale_denom = static_cast<unsigned>(
+      JpegScaleDenominator(int(cinfo.image_width), int(cinfo.image_height), atLeast));
   jpeg_calc_output_dimensions(&cinfo);
   if (std::int64_t(cinfo.output_width) * cinfo.output_height > kMaxPixels) return false;
 
@@ -100,8 +148,8 @@ bool DecodeJpegInto(jpeg_decompress_struct& cinfo, JpegError& err, std::FILE* fi
   return true;
 }
 
-// Opaque pictures in RGB32, others premultiplied: the two formats the
-// drawing code is fast with.
+}  // namespace
+
 QImage ToDrawFormat(QImage image) {
   if (image.isNull() || image.width() <= 0 || image.height() <= 0) return {};
   if (!image.hasAlphaChannel()) return image.convertToFormat(QImage::Format_RGB32);
@@ -116,6 +164,8 @@ QImage ToDrawFormat(QImage image) {
   image.reinterpretAsFormat(QImage::Format_RGB32);
   return image;
 }
+
+namespace {
 
 QImage DecodeWithReader(const QString& path, bool icon) {
   QImageReader reader(path);
@@ -154,6 +204,21 @@ void GreyPixels(QImage& image) {
   }
 }
 
+// Shown the right way up, as cameras mean it.
+QImage Oriented(QImage image, int orientation) {
+  auto turned = [&](qreal degrees) { return image.transformed(QTransform().rotate(degrees)); };
+  switch (orientation) {
+    case 2: return image.mirrored(true, false);
+    case 3: return image.mirrored(true, true);
+    case 4: return image.mirrored(false, true);
+    case 5: return turned(90).mirrored(true, false);
+    case 6: return turned(90);
+    case 7: return turned(270).mirrored(true, false);
+    case 8: return turned(270);
+    default: return image;
+  }
+}
+
 QImage DecodeJpegStream(std::FILE* file, const unsigned char* data, std::size_t size,
                         const SizeWanted& wanted, QSize* fullSize) {
   jpeg_decompress_struct cinfo{};
@@ -163,11 +228,12 @@ QImage DecodeJpegStream(std::FILE* file, const unsigned char* data, std::size_t 
   err.pub.output_message = JpegSilent;  // a cut stream is only a warning
   QImage out;
   QSize full;
-  const bool ok = DecodeJpegInto(cinfo, err, file, data, size, wanted, full, out);
+  int orientation = 1;
+  const bool ok = DecodeJpegInto(cinfo, err, file, data, size, wanted, full, out, orientation);
   jpeg_destroy_decompress(&cinfo);
   if (!ok) return {};
   if (fullSize) *fullSize = full;
-  return out;
+  return Oriented(std::move(out), orientation);
 }
 
 }  // namespace
@@ -210,6 +276,13 @@ QImage DecodePicture(const std::string& path, const SizeWanted& wanted, QSize* f
     QImage picture = DecodeJpegStream(f, nullptr, 0, wanted, fullSize);
     std::fclose(f);
     return picture;
+  }
+  if (IsMetafileExtension(extension)) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > qint64(kMaxMetafileBytes)) return {};
+    const QByteArray bytes = f.readAll();
+    return DecodeMetafile(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                          std::size_t(bytes.size()), wanted, fullSize);
   }
   QImage picture = DecodeWithReader(file, UpperCase(extension) == ".ICO");
   if (fullSize) *fullSize = picture.size();

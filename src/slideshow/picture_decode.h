@@ -26,7 +26,9 @@ int JpegScaleDenominator(int width, int height, QSize atLeast);
 using SizeWanted = std::function<QSize(QSize full)>;
 
 // A JPEG held in memory. Damaged data gives a null image; a stream cut short
-// gives the rows that were there, the rest filled as libjpeg fills it.
+// gives the rows that were there, the rest filled as libjpeg fills it. A
+// photo with an EXIF orientation (2 to 8) comes back turned upright, and
+// every size here (wanted, full) is the turned one.
 QImage DecodeJpeg(const unsigned char* data, std::size_t size, QSize atLeast = QSize());
 // The same, with the wanted size decided once the header is read; fullSize
 // receives the picture's own size (before any scaling).
@@ -41,6 +43,10 @@ QImage DecodePicture(const std::string& path, QSize atLeast = QSize());
 // The same, with the wanted size decided from the full size (JPEGs only
 // decode smaller); fullSize receives the picture's own size.
 QImage DecodePicture(const std::string& path, const SizeWanted& wanted, QSize* fullSize);
+
+// Opaque pictures in RGB32, others premultiplied: the two formats the
+// drawing code is fast with. Null stays null.
+QImage ToDrawFormat(QImage image);
 
 enum ImageFlag : int {
   kImageFlagMirror = 1,  // left-right

@@ -238,6 +238,9 @@ void TransitionHost::StopAndWait() {
 }
 
 void TransitionHost::Reap(TTransThread* thread) {
+  // While closing, StopAndWait serves queued events with its workers in
+  // hand and deletes them itself: deleting one here would pull it from under it.
+  if (closing_) return;
   auto it = std::find(workers_.begin(), workers_.end(), thread);
   if (it == workers_.end()) return;
   workers_.erase(it);

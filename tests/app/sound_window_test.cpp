@@ -186,6 +186,33 @@ TEST_F(SoundWindow, AnOwnPlaylistStopsAtAMissingFileAndKeepsItsFiles) {
   EXPECT_TRUE(fs::exists(first) && fs::exists(third));
 }
 
+TEST_F(SoundWindow, OneRandomFromTheOwnPlaylistPlaysOnlyTheDrawnTrack) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 4; ++i) {
+    files.push_back(dir.File("own" + std::to_string(i) + ".mp3"));
+    WriteFileBytes(files.back(), test::RandomBytes(100, uint32_t(i)));
+  }
+  for (bool loop : {false, true}) {
+    SCOPED_TRACE(loop ? "loop" : "no loop");
+    fake = FakePlatform();
+    fake.desktop->monitors = {QRect(0, 0, 320, 240)};
+    fake.settings->Key("Tunes")["UseCustomPlaylist"] = int32_t(1);
+    auto& list = fake.settings->Key("Tunes", "PlayList");
+    for (size_t i = 0; i < files.size(); ++i) list["item" + std::to_string(i)] = files[i];
+    PackageContent c = Show(2);
+    c.header.playOneRandom = true;
+    c.header.loopMusic = loop;
+    auto w = Start(c);
+    EXPECT_EQ(w->Sound.TrackCount(), 1);
+    const std::vector<std::string>& played = Player(kSndPlay).played;
+    ASSERT_EQ(played.size(), 1u);
+    for (int i = 0; i < 3; ++i) Player(kSndPlay).Finish();
+    EXPECT_EQ(played, std::vector<std::string>(loop ? 4 : 1, played.front()))
+        << "the drawn track alone, again and again only with Loop";
+    w->close();
+  }
+}
+
 TEST_F(SoundWindow, ATrackThatCannotBePlayedEndsTheMusicQuietly) {
   fake.media->unplayable->push_back(ScratchFile(kScratchMelody, ".wav"));
   PackageContent c = Show(3);

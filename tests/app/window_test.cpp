@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <QMouseEvent>
 
+#include "app/flash_install.h"
 #include "app/ss_window.h"
 #include "ui/exit_banner.h"
 #include "package/package_reader.h"
@@ -234,6 +235,79 @@ TEST_F(Window, F2SetsTheWallpaperWithoutEndingTheShowAndItsReleaseEnds) {
   EXPECT_FALSE(w->isVisible());
 }
 
+TEST_F(Window, APackageDamagedAfterItsStringsOnlyShowsTheMessage) {
+  // The header and strings read well; the background picture after them
+  // does not decode.
+  PackageContent c = ThreePictures();
+  c.strings.all[PackageStrings::ExitUrl] = "https://example.org/bye";
+  c.background = test::RandomBytes(300, 5);
+  c.header.backgroundExt = ".PNG";
+  const std::string plain = MakeShow("damaged.scr", c);
+  QImage banner(60, 40, QImage::Format_RGB32);
+  banner.fill(Qt::yellow);
+  c.exitBanner = test::PngBytes(banner);
+  c.header.exitBannerExt = ".PNG";
+  const std::string withBanner = MakeShow("damaged-banner.scr", c);
+
+  const QStringList args{"/s"};
+  {
+    {
+      // The window as the test holds it, so that a banner would be seen.
+      auto w = Start(withBanner, args);
+      ASSERT_TRUE(w->Terminated());
+      int banners = 0;
+      w->RunModal = [&](QDialog&) { ++banners; };
+      w.reset();
+      EXPECT_EQ(banners, 0) << "no banner";
+    }
+    auto w = CreateMainWindow(fake.Bundle(), QString::fromStdString(plain), args, [] {});
+    EXPECT_EQ(w, nullptr) << "the program ends";
+    ASSERT_EQ(fake.messages->shown.size(), 2u);
+    EXPECT_EQ(fake.messages->shown[1].text.toStdString(), std::string(kReadDataFailureText));
+    EXPECT_TRUE(fake.desktop->opened.isEmpty()) << "no exit address";
+    EXPECT_TRUE(fake.settings->log.empty()) << "no settings written";
+  }
+}
+
+TEST_F(Window, WithoutItemsTheBackgroundAndLogoShowOnEveryMonitor) {
+  fake.desktop->monitors = {QRect(0, 0, 320, 240), QRect(320, 0, 200, 150)};
+  PackageContent c = ThreePictures();
+  c.items.clear();
+  c.header.backgroundColor = c.header.backgroundColor2 = 0x00FF0000;  // blue as 0x00BBGGRR
+  c.logo = SolidPng(8, 6, Qt::red);
+  c.header.logoExt = ".png";
+  c.header.logoPosition = 0;  // top left
+  auto w = Start(MakeShow("empty.scr", c), {"/s"});
+  ASSERT_FALSE(w->Terminated());
+  EXPECT_FALSE(w->Timer.Enabled());
+  for (TImage32* image : {w->Image32, w->SecondMonitorImage}) {
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->surface().pixel(2, 2), qRgb(255, 0, 0)) << "the logo";
+    EXPECT_EQ(image->surface().pixel(100, 100), qRgb(0, 0, 255)) << "the background";
+  }
+}
+
+TEST_F(Window, LosingTheFocusToAnotherProgramEndsTheShowOnlyWithMouseButtonExit) {
+  for (bool buttonExit : {true, false}) {
+    SCOPED_TRACE(buttonExit ? "exitOnMouseButton" : "without");
+    PackageContent c = ThreePictures();
+    c.header.exitOnMouseButton = buttonExit;
+    auto w = Start(MakeShow("focus.scr", c), {"/s"});
+    w->show();
+    QApplicationStateChangeEvent active(Qt::ApplicationActive);
+    QCoreApplication::sendEvent(qApp, &active);
+    EXPECT_TRUE(w->isVisible()) << "the show's own activation does not count";
+    QApplicationStateChangeEvent lost(Qt::ApplicationInactive);
+    w->Suspend();  // the password dialog has the focus
+    QCoreApplication::sendEvent(qApp, &lost);
+    EXPECT_TRUE(w->isVisible()) << "not while input is suspended";
+    w->Resume();
+    QCoreApplication::sendEvent(qApp, &lost);
+    EXPECT_EQ(w->isVisible(), !buttonExit);
+    w->close();
+  }
+}
+
 // Runs the event loop until the condition holds (at most five seconds).
 bool WaitFor(const std::function<bool()>& condition) {
   QElapsedTimer t;
@@ -264,6 +338,30 @@ TEST_F(Window, PicturesArriveThroughTheSelectedTransitionAndTheTimerWaitsForIt) 
   EXPECT_TRUE(w->transition.SkipFinalFrame);
   ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }));
   EXPECT_FALSE(w->transition.TransitionRunning);
+}
+
+TEST_F(Window, ACloseFromOutsideDuringATransitionWaitsForItsEndThenShowsTheBannerOnce) {
+  PackageContent c = ThreePictures();
+  c.strings.defaultEffects() = std::string(1, char(5));
+  c.header.effectSpeed = 1;  // slow enough to be caught running
+  QImage banner(60, 40, QImage::Format_RGB32);
+  banner.fill(Qt::yellow);
+  c.exitBanner = test::PngBytes(banner);
+  c.header.exitBannerExt = ".PNG";
+  auto w = Start(MakeShow("outside.scr", c), {"/s"});
+  int banners = 0;
+  w->RunModal = [&](QDialog&) { ++banners; };
+  w->show();
+  ASSERT_TRUE(w->Timer.Fire());
+  ASSERT_TRUE(w->transition.TransitionRunning);
+  w->close();  // as the window manager or the system would
+  EXPECT_TRUE(w->isVisible()) << "the close waits for the transition";
+  EXPECT_TRUE(w->transition.SkipFinalFrame);
+  ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }));
+  EXPECT_EQ(banners, 1);
+  EXPECT_EQ(fake.desktop->passwordChecks, 0) << "a close from outside asks no password";
+  w.reset();
+  EXPECT_EQ(banners, 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 
+#include "support/metafile_writer.h"
 #include "support/test_files.h"
 
 namespace saver {
@@ -21,6 +22,46 @@ Bytes HalfAndHalfJpeg(int w, int h) {
   img.save(&buf, "JPEG", 95);
   return Bytes(b.begin(), b.end());
 }
+
+// The same JPEG with an EXIF block that gives its orientation.
+Bytes WithExifOrientation(Bytes jpeg, int orientation) {
+  const unsigned char exif[] = {'E', 'x', 'i', 'f', 0, 0,
+                                'M', 'M', 0, 42, 0, 0, 0, 8,      // big-endian TIFF, IFD at 8
+                                0, 1,                             // one entry
+                                0x01, 0x12, 0, 3, 0, 0, 0, 1,     // orientation, SHORT, 1 value
+                                0, uint8_t(orientation), 0, 0,
+                                0, 0, 0, 0};                      // no next IFD
+  const size_t length = sizeof exif + 2;
+  Bytes app1 = {0xFF, 0xE1, uint8_t(length >> 8), uint8_t(length & 0xFF)};
+  app1.insert(app1.end(), std::begin(exif), std::end(exif));
+  jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());  // right after the start marker
+  return jpeg;
+}
+
+// Loads item 0 of a one-item package into a frame of the given size.
+struct OneItem {
+  OneItem(const std::string& extension, Bytes data, int32_t mode, QSize frame) {
+    PackageContent c;
+    PackageContent::Item it;
+    it.record.extension = extension;
+    it.record.sizeMode = mode;
+    it.data = {std::move(data), true};
+    c.items.push_back(it);
+    file = dir.File("show.scr");
+    test::WritePackagedFile(file, c);
+    EXPECT_EQ(ReadPackageFile(file, package, true), ReadStatus::Ok);
+    ctx.package = &package;
+    ctx.programFile = file;
+    ctx.frameSize = frame;
+    ctx.random = [](int32_t) { return 0; };
+  }
+  LoadResult Load() { return loader.LoadImage(0, false, ctx); }
+  test::TempDir dir;
+  std::string file;
+  Package package;
+  LoadContext ctx;
+  ItemLoader loader;
+};
 
 bool Near(QRgb a, QRgb b) {
   return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40 &&
@@ -70,6 +111,112 @@ TEST(ItemLoader, JpegsArePlacedByTheirFullSizeAndDecodedNoLargerThanNeeded) {
     const int y = visible.center().y();
     EXPECT_TRUE(Near(r.frame.pixel(visible.left() + 2, y), qRgb(255, 0, 0))) << "mode " << k.mode;
     EXPECT_TRUE(Near(r.frame.pixel(visible.right() - 2, y), qRgb(0, 0, 255))) << "mode " << k.mode;
+  }
+}
+
+TEST(ItemLoader, JpegsStandAsTheirExifOrientationSays) {
+  // Left half red, right half blue; placed at its own size in the middle.
+  const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+  const struct {
+    int orientation;
+    QRect rect;
+    QRgb topLeft, bottomRight;
+  } cases[] = {
+      {1, QRect(30, 40, 40, 20), red, blue},
+      {3, QRect(30, 40, 40, 20), blue, red},   // half a turn
+      {6, QRect(40, 30, 20, 40), red, blue},   // a quarter clockwise: the left half on top
+      {8, QRect(40, 30, 20, 40), blue, red},   // a quarter back: the left half below
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.orientation);
+    OneItem item(".jpg", WithExifOrientation(HalfAndHalfJpeg(40, 20), k.orientation), 2,
+                 QSize(100, 100));
+    const LoadResult r = item.Load();
+    ASSERT_TRUE(r.show);
+    EXPECT_EQ(item.loader.PictureRect, k.rect);
+    EXPECT_TRUE(Near(r.frame.pixel(k.rect.topLeft() + QPoint(2, 2)), k.topLeft));
+    EXPECT_TRUE(Near(r.frame.pixel(k.rect.bottomRight() - QPoint(2, 2)), k.bottomRight));
+  }
+}
+
+// A red rectangle over the whole 200 x 100 frame and a blue triangle on it.
+test::WmfWriter TestWmf() {
+  test::WmfWriter w(QSize(200, 100));
+  w.FillRect(QRect(0, 0, 200, 100), Qt::red).Polygon({{50, 10}, {150, 10}, {100, 90}}, Qt::blue);
+  return w;
+}
+test::EmfWriter TestEmf() {
+  test::EmfWriter e(QSize(200, 100));
+  e.FillRect(QRect(0, 0, 200, 100), Qt::red).Polygon({{50, 10}, {150, 10}, {100, 90}}, Qt::blue);
+  return e;
+}
+
+TEST(ItemLoader, MetafilesAreDrawnSharpAtTheirPlacedSize) {
+  const struct {
+    const char* name;
+    const char* extension;
+    test::MetafileBytes bytes;
+  } files[] = {
+      {"placeable WMF", ".wmf", TestWmf().Bytes(true)},
+      {"plain WMF", ".WMF", TestWmf().Bytes(false)},
+      {"EMF", ".emf", TestEmf().Bytes()},
+  };
+  const struct {
+    int32_t mode;
+    QRect rect;  // in a 400 x 400 frame
+  } modes[] = {{0, QRect(0, 100, 400, 200)}, {1, QRect(0, 0, 400, 400)}};
+  for (const auto& f : files) {
+    for (const auto& m : modes) {
+      SCOPED_TRACE(std::string(f.name) + " mode " + std::to_string(m.mode));
+      OneItem item(f.extension, Bytes(f.bytes.begin(), f.bytes.end()), m.mode, QSize(400, 400));
+      const LoadResult r = item.Load();
+      ASSERT_TRUE(r.show);
+      if (std::string(f.name) != "plain WMF") {
+        // Its own size comes from its header; a plain one's from its drawing.
+        EXPECT_EQ(item.loader.PictureRect, m.rect);
+      }
+      const QRect rect = item.loader.PictureRect;
+      EXPECT_EQ(item.loader.PictureBitmap.size(), rect.size()) << "drawn at the placed size";
+      // Metafile point (x, y) of the 200 x 100 drawing, in the frame.
+      auto at = [&](double x, double y) {
+        return r.frame.pixel(rect.left() + int(x * rect.width() / 200),
+                             rect.top() + int(y * rect.height() / 100));
+      };
+      EXPECT_EQ(at(100, 40), qRgb(0, 0, 255)) << "inside the triangle";
+      EXPECT_EQ(at(20, 50), qRgb(255, 0, 0)) << "the rectangle";
+      EXPECT_EQ(at(190, 80), qRgb(255, 0, 0));
+      EXPECT_EQ(at(60, 80), qRgb(255, 0, 0)) << "beside the triangle's slope";
+    }
+  }
+}
+
+TEST(ItemLoader, DamagedAndHugeMetafilesFailLikeADamagedPicture) {
+  const test::MetafileBytes wmf = TestWmf().Bytes(true), emf = TestEmf().Bytes();
+  test::EmfWriter hugeEmf(QSize(1000000000, 1000000000));
+  hugeEmf.FillRect(QRect(0, 0, 1000, 1000), Qt::red);
+  test::WmfWriter hugeWmf(QSize(32767, 32767));
+  hugeWmf.FillRect(QRect(0, 0, 1000, 1000), Qt::red);
+  const struct {
+    const char* name;
+    const char* extension;
+    test::MetafileBytes bytes;
+  } cases[] = {
+      {"WMF cut short", ".wmf", test::MetafileBytes(wmf.begin(), wmf.begin() + long(wmf.size() / 2))},
+      {"EMF cut short", ".emf", test::MetafileBytes(emf.begin(), emf.begin() + long(emf.size() / 2))},
+      {"EMF header only", ".emf", test::MetafileBytes(emf.begin(), emf.begin() + 60)},
+      {"garbage", ".wmf", test::MetafileBytes(300, 0xA5)},
+      {"EMF with a frame of a billion pixels", ".emf", hugeEmf.Bytes()},
+      {"WMF of 32767 inches", ".wmf", hugeWmf.Bytes(true, 1)},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    OneItem item(k.extension, Bytes(k.bytes.begin(), k.bytes.end()), 1, QSize(400, 300));
+    item.loader.SkipTransitionOnce = true;
+    const LoadResult r = item.Load();
+    EXPECT_FALSE(r.show);
+    EXPECT_FALSE(item.loader.PictureLoaded);
+    EXPECT_TRUE(item.loader.PictureBitmap.isNull());
+    EXPECT_TRUE(item.loader.SkipTransitionOnce) << "kept, as after any failed load";
   }
 }
 
