@@ -1,24 +1,46 @@
-// Feeds arbitrary bytes as a packaged file through reading and the
-// extraction of every entry into the scratch folder.
+// Arbitrary bytes as a packaged file: the header, strings and records are
+// read from memory, and every entry the records name is extracted (raw or
+// inflated) in memory too.
 #include <cstdint>
-#include <cstdio>
-#include <string>
-#include <unistd.h>
+#include <cstdlib>
+#include <algorithm>
 
 #include "package/extract.h"
 #include "package/package_reader.h"
-#include "package/package_writer.h"
 
 using namespace saver;
 
+namespace {
+
+// A few small entries can claim gigabytes; the player extracts one entry at
+// a time, so one input is cut off after this much output in all.
+constexpr int64_t kOutputBudget = 8 << 20;
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string input = GetScratchFolder() + "fuzz-input-" + std::to_string(getpid());
-  WriteFileBytes(input, Bytes(data, data + size));
   Package p;
-  if (ReadPackageFile(input, p, true) != ReadStatus::Ok) return 0;
-  const std::string out = ScratchFile(kScratchItem, ".OUT");
+  if (ReadPackageBytes(data, size, p, true) != ReadStatus::Ok) return 0;
+  // Records past the counts the header gives would mean a reader fault.
+  if (p.items.size() != size_t(p.header.itemCount) || p.masks.size() != size_t(p.header.maskCount) ||
+      p.sounds.size() != size_t(p.header.soundCount) ||
+      p.melodies.size() != size_t(p.header.melodyCount))
+    std::abort();
+  int64_t budget = kOutputBudget;
+  uint32_t sum = 0;
   auto extract = [&](int64_t pos, const EntryLocation& e) {
-    ExtractEntry(input, out, e.packed(), pos, e.packedSize, e.dataSize);
+    if (budget <= 0) return;
+    int64_t produced = 0;
+    const bool ok = ExtractEntryBytes(data, size, e.packed(), pos, e.packedSize, e.dataSize,
+                                      [&](const uint8_t* b, size_t n) {
+                                        produced += int64_t(n);
+                                        budget -= int64_t(n);
+                                        sum += b[0] + b[n - 1];
+                                        return budget > 0;
+                                      });
+    // Never more than the entry claims; a raw entry that succeeds is whole.
+    if (produced > std::max(e.dataSize, 0) || (ok && !e.packed() && produced != e.dataSize))
+      std::abort();
   };
   for (const auto& r : p.items) extract(p.EntryPosition(r.entry), r.entry);
   for (const auto& r : p.masks) extract(p.EntryPosition(r.entry), r.entry);
@@ -29,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   extract(p.SectionStart(Section::Background), {0, h.backgroundSize, h.backgroundPackedSize});
   extract(p.SectionStart(Section::ExitBanner), {0, h.exitBannerSize, h.exitBannerPackedSize});
   extract(p.SectionStart(Section::PreviewImage), {0, h.previewImageSize, 0});
-  std::remove(out.c_str());
+  static volatile uint32_t keep;
+  keep = sum;
   return 0;
 }

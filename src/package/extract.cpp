@@ -48,49 +48,33 @@ bool ExtractRaw(std::ifstream& in, std::ofstream& out, int64_t dataSize) {
   return true;
 }
 
-// Inflates into two alternating buffers; each full buffer is written by a
-// helper thread while the next one is inflated, so the write costs no time.
-// The destination is opened (and an old file truncated) by the helper too.
-bool ExtractPacked(std::ifstream& in, const std::string& destination, int64_t packedSize,
-                   int64_t dataSize) {
+// The inflate loop of both extractions. `refill(want, next, got)` supplies
+// the next run of at most `want` input bytes (false on a read error);
+// `flush(buf, n)` takes each filled output buffer. The two output buffers
+// alternate, so a flush may still be using one while the other is filled.
+template <typename Refill, typename Flush>
+bool InflateEntry(Refill refill, Flush flush, unsigned char* const outBufs[2], int64_t outChunk,
+                  int64_t packedSize, int64_t dataSize) {
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) return false;
-  std::ofstream out;
-  // Left uninitialised: a small entry then touches only the memory it fills.
-  std::unique_ptr<unsigned char[]> inBuf(new unsigned char[kInflateInChunk]);
-  std::unique_ptr<unsigned char[]> outBufs[2] = {
-      std::unique_ptr<unsigned char[]>(new unsigned char[kInflateOutChunk]),
-      std::unique_ptr<unsigned char[]>(new unsigned char[kInflateOutChunk])};
-  std::future<bool> pending = std::async(std::launch::async, [&out, &destination] {
-    out.open(destination, std::ios::binary | std::ios::trunc);
-    return bool(out);
-  });
-  auto flush = [&](const unsigned char* buf, size_t n) {
-    bool ok = !pending.valid() || pending.get();
-    if (ok && n > 0)
-      pending = std::async(std::launch::async, [&out, buf, n] {
-        return bool(out.write(reinterpret_cast<const char*>(buf), std::streamsize(n)));
-      });
-    return ok;
-  };
   int64_t inLeft = packedSize, produced = 0;
   bool ok = true, done = false;
   for (int which = 0; ok && !done && produced < dataSize; which ^= 1) {
-    unsigned char* buf = outBufs[which].get();
-    // Fill this buffer; the other one may still be being written.
+    unsigned char* buf = outBufs[which];
     zs.next_out = buf;
-    zs.avail_out = uInt(std::min<int64_t>(int64_t(kInflateOutChunk), dataSize - produced));
+    zs.avail_out = uInt(std::min(outChunk, dataSize - produced));
     const uInt room = zs.avail_out;
     while (zs.avail_out > 0) {
       if (zs.avail_in == 0 && inLeft > 0) {
-        const int64_t n = std::min<int64_t>(inLeft, int64_t(kInflateInChunk));
-        if (!in.read(reinterpret_cast<char*>(inBuf.get()), n)) {
+        const unsigned char* next = nullptr;
+        int64_t got = 0;
+        if (!refill(inLeft, next, got) || got <= 0) {
           ok = false;
           break;
         }
-        inLeft -= n;
-        zs.next_in = inBuf.get();
-        zs.avail_in = uInt(n);
+        inLeft -= got;
+        zs.next_in = const_cast<unsigned char*>(next);
+        zs.avail_in = uInt(got);
       }
       const int rc = inflate(&zs, Z_NO_FLUSH);
       if (rc == Z_STREAM_END || (rc == Z_BUF_ERROR && zs.avail_in == 0 && inLeft == 0)) {
@@ -106,8 +90,41 @@ bool ExtractPacked(std::ifstream& in, const std::string& destination, int64_t pa
     produced += int64_t(got);
     if (ok) ok = flush(buf, got);
   }
-  if (pending.valid()) ok = pending.get() && ok;
   inflateEnd(&zs);
+  return ok;
+}
+
+// Inflates into two alternating buffers; each full buffer is written by a
+// helper thread while the next one is inflated, so the write costs no time.
+// The destination is opened (and an old file truncated) by the helper too.
+bool ExtractPacked(std::ifstream& in, const std::string& destination, int64_t packedSize,
+                   int64_t dataSize) {
+  std::ofstream out;
+  // Left uninitialised: a small entry then touches only the memory it fills.
+  std::unique_ptr<unsigned char[]> inBuf(new unsigned char[kInflateInChunk]);
+  std::unique_ptr<unsigned char[]> outBufs[2] = {
+      std::unique_ptr<unsigned char[]>(new unsigned char[kInflateOutChunk]),
+      std::unique_ptr<unsigned char[]>(new unsigned char[kInflateOutChunk])};
+  unsigned char* const bufs[2] = {outBufs[0].get(), outBufs[1].get()};
+  std::future<bool> pending = std::async(std::launch::async, [&out, &destination] {
+    out.open(destination, std::ios::binary | std::ios::trunc);
+    return bool(out);
+  });
+  auto refill = [&](int64_t want, const unsigned char*& next, int64_t& got) {
+    got = std::min<int64_t>(want, int64_t(kInflateInChunk));
+    next = inBuf.get();
+    return bool(in.read(reinterpret_cast<char*>(inBuf.get()), got));
+  };
+  auto flush = [&](const unsigned char* buf, size_t n) {
+    bool ok = !pending.valid() || pending.get();
+    if (ok && n > 0)
+      pending = std::async(std::launch::async, [&out, buf, n] {
+        return bool(out.write(reinterpret_cast<const char*>(buf), std::streamsize(n)));
+      });
+    return ok;
+  };
+  bool ok = InflateEntry(refill, flush, bufs, int64_t(kInflateOutChunk), packedSize, dataSize);
+  if (pending.valid()) ok = pending.get() && ok;
   out.close();
   return ok && !out.fail();
 }
@@ -135,6 +152,36 @@ bool ExtractEntry(const std::string& source, const std::string& destination, boo
   }
   if (!ok) RemoveQuietly(destination);
   return ok;
+}
+
+bool ExtractEntryBytes(const uint8_t* source, size_t sourceSize, bool packed, int64_t offset,
+                       int64_t packedSize, int64_t dataSize, const ExtractSink& sink) {
+  const int64_t size = int64_t(sourceSize);
+  const int64_t span = packed ? packedSize : dataSize;
+  if (offset < 0 || packedSize < 0 || dataSize < 0 || offset > size || span > size - offset)
+    return false;
+  const uint8_t* at = source + offset;
+  if (!packed) {
+    for (int64_t left = dataSize; left > 0;) {
+      const int64_t n = std::min(left, kRawChunkSize);
+      if (!sink(at, size_t(n))) return false;
+      at += n;
+      left -= n;
+    }
+    return true;
+  }
+  // Small buffers: the sink takes each one before the next is filled.
+  constexpr int64_t kChunk = 64 * 1024;
+  std::unique_ptr<unsigned char[]> outBuf(new unsigned char[kChunk]);
+  unsigned char* const bufs[2] = {outBuf.get(), outBuf.get()};
+  auto refill = [&](int64_t want, const unsigned char*& next, int64_t& got) {
+    got = std::min<int64_t>(want, int64_t(1) << 30);
+    next = at;
+    at += got;
+    return true;
+  };
+  auto flush = [&](const unsigned char* buf, size_t n) { return n == 0 || sink(buf, n); };
+  return InflateEntry(refill, flush, bufs, kChunk, packedSize, dataSize);
 }
 
 int GetOSVersionCode() { return -1; }

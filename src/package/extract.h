@@ -2,7 +2,9 @@
 // raw or zlib-inflated, and the scratch folder itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +33,15 @@ inline constexpr int64_t kRawChunkSize = 0x80000;  // 512 KiB
 // leaves no file). Memory stays bounded whatever the sizes claim.
 bool ExtractEntry(const std::string& source, const std::string& destination, bool packed,
                   int64_t offset, int64_t packedSize, int64_t dataSize);
+
+// Takes a run of extracted bytes; false stops the extraction.
+using ExtractSink = std::function<bool(const uint8_t* data, size_t size)>;
+
+// The same extraction from a source held in memory, the bytes handed to
+// `sink` in order instead of written to a file. False on the same failures,
+// or when the sink stopped it.
+bool ExtractEntryBytes(const uint8_t* source, size_t sourceSize, bool packed, int64_t offset,
+                       int64_t packedSize, int64_t dataSize, const ExtractSink& sink);
 
 // The operating-system version code; there is no such code off Windows.
 int GetOSVersionCode();

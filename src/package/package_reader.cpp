@@ -16,14 +16,25 @@ bool PackageReader::Open(const std::string& path) {
   return true;
 }
 
+void PackageReader::OpenBytes(const uint8_t* data, size_t size) {
+  Close();
+  bytes_ = data;
+  size_ = static_cast<int64_t>(size);
+}
+
 void PackageReader::Close() {
   if (in_.is_open()) in_.close();
   in_.clear();
+  bytes_ = nullptr;
   size_ = 0;
 }
 
 bool PackageReader::ReadAt(int64_t pos, void* buf, int64_t n) {
   if (pos < 0 || n < 0 || pos > size_ || n > size_ - pos) return false;
+  if (bytes_) {
+    if (n > 0) std::memcpy(buf, bytes_ + pos, size_t(n));
+    return true;
+  }
   in_.clear();
   in_.seekg(pos);
   if (!in_) return false;
@@ -107,9 +118,9 @@ bool PackageReader::ReadMelodies(const PackageHeader& h, std::vector<MelodyRecor
                      DecodeMelodyRecord, out);
 }
 
-ReadStatus ReadPackageFile(const std::string& path, Package& out, bool withRecords) {
-  PackageReader reader;
-  if (!reader.Open(path)) return ReadStatus::CannotOpen;
+namespace {
+
+ReadStatus ReadAll(PackageReader& reader, Package& out, bool withRecords) {
   if (!reader.ReadHeader(out.header) || !reader.ReadStrings(out.header, out.strings))
     return ReadStatus::Damaged;
   if (withRecords && !(reader.ReadItems(out.header, out.items) &&
@@ -118,6 +129,20 @@ ReadStatus ReadPackageFile(const std::string& path, Package& out, bool withRecor
                        reader.ReadMelodies(out.header, out.melodies)))
     return ReadStatus::Damaged;
   return ReadStatus::Ok;
+}
+
+}  // namespace
+
+ReadStatus ReadPackageFile(const std::string& path, Package& out, bool withRecords) {
+  PackageReader reader;
+  if (!reader.Open(path)) return ReadStatus::CannotOpen;
+  return ReadAll(reader, out, withRecords);
+}
+
+ReadStatus ReadPackageBytes(const uint8_t* data, size_t size, Package& out, bool withRecords) {
+  PackageReader reader;
+  reader.OpenBytes(data, size);
+  return ReadAll(reader, out, withRecords);
 }
 
 }  // namespace saver

@@ -48,6 +48,8 @@ class PackageReader {
  public:
   // False when the file cannot be opened at all.
   bool Open(const std::string& path);
+  // Reads from bytes held by the caller, which must outlive the reading.
+  void OpenBytes(const uint8_t* data, size_t size);
   void Close();
   int64_t fileSize() const { return size_; }
 
@@ -68,6 +70,7 @@ class PackageReader {
                    std::vector<Record>& out);
 
   std::ifstream in_;
+  const uint8_t* bytes_ = nullptr;  // set when reading from memory
   int64_t size_ = 0;
 };
 
@@ -75,5 +78,7 @@ enum class ReadStatus { Ok, CannotOpen, Damaged };
 
 // Header and strings, and with withRecords also the four record arrays.
 ReadStatus ReadPackageFile(const std::string& path, Package& out, bool withRecords);
+// The same on a packaged file held in memory.
+ReadStatus ReadPackageBytes(const uint8_t* data, size_t size, Package& out, bool withRecords);
 
 }  // namespace saver

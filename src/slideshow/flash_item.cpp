@@ -15,7 +15,7 @@ constexpr size_t kRectBytes = 17;   // room for 5 + 4 x 31 bits
 
 // The first kRectBytes of the zlib stream that follows the header; fewer
 // when the stream is damaged or ends early.
-size_t InflateRectBytes(std::ifstream& in, uint8_t* out) {
+size_t InflateRectBytes(std::istream& in, uint8_t* out) {
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) return 0;
   zs.next_out = out;
@@ -47,6 +47,10 @@ uint32_t Bits(const uint8_t* b, int first, int count) {
 std::optional<SwfFrameSize> ReadSwfFrameSize(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
+  return ReadSwfFrameSize(in);
+}
+
+std::optional<SwfFrameSize> ReadSwfFrameSize(std::istream& in) {
   std::array<char, kHeaderBytes> header{};
   if (!in.read(header.data(), header.size())) return std::nullopt;
   std::array<uint8_t, kRectBytes> rect{};

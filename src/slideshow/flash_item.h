@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,8 @@ struct SwfFrameSize {
 // inflated first; any other signature is read as stored. Nothing when the
 // file is shorter than its 8-byte header and the 17 bytes of the rectangle.
 std::optional<SwfFrameSize> ReadSwfFrameSize(const std::string& path);
+// The same from a stream positioned at the movie's start.
+std::optional<SwfFrameSize> ReadSwfFrameSize(std::istream& in);
 
 // The end watch polls this often.
 inline constexpr int kFlashTimerMs = 100;

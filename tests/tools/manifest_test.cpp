@@ -189,6 +189,13 @@ TEST_F(SaverPack, ABareListOfPicturesMakesAWorkingShowAndErrorsAreClear) {
       {R"({"header": {"backgroundColor": "red"}})", "colour"},
       {R"({"header": {"logoExt": ".TOOLONG"}})", "header.logoExt"},
       {R"({"strings": {"defaultEffects": "some"}})", "defaultEffects"},
+      // Found by fuzzing: numbers far outside int64_t, and files that never end.
+      {R"({"header": {"secondsPerItem": 2.6e86}})", "header.secondsPerItem"},
+      {R"({"header": {"effectSpeed": -1e19}})", "header.effectSpeed"},
+      {R"({"header": {"backgroundColor": 1e300}})", "colour"},
+      {R"({"items": [{"file": "b.png", "maskIndex": 9.3e18}]})", "items[0].maskIndex"},
+      {R"({"items": ["/dev/zero"]})", "cannot read"},
+      {R"({"items": ["."]})", "cannot read"},
   };
   for (const auto& k : bad) {
     try {

@@ -141,7 +141,8 @@ QString FromPackageText(const std::string& s) {
 int32_t ToInt(const QJsonValue& v, const QString& where) {
   if (!v.isDouble()) Fail(where, "expected a whole number");
   const double d = v.toDouble();
-  if (d != double(int64_t(d)) || d < -2147483648.0 || d > 2147483647.0)
+  // The range first: converting a double outside int64_t's is undefined.
+  if (!(d >= -2147483648.0 && d <= 2147483647.0) || d != double(int64_t(d)))
     Fail(where, "expected a 32-bit whole number");
   return int32_t(d);
 }
@@ -150,7 +151,7 @@ int32_t ToInt(const QJsonValue& v, const QString& where) {
 uint32_t ToColour(const QJsonValue& v, const QString& where) {
   if (v.isDouble()) {
     const double d = v.toDouble();
-    if (d < 0 || d > 4294967295.0 || d != double(int64_t(d))) Fail(where, "colour out of range");
+    if (!(d >= 0 && d <= 4294967295.0) || d != double(int64_t(d))) Fail(where, "colour out of range");
     return uint32_t(d);
   }
   const QString s = v.toString();
@@ -249,8 +250,11 @@ class ManifestReader {
   Bytes File(const QJsonValue& v, const QString& where) {
     if (!v.isString() || v.toString().isEmpty()) Fail(where, "expected a file name");
     const QString path = QDir(base_).filePath(v.toString());
+    // Only regular files: a device or a pipe could be endless.
+    const QFileInfo info(path);
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) Fail(where, "cannot read " + path);
+    if (!info.isFile() || !f.open(QIODevice::ReadOnly)) Fail(where, "cannot read " + path);
+    if (info.size() > 0x7FFFFFFF) Fail(where, "larger than 2 GiB: " + path);
     const QByteArray b = f.readAll();
     return Bytes(b.begin(), b.end());
   }
