@@ -7,10 +7,11 @@ BUILD_BENCH ?= build-bench
 BUILD_RELEASE ?= build-release
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
-FUZZ_SECONDS ?= 60
-METAFILE_FUZZ_SECONDS ?= 25
+FUZZ_SECONDS ?= 15
+FUZZ_LONG_SECONDS ?= 600
+BUILD_TSAN ?= build-tsan
 
-.PHONY: all build deps test unit-test asan-test fuzz bench demo release install package clean
+.PHONY: all build deps test unit-test asan-test tsan-test fuzz fuzz-build fuzz-long bench demo release install package clean
 
 all: build
 
@@ -33,21 +34,34 @@ asan-test:
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  $(BUILD_ASAN)/tests/unit_tests --gtest_brief=1
 
-fuzz: build
+# Every fuzz target: its kept corpus (fuzz/corpus/<target>, regression
+# inputs and found crashes) and the seeds our own writers make are replayed,
+# then it runs FUZZ_SECONDS; new inputs go to $(BUILD_FUZZ)/corpus only.
+# The threads' shared state under ThreadSanitizer: the transition thread,
+# the frame log, the media players' callbacks and the whole windows.
+TSAN_FILTER ?= EffectDispatch.*:FoldSteps.*:FrameCount.*:TransitionRunner.*:TransitionShutdown.*:TransitionSkip.*:FrameLogTest.*:SystemPlayer*:SoundWindow.*:Window.*:FlashWindow.*:RunAndWait.*
+tsan-test:
+	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DSAVER_TSAN=ON
+	cmake --build $(BUILD_TSAN) -j $(JOBS) --target unit_tests
+	QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
+	  $(BUILD_TSAN)/tests/unit_tests --gtest_brief=1 --gtest_filter='$(TSAN_FILTER)'
+
+fuzz-build:
 	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DSAVER_FUZZ=ON -DSAVER_TESTS=OFF
-	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target package_fuzzer wmf_fuzzer emf_fuzzer metafile_seeds
-	fuzz/make-seeds.sh $(BUILD)/saver-pack $(BUILD_FUZZ)/seeds
-	mkdir -p $(BUILD_FUZZ)/corpus
-	$(BUILD_FUZZ)/fuzz/package_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
-	  -print_final_stats=1 $(BUILD_FUZZ)/corpus $(BUILD_FUZZ)/seeds
-	mkdir -p $(BUILD_FUZZ)/seeds-wmf $(BUILD_FUZZ)/seeds-emf $(BUILD_FUZZ)/corpus-wmf $(BUILD_FUZZ)/corpus-emf
-	$(BUILD_FUZZ)/fuzz/metafile_seeds $(BUILD_FUZZ)/seeds-wmf $(BUILD_FUZZ)/seeds-emf
-	for k in wmf emf; do \
-	  $(BUILD_FUZZ)/fuzz/$${k}_fuzzer -max_total_time=$(METAFILE_FUZZ_SECONDS) -max_len=16384 \
-	    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-	    $(BUILD_FUZZ)/corpus-$$k $(BUILD_FUZZ)/seeds-$$k || exit 1; \
-	done
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
+	rm -rf $(BUILD_FUZZ)/seeds
+	$(BUILD_FUZZ)/fuzz/fuzz_seeds $(BUILD_FUZZ)/seeds
+	mkdir -p $(BUILD_FUZZ)/seeds/wmf_fuzzer $(BUILD_FUZZ)/seeds/emf_fuzzer
+	$(BUILD_FUZZ)/fuzz/metafile_seeds $(BUILD_FUZZ)/seeds/wmf_fuzzer $(BUILD_FUZZ)/seeds/emf_fuzzer
+
+fuzz: fuzz-build
+	fuzz/run-fuzzers.sh $(BUILD_FUZZ) $(FUZZ_SECONDS) $(JOBS)
+
+# The long run: FUZZ_LONG_SECONDS per target, one target per core.
+fuzz-long: fuzz-build
+	fuzz/run-fuzzers.sh $(BUILD_FUZZ) $(FUZZ_LONG_SECONDS) $(JOBS)
 
 demo: deps build
 	scripts/demo.sh $(BUILD)
@@ -86,4 +100,4 @@ package: release
 	@ls $(BUILD_RELEASE)/*.deb
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_BENCH) $(BUILD_RELEASE)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_BENCH) $(BUILD_RELEASE) $(BUILD_TSAN)

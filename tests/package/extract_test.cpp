@@ -22,7 +22,20 @@ struct Source {
   std::string path;
   int64_t offset;
   int64_t size;
+  Bytes bytes;  // the whole file
 };
+
+// The in-memory extraction of the same entry: its result and what the sink got.
+std::pair<bool, Bytes> ExtractFromMemory(const Source& src, bool packed, int64_t offset,
+                                         int64_t packedSize, int64_t dataSize) {
+  Bytes got;
+  const bool ok = ExtractEntryBytes(src.bytes.data(), src.bytes.size(), packed, offset, packedSize,
+                                    dataSize, [&](const uint8_t* b, size_t n) {
+                                      got.insert(got.end(), b, b + n);
+                                      return true;
+                                    });
+  return {ok, got};
+}
 
 Source WriteSource(const TempDir& dir, const Bytes& entry) {
   Bytes all = RandomBytes(777, 99);
@@ -32,7 +45,7 @@ Source WriteSource(const TempDir& dir, const Bytes& entry) {
   all.insert(all.end(), tail.begin(), tail.end());
   const std::string path = dir.File("source.bin");
   WriteFileBytes(path, all);
-  return {path, offset, int64_t(entry.size())};
+  return {path, offset, int64_t(entry.size()), all};
 }
 
 TEST(ExtractEntry, RawCopiesAcrossSeveralChunks) {
@@ -42,6 +55,16 @@ TEST(ExtractEntry, RawCopiesAcrossSeveralChunks) {
   const std::string out = dir.File("SSIMG.JPG");
   ASSERT_TRUE(ExtractEntry(src.path, out, false, src.offset, 0, int64_t(data.size())));
   EXPECT_EQ(ReadFileBytes(out), data);
+  EXPECT_EQ(ExtractFromMemory(src, false, src.offset, 0, int64_t(data.size())),
+            std::make_pair(true, data));
+  // A sink that refuses stops the extraction.
+  int calls = 0;
+  EXPECT_FALSE(ExtractEntryBytes(src.bytes.data(), src.bytes.size(), false, src.offset, 0,
+                                 int64_t(data.size()), [&](const uint8_t*, size_t) {
+                                   ++calls;
+                                   return false;
+                                 }));
+  EXPECT_EQ(calls, 1);
 }
 
 TEST(ExtractEntry, PackedCases) {
@@ -79,6 +102,10 @@ TEST(ExtractEntry, PackedCases) {
     } else {
       EXPECT_EQ(got, Bytes(data.begin(), data.begin() + ptrdiff_t(k.expectedBytes))) << k.name;
     }
+    // From memory: the same result and the same bytes.
+    EXPECT_EQ(ExtractFromMemory(src, true, src.offset, k.packedSize, k.dataSize),
+              std::make_pair(k.ok, got))
+        << k.name;
   }
 }
 
@@ -111,6 +138,9 @@ TEST(ExtractEntry, FailuresLeaveNoFile) {
                               dataSize))
         << k.name;
     EXPECT_FALSE(fs::exists(out)) << k.name;
+    EXPECT_FALSE(ExtractFromMemory(src, k.packed, src.offset + k.offsetDelta, packedSize, dataSize)
+                     .first)
+        << k.name;
   }
   TempDir dir;
   EXPECT_FALSE(ExtractEntry(dir.File("missing"), dir.File("out"), false, 0, 0, 1));

@@ -305,11 +305,21 @@ TEST(PackageReader, DamagedPackagesFail) {
     WriteFileBytes(file, b);
     Package p;
     EXPECT_EQ(ReadPackageFile(file, p, true), ReadStatus::Damaged) << k.name;
+    Package m;
+    EXPECT_EQ(ReadPackageBytes(b.data(), b.size(), m, true), ReadStatus::Damaged) << k.name;
   }
-  // The unspoilt package reads, so each failure above is the spoiling's.
+  // The unspoilt package reads, so each failure above is the spoiling's; from
+  // memory it reads the same.
   WriteFileBytes(dir.File("good.scr"), good);
-  Package p;
+  Package p, m;
   EXPECT_EQ(ReadPackageFile(dir.File("good.scr"), p, true), ReadStatus::Ok);
+  ASSERT_EQ(ReadPackageBytes(good.data(), good.size(), m, true), ReadStatus::Ok);
+  EXPECT_EQ(m.header, p.header);
+  EXPECT_EQ(m.strings.all, p.strings.all);
+  EXPECT_EQ(m.items, p.items);
+  EXPECT_EQ(m.masks, p.masks);
+  EXPECT_EQ(m.sounds, p.sounds);
+  EXPECT_EQ(m.melodies, p.melodies);
   EXPECT_EQ(ReadPackageFile(dir.File("missing.scr"), p, true), ReadStatus::CannotOpen);
 }
 

@@ -1,6 +1,8 @@
 // The movie's frame size from its header, stored and compressed.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "package/package_writer.h"
 #include "slideshow/flash_item.h"
 #include "support/swf_writer.h"
@@ -32,6 +34,8 @@ TEST(ReadSwfFrameSize, ReadsTheFrameRectangleOfStoredAndCompressedMovies) {
     const std::string path = dir.File("movie.swf");
     WriteFileBytes(path, c.file);
     EXPECT_EQ(ReadSwfFrameSize(path), c.expected) << c.name;
+    std::istringstream in(std::string(c.file.begin(), c.file.end()));
+    EXPECT_EQ(ReadSwfFrameSize(in), c.expected) << c.name << " (from a stream)";
   }
   EXPECT_EQ(ReadSwfFrameSize(dir.File("missing.swf")), std::nullopt);
 }
