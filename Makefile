@@ -34,9 +34,6 @@ asan-test:
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  $(BUILD_ASAN)/tests/unit_tests --gtest_brief=1
 
-# Every fuzz target: its kept corpus (fuzz/corpus/<target>, regression
-# inputs and found crashes) and the seeds our own writers make are replayed,
-# then it runs FUZZ_SECONDS; new inputs go to $(BUILD_FUZZ)/corpus only.
 # The threads' shared state under ThreadSanitizer: the transition thread,
 # the frame log, the media players' callbacks and the whole windows.
 TSAN_FILTER ?= EffectDispatch.*:FoldSteps.*:FrameCount.*:TransitionRunner.*:TransitionShutdown.*:TransitionSkip.*:FrameLogTest.*:SystemPlayer*:SoundWindow.*:Window.*:FlashWindow.*:RunAndWait.*
@@ -47,6 +44,9 @@ tsan-test:
 	QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
 	  $(BUILD_TSAN)/tests/unit_tests --gtest_brief=1 --gtest_filter='$(TSAN_FILTER)'
 
+# Every fuzz target: its kept corpus (fuzz/corpus/<target>, regression
+# inputs and found crashes) and the seeds our own writers make are replayed,
+# then it runs FUZZ_SECONDS; new inputs go to $(BUILD_FUZZ)/corpus only.
 fuzz-build:
 	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DSAVER_FUZZ=ON -DSAVER_TESTS=OFF
