@@ -35,7 +35,10 @@ asan-test:
 	  $(BUILD_ASAN)/tests/unit_tests --gtest_brief=1
 
 # The threads' shared state under ThreadSanitizer: the transition thread,
-# the frame log, the media players' callbacks and the whole windows.
+# the frame log, the media players' callbacks and the whole windows. Not part
+# of `make test`: with the system Qt (not built with the sanitizer) the
+# hand-over through Qt's blocking queued calls is invisible to it, and the
+# window tests stop in the sanitizer's own runtime (clang 14).
 TSAN_FILTER ?= EffectDispatch.*:FoldSteps.*:FrameCount.*:TransitionRunner.*:TransitionShutdown.*:TransitionSkip.*:FrameLogTest.*:SystemPlayer*:SoundWindow.*:Window.*:FlashWindow.*:RunAndWait.*
 tsan-test:
 	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
