@@ -196,6 +196,9 @@ TEST_F(SaverPack, ABareListOfPicturesMakesAWorkingShowAndErrorsAreClear) {
       {R"({"items": [{"file": "b.png", "maskIndex": 9.3e18}]})", "items[0].maskIndex"},
       {R"({"items": ["/dev/zero"]})", "cannot read"},
       {R"({"items": ["."]})", "cannot read"},
+      // A fixed record field ends at its first NUL: such text would not come back.
+      {R"({"items": [{"file": "b.png", "extension": "\u0000\u0000E"}]})", "items[0].extension"},
+      {R"({"header": {"logoExt": ".P\u0000G"}})", "header.logoExt"},
   };
   for (const auto& k : bad) {
     try {

@@ -214,6 +214,8 @@ void ReadFields(const QJsonObject& o, const Field<T>* begin, const Field<T>* end
         std::string s = ToPackageText(v.toString());
         const size_t max = f->kind == Kind::Chars5 ? 5 : kShortStringMax;
         if (s.size() > max) Fail(at, QString("longer than %1 characters").arg(max));
+        // A fixed field ends at its first NUL: the rest would be lost.
+        if (s.find('\0') != std::string::npos) Fail(at, "holds a NUL character");
         target.*std::get<std::string T::*>(f->member) = s;
         break;
       }
@@ -288,11 +290,22 @@ class ManifestReader {
   QString base_;
 };
 
+// A record's fixed text field ends at its first NUL: the rest would be lost.
+std::string FixedTextField(const QJsonObject& o, const char* name, size_t max,
+                           const QString& where);
+
 std::string TextField(const QJsonObject& o, const char* name, size_t max, const QString& where) {
   const QJsonValue v = o.value(name);
   if (!v.isString()) Fail(where + "." + name, "expected text");
   std::string s = ToPackageText(v.toString());
   if (s.size() > max) Fail(where + "." + name, QString("longer than %1 characters").arg(max));
+  return s;
+}
+
+std::string FixedTextField(const QJsonObject& o, const char* name, size_t max,
+                           const QString& where) {
+  std::string s = TextField(o, name, max, where);
+  if (s.find('\0') != std::string::npos) Fail(where + "." + name, "holds a NUL character");
   return s;
 }
 
@@ -388,7 +401,7 @@ PackageContent ParseManifest(const std::string& json, const std::string& baseDir
     PackageContent::Sound sound;
     sound.data = files.Entry(sounds[i], where, fields);
     sound.record.extension = fields.contains("extension")
-                                 ? TextField(fields, "extension", 7, where)
+                                 ? FixedTextField(fields, "extension", 7, where)
                                  : ManifestReader::ExtensionOf(fields, 7);
     c.sounds.push_back(std::move(sound));
   }
@@ -399,7 +412,7 @@ PackageContent ParseManifest(const std::string& json, const std::string& baseDir
     PackageContent::Melody melody;
     melody.data = files.Entry(melodies[i], where, fields);
     melody.record.extension = fields.contains("extension")
-                                  ? TextField(fields, "extension", 5, where)
+                                  ? FixedTextField(fields, "extension", 5, where)
                                   : ManifestReader::ExtensionOf(fields, 5);
     c.melodies.push_back(std::move(melody));
   }
