@@ -330,13 +330,24 @@ std::vector<TImage32*> TSSWindow::MonitorImages() const {
   return out;
 }
 
-QImage TSSWindow::BackgroundWithLogo(QSize size) {
+const QImage& TSSWindow::DisplayBackground(int display) const {
+  return display <= 0 || size_t(display) > extraMonitors_.size()
+             ? BackgroundBitmap
+             : extraMonitors_[size_t(display - 1)].background;
+}
+
+QImage TSSWindow::PaintedBackground(QSize size) {
   QImage bg = NewImage(size, QImage::Format_RGB32);
   const PackageHeader& h = package.header;
   PaintBackgroundBitmap(bg, h, h.useDesktopBackground ? platform_.desktop->GrabScreen() : QImage(),
                         BackgroundPicture);
-  loader.overlays.DrawLogo(bg);
   return bg;
+}
+
+QImage TSSWindow::WithLogo(const QImage& background) const {
+  QImage shown = background.copy();
+  loader.overlays.DrawLogo(shown);
+  return shown;
 }
 
 void TSSWindow::SyncMonitorWindows() {
@@ -375,14 +386,8 @@ void TSSWindow::SyncMonitorWindows() {
     m.window->setGeometry(area);
     m.image->setGeometry(0, 0, area.width(), area.height());
     m.image->SetBitmapSize(area.size(), ColorFromRef(package.header.backgroundColor));
-    m.background = NewImage(area.size(), QImage::Format_RGB32);
-    PaintBackgroundBitmap(m.background, package.header,
-                          package.header.useDesktopBackground ? platform_.desktop->GrabScreen()
-                                                              : QImage(),
-                          BackgroundPicture);
-    QImage shown = m.background.copy();
-    loader.overlays.DrawLogo(shown);
-    m.image->DrawToBitmap(shown);
+    m.background = PaintedBackground(area.size());
+    m.image->DrawToBitmap(WithLogo(m.background));
     m.image->Repaint();
     m.window->show();
   }
@@ -411,14 +416,8 @@ void TSSWindow::ShowMainOn(QRect area) {
   Image32->setGeometry(0, 0, area.width(), area.height());
   Image32->SetBitmapSize(area.size(), palette().color(QPalette::Window));
   if (BackgroundBitmap.isNull()) return;
-  BackgroundBitmap = NewImage(area.size(), QImage::Format_RGB32);
-  const PackageHeader& h = package.header;
-  PaintBackgroundBitmap(BackgroundBitmap, h,
-                        h.useDesktopBackground ? platform_.desktop->GrabScreen() : QImage(),
-                        BackgroundPicture);
-  QImage shown = BackgroundBitmap.copy();
-  loader.overlays.DrawLogo(shown);
-  Image32->DrawToBitmap(shown);
+  BackgroundBitmap = PaintedBackground(area.size());
+  Image32->DrawToBitmap(WithLogo(BackgroundBitmap));
   Image32->Repaint();
 }
 
@@ -468,13 +467,10 @@ bool TSSWindow::ReadData(bool settingsOnly) {
     ok = reader.ReadItems(h, package.items) && reader.ReadMasks(h, package.masks) &&
          reader.ReadSounds(h, package.sounds);
     if (ok) {
-      BackgroundBitmap = NewImage(Image32->bitmap().size(), QImage::Format_RGB32);
       // A background picture that cannot be read fails the whole reading.
       BackgroundPicture = LoadBackgroundPicture(programFile_.toStdString(), package);
       ok = h.backgroundPackedSize <= 0 || !BackgroundPicture.isNull();
-      PaintBackgroundBitmap(BackgroundBitmap, h,
-                            h.useDesktopBackground ? platform_.desktop->GrabScreen() : QImage(),
-                            BackgroundPicture);
+      BackgroundBitmap = PaintedBackground(Image32->bitmap().size());
     }
     if (ok) {
       loader.overlays.LoadLogo(package, programFile_.toStdString());
@@ -522,8 +518,7 @@ LoadContext TSSWindow::MakeLoadContext() {
   ctx.itemDisplays = ItemDisplays();
   ctx.display = NextItemDisplay(loader.ItemDisplay, ctx.itemDisplays);
   ctx.frameSize = DisplayImage(ctx.display)->bitmap().size();
-  ctx.background =
-      ctx.display == 0 ? &BackgroundBitmap : &extraMonitors_[size_t(ctx.display - 1)].background;
+  ctx.background = &DisplayBackground(ctx.display);
   ctx.grabDesktop = [this] { return platform_.desktop->GrabScreen(); };
   ctx.random = [this](int32_t n) { return RandomBelowN(n); };
   return ctx;
@@ -545,10 +540,8 @@ void TSSWindow::LoadImage(int index, bool desktopOpening) {
   if (!r.videoFile.empty()) ShowVideoItem(index, r);
   if (index < 0 && !flags.PreviewMode) {
     // No items: the background and the logo stay up, on every monitor.
-    QImage frame = BackgroundBitmap.copy();
-    if (!frame.isNull()) {
-      loader.overlays.DrawLogo(frame);
-      ShowMovieFrame(frame);
+    if (!BackgroundBitmap.isNull()) {
+      ShowMovieFrame(WithLogo(BackgroundBitmap));
       for (int d = 1; d < ItemDisplays(); ++d) DisplayImage(d)->Repaint();
     }
   }
@@ -568,10 +561,7 @@ void TSSWindow::LoadImage(int index, bool desktopOpening) {
       if (image == target) continue;
       QImage frame = image->bitmap().size() == r.frame.size()
                          ? r.frame
-                         : loader.ComposeFor(image->bitmap().size(),
-                                             d == 0 ? BackgroundBitmap
-                                                    : extraMonitors_[size_t(d - 1)].background,
-                                             ctx);
+                         : loader.ComposeFor(image->bitmap().size(), DisplayBackground(d), ctx);
       if (frame.isNull()) continue;
       image->DrawToBitmap(frame);
       image->Repaint();
@@ -595,9 +585,9 @@ void TSSWindow::ShowMovieFrame(const QImage& frame) {
   // Movies play on the main monitor; the others get background and logo.
   for (int d = 1; d < ItemDisplays(); ++d) {
     TImage32* image = DisplayImage(d);
-    image->DrawToBitmap(image->bitmap().size() == frame.size()
-                            ? frame
-                            : BackgroundWithLogo(image->bitmap().size()));
+    // Its own background, kept at its size and repainted with every item.
+    image->DrawToBitmap(image->bitmap().size() == frame.size() ? frame
+                                                               : WithLogo(DisplayBackground(d)));
   }
   Image32->DrawToBitmap(frame);
   Image32->Repaint();

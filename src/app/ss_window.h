@@ -148,7 +148,11 @@ class TSSWindow : public QWidget {
   // until a picture reaches it.
   void SyncMonitorWindows();
   void ShowMainOn(QRect area);
-  QImage BackgroundWithLogo(QSize size);
+  // The background at a display's size, with the show's current colours,
+  // gradient and picture; and a copy of one with the logo on it.
+  QImage PaintedBackground(QSize size);
+  QImage WithLogo(const QImage& background) const;
+  const QImage& DisplayBackground(int display) const;
   int ItemDisplays() const;
   TImage32* DisplayImage(int display) const;
   bool DeactivateScrSaver(QEvent* event);
