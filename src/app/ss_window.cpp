@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMouseEvent>
@@ -173,8 +172,7 @@ void TSSWindow::FormCreate() {
     FormCreateHack(choice);
     return;
   }
-  const QString ext = "." + QFileInfo(programFile_).suffix().toUpper();
-  if (ext == ".EXE") {
+  if (choice.mode == RunMode::Presentation) {
     ScreenSaver->RunMainSaver();
     flags.ExeMode = true;
     SetCursorVisible(false);
