@@ -37,7 +37,7 @@ InputDecision DecideInput(const InputMessage& m) {
     if (moved && !m.flags.exitOnMouseMove) d.showCursor = true;
     d.exit = moved && m.flags.exitOnMouseMove;
   } else {
-    if (m.exeMode && m.event == InputEvent::LeftButtonDown && !m.presPanel.Contains(m.cursor))
+    if (m.exeMode && m.event == InputEvent::LeftButtonDown && !Contains(m.presPanel, m.cursor))
       d.nextItem = true;
     d.exit = (IsKeyboard(m.event) && m.flags.exitOnKeyboard) ||
              (IsButtonOrFocus(m.event) && m.flags.exitOnMouseButton) ||

@@ -4,6 +4,8 @@
 // out the answer; keeping the decision pure lets it be tested without a window.
 #pragma once
 
+#include "base/geometry.h"
+
 namespace saver {
 
 enum class InputEvent {
@@ -29,20 +31,6 @@ inline constexpr int kMouseMoveThreshold = 5;
 // How long the presentation panel stays up after a counted move.
 inline constexpr int kPresPanelHideMs = 5000;
 
-struct InputPoint {
-  int x = 0;
-  int y = 0;
-};
-
-// Left and top included, right and bottom excluded.
-struct InputRect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-  bool Contains(InputPoint p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
-};
-
 struct ExitFlags {
   bool exitOnMouseMove = false;
   bool exitOnMouseButton = false;
@@ -54,9 +42,9 @@ struct ExitFlags {
 struct InputMessage {
   InputEvent event = InputEvent::Other;
   int key = 0;              // virtual key code of key messages
-  InputPoint cursor;        // cursor position now
-  InputPoint startPoint;    // where the cursor was when the show started (or last counted move)
-  InputRect presPanel;      // bounds of the presentation panel, same coordinates as cursor
+  IntPoint cursor;        // cursor position now
+  IntPoint startPoint;    // where the cursor was when the show started (or last counted move)
+  IntRect presPanel;      // bounds of the presentation panel, same coordinates as cursor
   bool inputSuspended = false;
   bool exeMode = false;
   ExitFlags flags;

@@ -12,6 +12,7 @@
 
 #include "app/flash_install.h"
 #include "app/input_decision.h"
+#include "base/text.h"
 #include "package/extract.h"
 #include "package/translation.h"
 #include "platform/image_memory.h"
@@ -30,7 +31,6 @@ Q_LOGGING_CATEGORY(lcTrace, "saver.trace", QtWarningMsg)
 namespace saver {
 namespace {
 
-QString FromPackage(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
 void Trace(const char* text) { qCDebug(lcTrace) << text; }
 
@@ -452,8 +452,8 @@ bool TSSWindow::ReadData(bool settingsOnly) {
                             useCustomPlaylist);
   }
   if (ok) {
-    QApplication::setApplicationName(FromPackage(package.strings.title()));
-    setWindowTitle(FromPackage(package.strings.title()));
+    QApplication::setApplicationName(FromLatin1(package.strings.title()));
+    setWindowTitle(FromLatin1(package.strings.title()));
   }
   if (ok && !settingsOnly) {
     const uint32_t windowColour =
@@ -490,7 +490,7 @@ bool TSSWindow::ReadData(bool settingsOnly) {
   }
   if (ok) return true;
   if (!flags.HackMode) SetCursorVisible(true);
-  ReportFailure(QString::fromLatin1(kReadDataFailureText.data(), qsizetype(kReadDataFailureText.size())),
+  ReportFailure(FromLatin1(kReadDataFailureText),
                 MessageBoxes::Icon::Error);
   return false;
 }
@@ -711,7 +711,7 @@ void TSSWindow::DisplayExitBanner() {
   const auto monitors = platform_.desktop->Monitors();
   const QSize screen = monitors.empty() ? QSize(640, 480) : monitors.front().size();
   banner.move(ExitBannerPosition(screen, picture.size()));
-  const QString url = FromPackage(package.strings.exitBannerUrl());
+  const QString url = FromLatin1(package.strings.exitBannerUrl());
   if (!url.isEmpty()) banner.imgBanner->setCursor(Qt::PointingHandCursor);
   banner.imgBanner->OnClick = [this, &banner, url] {
     if (!url.isEmpty()) platform_.desktop->OpenAddress(url);
@@ -907,7 +907,7 @@ void TSSWindow::FormClose() {
   if (!flags.PreviewMode) {
     Sound.DeleteMelodyFile();
     if (flags.FullScreenMode && !flags.HackMode && !endingBySignal_)
-      OpenExitAddress(*platform_.desktop, FromPackage(package.strings.exitUrl()),
+      OpenExitAddress(*platform_.desktop, FromLatin1(package.strings.exitUrl()),
                       GetOSVersionCode());
     if (!flags.FullScreenMode && !terminated_ && !endingBySignal_) {
       // The configuration panel was open: its values are stored.

@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/random.h"
 #include "package/package_format.h"
 
 namespace saver {
-
-// Uniform integer in [0, n) for n > 0.
-using RandomBelow = std::function<int32_t(int32_t n)>;
 
 // melodyCount is the header's count, updated to the active list's length.
 // With useCustomPlaylist, customPlaylist is the list read from the settings.

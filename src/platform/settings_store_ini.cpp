@@ -5,17 +5,16 @@
 
 #include <cstdlib>
 
+#include "base/text.h"
 #include "platform/settings_store.h"
 
 namespace saver {
 namespace {
 
-QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
-
 class IniKey : public SettingsKey {
  public:
   IniKey(const QString& file, const std::string& group)
-      : settings_(file, QSettings::IniFormat), group_(Latin1(group)) {}
+      : settings_(file, QSettings::IniFormat), group_(FromLatin1(group)) {}
 
   bool ValueExists(const std::string& name) const override {
     return const_cast<QSettings&>(settings_).contains(Path(name));
@@ -49,7 +48,7 @@ class IniKey : public SettingsKey {
   }
 
   bool WriteString(const std::string& name, const std::string& value) override {
-    settings_.setValue(Path(name), Latin1(value));
+    settings_.setValue(Path(name), FromLatin1(value));
     return settings_.isWritable();
   }
 
@@ -62,7 +61,7 @@ class IniKey : public SettingsKey {
 
  private:
   QString Path(const std::string& name) const {
-    return group_.isEmpty() ? Latin1(name) : group_ + '/' + Latin1(name);
+    return group_.isEmpty() ? FromLatin1(name) : group_ + '/' + FromLatin1(name);
   }
 
   QSettings settings_;
@@ -81,7 +80,7 @@ class IniStore : public SettingsStore {
       auto key = std::make_unique<IniKey>(file, subkey);
       if (!subkey.empty()) {
         QSettings probe(file, QSettings::IniFormat);
-        if (!probe.childGroups().contains(Latin1(subkey))) return nullptr;
+        if (!probe.childGroups().contains(FromLatin1(subkey))) return nullptr;
       }
       return key;
     }

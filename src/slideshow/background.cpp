@@ -209,7 +209,7 @@ void PlaceBackgroundPicture(QImage& canvas, int32_t width, int32_t height, int32
   // The canvas is a 32-bit bitmap already: the scaled drawing needs no work copy.
   if (place.scaledInto) {
     const IntRect& r = *place.scaledInto;
-    DrawPictureInRect(picture, canvas, QRect(r.left, r.top, r.width(), r.height()), true,
+    DrawPictureInRect(picture, canvas, ToQRect(r), true,
                       nullptr);
   }
 }

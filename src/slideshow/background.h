@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "package/melody_list.h"  // RandomBelow
+#include "base/random.h"
 #include "package/package_reader.h"
 #include "slideshow/placement.h"
 

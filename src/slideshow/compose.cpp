@@ -5,17 +5,13 @@
 
 #include <algorithm>
 #include <functional>
-#include <future>
 #include <vector>
 
+#include "base/pixel_math.h"
+#include "base/row_split.h"
 #include "platform/image_memory.h"
 
 namespace saver {
-
-QColor ColorFromRef(uint32_t ref) {
-  if ((ref >> 24) == 0x80) return Qt::black;
-  return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
-}
 
 namespace {
 
@@ -24,27 +20,15 @@ namespace {
 // same (translated) target rectangle gives the pixels a whole draw would.
 void ForEachBand(QImage& target, int top, int bottom,
                  const std::function<void(QImage& band, int y0)>& work) {
-  const int rows = bottom - top;
-  const int count = std::clamp(QThread::idealThreadCount(), 1, 8);
-  if (rows <= 0) return;
+  if (bottom <= top) return;
   // Detached here, once: scanLine() on a shared image detaches, and several
   // threads doing that at once would each write into a different copy.
   uchar* const bits = target.bits();
   const qsizetype stride = target.bytesPerLine();
-  auto run = [&](int y0, int y1) {
+  SplitRows(top, bottom, target.width(), 0, [&](int32_t y0, int32_t y1) {
     QImage band(bits + y0 * stride, target.width(), y1 - y0, stride, target.format());
     work(band, y0);
-  };
-  if (count == 1 || rows < 64) {
-    run(top, bottom);
-    return;
-  }
-  std::vector<std::future<void>> others;
-  const int step = (rows + count - 1) / count;
-  for (int y0 = top + step; y0 < bottom; y0 += step)
-    others.push_back(std::async(std::launch::async, run, y0, std::min(bottom, y0 + step)));
-  run(top, std::min(bottom, top + step));
-  for (auto& f : others) f.get();
+  });
 }
 
 // Work layers kept from one picture to the next: fresh full-screen memory
@@ -102,13 +86,7 @@ void DrawPictureInRect(const QImage& picture, QImage& frame, const QRect& rect, 
           if (a == 255) {
             f[x] = l[x];
           } else if (a != 0) {
-            // Two channels at a time, divided by 255 with rounding.
-            const uint c = l[x], d = f[x], b = 255 - a;
-            uint rb = (c & 0xFF00FF) * a + (d & 0xFF00FF) * b + 0x800080;
-            rb = ((rb + ((rb >> 8) & 0xFF00FF)) >> 8) & 0xFF00FF;
-            uint g = ((c >> 8) & 0xFF) * a + ((d >> 8) & 0xFF) * b + 0x80;
-            g = ((g + (g >> 8)) >> 8) & 0xFF;
-            f[x] = 0xFF000000 | rb | (g << 8);
+            f[x] = BlendOpaque(l[x], f[x], a);
           }
         }
       }

@@ -7,11 +7,9 @@
 
 #include <cstdint>
 
-namespace saver {
+#include "base/colour.h"
 
-// A 0x00BBGGRR colour value; system-colour codes (high byte 0x80) map to
-// black, the window colour of a full-screen show.
-QColor ColorFromRef(uint32_t ref);
+namespace saver {
 
 // Draws the picture scaled (bilinear) into rect of the frame, cut by the
 // mask's blue channel when a mask is given. makeOpaque drops the picture's

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "package/melody_list.h"  // RandomBelow
+#include "base/random.h"
 #include "platform/flash_host.h"
 #include "platform/timer.h"
 #include "slideshow/placement.h"

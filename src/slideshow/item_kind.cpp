@@ -2,13 +2,6 @@
 
 namespace saver {
 
-std::string UpperCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return out;
-}
-
 bool IsFlashItem(std::string_view extension) {
   const std::string e = UpperCase(extension);
   return e == ".SWF" || e == ".FLA";

@@ -4,11 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
+
 namespace saver {
 
 enum class ItemKind { Picture, AnimatedGif, Flash, Video };
 
-std::string UpperCase(std::string_view s);
 // ".SWF" and ".FLA".
 bool IsFlashItem(std::string_view extension);
 // ".ASF", ".WMV", ".AVI", ".MPEG", ".MPG" video; ".GIF"; Flash; else a still picture.

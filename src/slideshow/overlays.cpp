@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/text.h"
 #include "package/extract.h"
 #include "slideshow/compose.h"
 #include "slideshow/picture_decode.h"
@@ -172,7 +173,7 @@ void DrawItemCaption(int32_t index, QImage& bitmap, const Package& package) {
   TextBlockStyle s;
   s.color = item.captionColor;
   s.backColor = item.captionBackColor;
-  s.fontName = QString::fromLatin1(item.captionFontName.data(), qsizetype(item.captionFontName.size()));
+  s.fontName = FromLatin1(item.captionFontName);
   s.size = item.captionFontSize;
   s.style = item.captionFontStyle;
   s.marginX = item.captionMarginX;
@@ -182,7 +183,7 @@ void DrawItemCaption(int32_t index, QImage& bitmap, const Package& package) {
   s.smooth = item.captionSmooth != 0;
   s.shadow = item.captionShadow != 0;
   DrawTextBlock(bitmap,
-                QString::fromLatin1(item.captionText.data(), qsizetype(item.captionText.size())), s);
+                FromLatin1(item.captionText), s);
 }
 
 void Overlays::LoadLogo(const Package& package, const std::string& programFile) {

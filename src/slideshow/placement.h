@@ -7,22 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "package/melody_list.h"  // RandomBelow
+#include "base/geometry.h"
+#include "base/random.h"
 
 namespace saver {
-
-// Right and bottom are exclusive.
-struct IntRect {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-
-  int32_t width() const { return right - left; }
-  int32_t height() const { return bottom - top; }
-  bool empty() const { return left >= right || top >= bottom; }
-  bool operator==(const IntRect&) const = default;
-};
 
 // Control bounds: position and size.
 struct PanelBounds {
@@ -31,12 +19,6 @@ struct PanelBounds {
   int32_t width = 0;
   int32_t height = 0;
   bool operator==(const PanelBounds&) const = default;
-};
-
-struct IntPoint {
-  int32_t x = 0;
-  int32_t y = 0;
-  bool operator==(const IntPoint&) const = default;
 };
 
 // Size-and-position modes (the Stretch setting, or an item's own sizeMode).

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "package/melody_list.h"  // RandomBelow
+#include "base/random.h"
 #include "package/package_format.h"
 
 namespace saver {

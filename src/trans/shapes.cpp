@@ -10,18 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/pixel_math.h"
+
 namespace saver {
 namespace {
-
-int32_t Ceil(double v) { return int32_t(std::ceil(v)); }
-
-IntRect Clip(IntRect r, int32_t w, int32_t h) {
-  r.left = std::max(0, r.left);
-  r.top = std::max(0, r.top);
-  r.right = std::min(w, r.right);
-  r.bottom = std::min(h, r.bottom);
-  return r;
-}
 
 // A rectangle whose corners are quarter-ellipses of ew x eh; an ellipse when
 // the corner ellipse is at least the rectangle's size. Reversed corners are
@@ -240,7 +232,7 @@ void RunBoxOut(PaintTarget& target, int /*member*/) {
     const int32_t g = RoundEven(f * ratio);
     // The last box can reach a few pixels past the picture; the part
     // outside has nothing to copy.
-    const IntRect r = Clip({w2 - f, h2 - g, w2 + f, h2 + g}, w, h);
+    const IntRect r = ClipToSize({w2 - f, h2 - g, w2 + f, h2 + g}, w, h);
     target.Paint(PaintTarget::From::New, r, r);
     if (f + d >= w2 + d) break;
     target.WaitFrame();
@@ -383,7 +375,7 @@ void RunSweepInOut(PaintTarget& target, int member) {
   int32_t dx = s, dy = 0;
   for (int32_t frame = 1; !target.StopRequested(); ++frame) {
     target.StartFrame();
-    const IntRect block = Clip({x, y, x + bw, y + bh}, w, h);
+    const IntRect block = ClipToSize({x, y, x + bw, y + bh}, w, h);
     target.Paint(PaintTarget::From::New, block, block);
     x += dx;
     y += dy;

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "base/pixel_math.h"
+
 namespace saver {
 
 namespace {
@@ -23,8 +25,6 @@ Span AxisSpan(double offset, int32_t lo, int32_t hi) {
   const int32_t r = RoundEven(lo + offset);
   return {r, hi, lo, lo + hi - r, r <= hi};
 }
-
-int32_t Ceil(double v) { return int32_t(std::ceil(v)); }
 
 }  // namespace
 

@@ -26,8 +26,6 @@ int64_t TickMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-QRect ToQRect(const IntRect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
-
 }  // namespace
 
 int32_t FrameCountFor(int32_t width, int32_t speed) {

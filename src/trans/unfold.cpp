@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "base/pixel_math.h"
+
 namespace saver {
 namespace {
 
@@ -27,8 +29,6 @@ class Folds {
   int32_t w_, h_;
   std::vector<TFold> folds_;
 };
-
-int32_t Ceil(double v) { return int32_t(std::ceil(v)); }
 
 // Lines of width or height c; even lines of one kind, odd lines of another.
 void AddLines(Folds& folds, Line even, Line odd, int32_t w, int32_t h, int32_t n) {

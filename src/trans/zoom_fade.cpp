@@ -1,8 +1,6 @@
 #include "trans/zoom_fade.h"
 
 #include <QPainter>
-#include <QSemaphore>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -14,25 +12,14 @@
 #define SAVER_X86 1
 #endif
 
+#include "base/pixel_math.h"
+#include "base/row_split.h"
+
 namespace saver {
 namespace {
 
-int32_t Ceil(double v) { return int32_t(std::ceil(v)); }
-
-QRect ToQRect(const IntRect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
-
-IntRect ClipToPicture(const IntRect& r, int32_t w, int32_t h) {
-  return {std::max(0, r.left), std::max(0, r.top), std::min(w, r.right), std::min(h, r.bottom)};
-}
-
 // Opaque copies take the fast blend path (no per-pixel alpha).
 QImage Opaque(const QImage& picture) { return picture.convertToFormat(QImage::Format_RGB32); }
-
-// x / 255 rounded, for x up to 255 * 255.
-inline uint32_t Div255(uint32_t x) {
-  x += 0x80;
-  return (x + (x >> 8)) >> 8;
-}
 
 #ifdef SAVER_X86
 // Sixteen 16-bit lanes divided by 255, rounded (each at most 255 * 255).
@@ -85,31 +72,11 @@ void Blend(const QImage& a, const QImage* b, int32_t alpha, QImage& out) {
 #ifdef SAVER_X86
       if (kHasAvx2) x = BlendRowAvx2(pa, pb, po, w, alpha);
 #endif
-      for (; x < w; ++x) {
-        const uint32_t ca = pa[x], cb = pb ? pb[x] : 0;
-        uint32_t v = 0xff000000u;
-        for (int shift = 0; shift < 24; shift += 8) {
-          const uint32_t c = ((ca >> shift) & 0xff) * uint32_t(alpha) +
-                             ((cb >> shift) & 0xff) * uint32_t(255 - alpha);
-          v |= Div255(c) << shift;
-        }
-        po[x] = v;
-      }
+      for (; x < w; ++x) po[x] = BlendOpaque(pa[x], pb ? pb[x] : 0, uint32_t(alpha));
     }
   };
-  // A full-screen frame is shared with a pool thread: the frame is ready in
-  // about half the time. When no pool thread is free, this thread does it all.
-  QSemaphore upperHalfDone;
-  if (int64_t(w) * h >= kSplitPixels &&
-      QThreadPool::globalInstance()->tryStart([&] {
-        rows(0, h / 2);
-        upperHalfDone.release();
-      })) {
-    rows(h / 2, h);
-    upperHalfDone.acquire();
-  } else {
-    rows(0, h);
-  }
+  // A full-screen frame is shared with the pool threads: ready in about half the time.
+  SplitRows(0, h, w, kSplitPixels, rows);
 }
 
 }  // namespace
@@ -205,7 +172,7 @@ void RunZoom(PaintTarget& target, int member) {
       }
       // An edge that starts at an odd middle can round one pixel past the
       // border; the part outside the picture has nothing to show.
-      const IntRect r = ClipToPicture(z.StepTargetRect, w, h);
+      const IntRect r = ClipToSize(z.StepTargetRect, w, h);
       target.Paint(PaintTarget::From::Work, r, r);
     }
     if (!more || target.StopRequested()) break;

@@ -246,7 +246,7 @@ void TConfigPanel::BuildEffectsTab() {
   lbEffects->setGeometry(10, 18, 214, 151);
   lbEffects->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   for (std::string_view name : kEffectNames) {
-    auto* item = new QListWidgetItem(QString::fromLatin1(name.data(), qsizetype(name.size())),
+    auto* item = new QListWidgetItem(FromLatin1(name),
                                      lbEffects);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);

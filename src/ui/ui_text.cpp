@@ -4,10 +4,6 @@
 
 namespace saver {
 
-QString FromLatin1(const std::string& s) {
-  return QString::fromLatin1(s.data(), qsizetype(s.size()));
-}
-
 QString Tr(std::string_view english) {
   QString s = FromLatin1(Translate(english));
   s.replace("\r\n", "\n");

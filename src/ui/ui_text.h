@@ -9,9 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
+
 namespace saver {
 
-QString FromLatin1(const std::string& s);
 // Translate(english) as a widget caption.
 QString Tr(std::string_view english);
 // The dialogs' face: Tahoma where it exists, else a close match, 11 pixels.

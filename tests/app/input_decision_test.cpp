@@ -30,7 +30,7 @@ InputMessage Key(InputEvent e, int key, ExitFlags flags) {
   return m;
 }
 
-InputMessage Click(InputEvent e, InputPoint at, bool exeMode, ExitFlags flags) {
+InputMessage Click(InputEvent e, IntPoint at, bool exeMode, ExitFlags flags) {
   InputMessage m;
   m.event = e;
   m.cursor = at;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/text.h"
 #include "package/package_reader.h"
 
 namespace fs = std::filesystem;
@@ -419,7 +420,7 @@ std::string XmlText(const std::string& s) {
 // ---------------------------------------------------------------- API
 
 std::string HackLabel(std::string_view latin1Title) {
-  return LabelFrom(QString::fromLatin1(latin1Title.data(), qsizetype(latin1Title.size())));
+  return LabelFrom(FromLatin1(latin1Title));
 }
 
 std::string HackFileName(std::string_view label) {
@@ -558,7 +559,7 @@ std::string MinimalXScreenSaverFile(const std::string& label, const std::string&
 std::string HackConfigXml(const std::string& fileName, const std::string& label,
                           const std::string& latin1About, int secondsPerItem, int effectSpeed) {
   std::string about =
-      QString::fromLatin1(latin1About.data(), qsizetype(latin1About.size())).toStdString();
+      FromLatin1(latin1About).toStdString();
   for (size_t i; (i = about.find('\r')) != std::string::npos;) about.erase(i, 1);
   const size_t b = about.find_first_not_of(" \t\n"), e = about.find_last_not_of(" \t\n");
   about = b == std::string::npos ? "A slideshow screensaver." : about.substr(b, e - b + 1);

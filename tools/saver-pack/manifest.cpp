@@ -9,6 +9,8 @@
 
 #include <variant>
 
+#include "base/text.h"
+
 namespace saver {
 namespace {
 
@@ -130,9 +132,7 @@ std::string ToPackageText(const QString& s) {
   const QByteArray b = s.toLatin1();
   return std::string(b.constData(), size_t(b.size()));
 }
-QString FromPackageText(const std::string& s) {
-  return QString::fromLatin1(s.data(), qsizetype(s.size()));
-}
+QString FromPackageText(const std::string& s) { return FromLatin1(s); }
 
 [[noreturn]] void Fail(const QString& where, const QString& what) {
   throw ManifestError((where + ": " + what).toStdString());

@@ -1,0 +1,16 @@
+// Full-screen pixel work shared out over the pool's threads by bands of rows.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace saver {
+
+// Calls rows(from, to) on bands covering [top, bottom), in parallel when the
+// work is at least minPixels (width * rows); bands no pool thread is free for
+// run on the calling thread, so this never waits for a busy pool. The bands
+// must write disjoint memory.
+void SplitRows(int32_t top, int32_t bottom, int64_t width, int64_t minPixels,
+               const std::function<void(int32_t from, int32_t to)>& rows);
+
+}  // namespace saver
