@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
+
+#include "package/package_layout.h"
 
 namespace saver {
 namespace {
@@ -49,204 +52,86 @@ void PutEntry(uint8_t* p, const EntryLocation& e) {
   PutI32(p + 8, e.packedSize);
 }
 
+// The fields of a block by its table; the block starts zeroed when encoding.
+// GCC 12 warns about the text branch even for records without text members,
+// whose member pointers can never select it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
+template <typename T>
+void DecodeFields(std::span<const LayoutField<T>> layout, const uint8_t* b, T& r) {
+  for (const auto& f : layout) {
+    const uint8_t* p = b + f.offset;
+    std::visit(
+        [&](auto member) {
+          using M = std::remove_cvref_t<decltype(r.*member)>;
+          if constexpr (std::is_same_v<M, bool>) r.*member = p[0] != 0;
+          else if constexpr (std::is_same_v<M, uint8_t>) r.*member = p[0];
+          else if constexpr (std::is_same_v<M, uint32_t>) r.*member = GetU32(p);
+          else if constexpr (std::is_same_v<M, std::string>)
+            r.*member = f.kind == FieldKind::Chars ? GetChars(p, size_t(f.length))
+                                                   : GetShortString(p, size_t(f.length));
+          else r.*member = GetI32(p);
+        },
+        f.member);
+  }
+}
+
+template <typename T>
+void EncodeFields(std::span<const LayoutField<T>> layout, const T& r, uint8_t* b) {
+  for (const auto& f : layout) {
+    uint8_t* p = b + f.offset;
+    std::visit(
+        [&](auto member) {
+          using M = std::remove_cvref_t<decltype(r.*member)>;
+          if constexpr (std::is_same_v<M, bool> || std::is_same_v<M, uint8_t>) p[0] = uint8_t(r.*member);
+          else if constexpr (std::is_same_v<M, uint32_t>) PutU32(p, r.*member);
+          else if constexpr (std::is_same_v<M, std::string>) {
+            if (f.kind == FieldKind::Chars) PutChars(p, size_t(f.length), r.*member);
+            else PutShortString(p, size_t(f.length), r.*member);
+          } else PutI32(p, static_cast<int32_t>(r.*member));
+        },
+        f.member);
+  }
+}
+
+template <typename T>
+T DecodeRecord(std::span<const LayoutField<T>> layout, const uint8_t* b) {
+  T r;
+  r.entry = GetEntry(b);
+  DecodeFields(layout, b, r);
+  return r;
+}
+
+template <typename T>
+void EncodeRecord(std::span<const LayoutField<T>> layout, const T& r, uint8_t* b, int size) {
+  std::memset(b, 0, size_t(size));
+  PutEntry(b, r.entry);
+  EncodeFields(layout, r, b);
+}
+
 }  // namespace
 
 PackageHeader DecodeHeader(const uint8_t* b) {
   PackageHeader h;
-  h.packageSize = GetI32(b + 0);
-  h.fileSizeSlot = GetI32(b + 4);
-  h.itemCount = GetI32(b + 8);
-  h.melodyCount = GetI32(b + 12);
-  h.maskCount = GetI32(b + 16);
-  h.secondsPerItem = GetI32(b + 20);
-  h.displayOrder = GetI32(b + 24);
-  h.itemRecordsSize = GetI32(b + 28);
-  h.backgroundPackedSize = GetI32(b + 32);
-  h.backgroundSize = GetI32(b + 36);
-  h.maskRecordsSize = GetI32(b + 40);
-  h.previewImageSize = GetI32(b + 44);
-  h.melodySectionSize = GetI32(b + 48);
-  h.configBannerSize = GetI32(b + 56);
-  h.flashControlSize = GetI32(b + 60);
-  h.exitBannerPackedSize = GetI32(b + 64);
-  h.exitBannerSize = GetI32(b + 68);
-  h.logoSize = GetI32(b + 72);
-  h.logoPackedSize = GetI32(b + 76);
-  h.soundRecordsSize = GetI32(b + 80);
-  h.soundCount = GetI32(b + 84);
-  h.backgroundColor = GetU32(b + 88);
-  h.backgroundColor2 = GetU32(b + 92);
-  h.gradientStyle = GetI32(b + 96);
-  h.backgroundPictureMode = GetI32(b + 100);
-  h.useDesktopBackground = b[104] != 0;
-  h.randomColors = b[105] != 0;
-  h.randomGradient = b[106] != 0;
-  h.repaintBackgroundPerItem = b[107] != 0;
-  h.sizeMode = GetI32(b + 108);
-  h.loopMusic = b[112] != 0;
-  h.muteSounds = b[113] != 0;
-  h.shuffleMusic = b[114] != 0;
-  h.startOnDesktop = b[115] != 0;
-  h.firstItemIsIntro = b[116] != 0;
-  h.videoSoundOff = b[117] != 0;
-  h.allowCustomPlaylist = b[118] != 0;
-  h.playOneRandom = b[119] != 0;
-  h.exitOnMouseMove = b[120] != 0;
-  h.exitOnMouseButton = b[121] != 0;
-  h.exitOnKeyboard = b[122] != 0;
-  h.exitOnEscape = b[123] != 0;
-  h.disableDualMonitor = b[124] != 0;
-  h.wallpaperKeyEnabled = b[125] != 0;
-  h.hideGeneralTab = b[126] != 0;
-  h.hidePositionTab = b[127] != 0;
-  h.hideEffectsTab = b[128] != 0;
-  h.hideSoundTab = b[129] != 0;
-  h.hideBehaviorTab = b[130] != 0;
-  h.effectSpeed = GetI32(b + 132);
-  h.backgroundExt = GetChars(b + 136, 5);
-  h.exitBannerExt = GetChars(b + 141, 5);
-  h.logoExt = GetChars(b + 146, 5);
-  h.logoPosition = GetI32(b + 200);
-  h.logoMarginX = GetI32(b + 204);
-  h.logoMarginY = GetI32(b + 208);
-  h.logoTransparentColor = GetU32(b + 212);
+  DecodeFields(HeaderLayout(), b, h);
   return h;
 }
 
 void EncodeHeader(const PackageHeader& h, uint8_t* b) {
   std::memset(b, 0, kHeaderSize);
-  PutI32(b + 0, h.packageSize);
-  PutI32(b + 4, static_cast<int32_t>(h.fileSizeSlot));
-  PutI32(b + 8, h.itemCount);
-  PutI32(b + 12, h.melodyCount);
-  PutI32(b + 16, h.maskCount);
-  PutI32(b + 20, h.secondsPerItem);
-  PutI32(b + 24, h.displayOrder);
-  PutI32(b + 28, h.itemRecordsSize);
-  PutI32(b + 32, h.backgroundPackedSize);
-  PutI32(b + 36, h.backgroundSize);
-  PutI32(b + 40, h.maskRecordsSize);
-  PutI32(b + 44, h.previewImageSize);
-  PutI32(b + 48, h.melodySectionSize);
-  PutI32(b + 56, h.configBannerSize);
-  PutI32(b + 60, h.flashControlSize);
-  PutI32(b + 64, h.exitBannerPackedSize);
-  PutI32(b + 68, h.exitBannerSize);
-  PutI32(b + 72, h.logoSize);
-  PutI32(b + 76, h.logoPackedSize);
-  PutI32(b + 80, h.soundRecordsSize);
-  PutI32(b + 84, h.soundCount);
-  PutU32(b + 88, h.backgroundColor);
-  PutU32(b + 92, h.backgroundColor2);
-  PutI32(b + 96, h.gradientStyle);
-  PutI32(b + 100, h.backgroundPictureMode);
-  b[104] = h.useDesktopBackground;
-  b[105] = h.randomColors;
-  b[106] = h.randomGradient;
-  b[107] = h.repaintBackgroundPerItem;
-  PutI32(b + 108, h.sizeMode);
-  b[112] = h.loopMusic;
-  b[113] = h.muteSounds;
-  b[114] = h.shuffleMusic;
-  b[115] = h.startOnDesktop;
-  b[116] = h.firstItemIsIntro;
-  b[117] = h.videoSoundOff;
-  b[118] = h.allowCustomPlaylist;
-  b[119] = h.playOneRandom;
-  b[120] = h.exitOnMouseMove;
-  b[121] = h.exitOnMouseButton;
-  b[122] = h.exitOnKeyboard;
-  b[123] = h.exitOnEscape;
-  b[124] = h.disableDualMonitor;
-  b[125] = h.wallpaperKeyEnabled;
-  b[126] = h.hideGeneralTab;
-  b[127] = h.hidePositionTab;
-  b[128] = h.hideEffectsTab;
-  b[129] = h.hideSoundTab;
-  b[130] = h.hideBehaviorTab;
-  PutI32(b + 132, h.effectSpeed);
-  PutChars(b + 136, 5, h.backgroundExt);
-  PutChars(b + 141, 5, h.exitBannerExt);
-  PutChars(b + 146, 5, h.logoExt);
-  PutI32(b + 200, h.logoPosition);
-  PutI32(b + 204, h.logoMarginX);
-  PutI32(b + 208, h.logoMarginY);
-  PutU32(b + 212, h.logoTransparentColor);
+  EncodeFields(HeaderLayout(), h, b);
 }
 
-ItemRecord DecodeItemRecord(const uint8_t* b) {
-  ItemRecord r;
-  r.entry = GetEntry(b);
-  r.extension = GetChars(b + 12, 5);
-  r.captionPosition = GetI32(b + 20);
-  r.captionColor = GetU32(b + 24);
-  r.captionMarginX = GetI32(b + 28);
-  r.captionMarginY = GetI32(b + 32);
-  r.captionBackColor = GetU32(b + 36);
-  r.captionFontName = GetShortString(b + 40, kShortStringMax);
-  r.captionFontStyle = GetI32(b + 292);
-  r.captionFontSize = GetI32(b + 296);
-  r.captionText = GetShortString(b + 300, kShortStringMax);
-  r.captionTransparent = GetI32(b + 552);
-  r.captionSmooth = GetI32(b + 556);
-  r.captionShadow = GetI32(b + 560);
-  r.durationSeconds = GetI32(b + 564);
-  r.sizeMode = GetI32(b + 568);
-  r.maskIndex = GetI32(b + 572);
-  r.soundIndex = GetI32(b + 576);
-  r.imageFlags = GetI32(b + 580);
-  r.effects = GetShortString(b + 584, kShortStringMax);
-  r.effectSpeed = GetI32(b + 836);
-  return r;
-}
-
-void EncodeItemRecord(const ItemRecord& r, uint8_t* b) {
-  std::memset(b, 0, kItemRecordSize);
-  PutEntry(b, r.entry);
-  PutChars(b + 12, 5, r.extension);
-  PutI32(b + 20, r.captionPosition);
-  PutU32(b + 24, r.captionColor);
-  PutI32(b + 28, r.captionMarginX);
-  PutI32(b + 32, r.captionMarginY);
-  PutU32(b + 36, r.captionBackColor);
-  PutShortString(b + 40, kShortStringMax, r.captionFontName);
-  PutI32(b + 292, r.captionFontStyle);
-  PutI32(b + 296, r.captionFontSize);
-  PutShortString(b + 300, kShortStringMax, r.captionText);
-  PutI32(b + 552, r.captionTransparent);
-  PutI32(b + 556, r.captionSmooth);
-  PutI32(b + 560, r.captionShadow);
-  PutI32(b + 564, r.durationSeconds);
-  PutI32(b + 568, r.sizeMode);
-  PutI32(b + 572, r.maskIndex);
-  PutI32(b + 576, r.soundIndex);
-  PutI32(b + 580, r.imageFlags);
-  PutShortString(b + 584, kShortStringMax, r.effects);
-  PutI32(b + 836, r.effectSpeed);
-}
-
-MaskRecord DecodeMaskRecord(const uint8_t* b) { return {GetEntry(b), b[12]}; }
-
-void EncodeMaskRecord(const MaskRecord& r, uint8_t* b) {
-  std::memset(b, 0, kMaskRecordSize);
-  PutEntry(b, r.entry);
-  b[12] = r.maskFormat;
-}
-
-SoundRecord DecodeSoundRecord(const uint8_t* b) { return {GetEntry(b), GetShortString(b + 12, 7)}; }
-
-void EncodeSoundRecord(const SoundRecord& r, uint8_t* b) {
-  std::memset(b, 0, kSoundRecordSize);
-  PutEntry(b, r.entry);
-  PutShortString(b + 12, 7, r.extension);
-}
-
-MelodyRecord DecodeMelodyRecord(const uint8_t* b) { return {GetEntry(b), GetChars(b + 12, 5)}; }
-
+ItemRecord DecodeItemRecord(const uint8_t* b) { return DecodeRecord(ItemLayout(), b); }
+void EncodeItemRecord(const ItemRecord& r, uint8_t* b) { EncodeRecord(ItemLayout(), r, b, kItemRecordSize); }
+MaskRecord DecodeMaskRecord(const uint8_t* b) { return DecodeRecord(MaskLayout(), b); }
+void EncodeMaskRecord(const MaskRecord& r, uint8_t* b) { EncodeRecord(MaskLayout(), r, b, kMaskRecordSize); }
+SoundRecord DecodeSoundRecord(const uint8_t* b) { return DecodeRecord(SoundLayout(), b); }
+void EncodeSoundRecord(const SoundRecord& r, uint8_t* b) { EncodeRecord(SoundLayout(), r, b, kSoundRecordSize); }
+MelodyRecord DecodeMelodyRecord(const uint8_t* b) { return DecodeRecord(MelodyLayout(), b); }
 void EncodeMelodyRecord(const MelodyRecord& r, uint8_t* b) {
-  std::memset(b, 0, kMelodyRecordSize);
-  PutEntry(b, r.entry);
-  PutChars(b + 12, 5, r.extension);
+  EncodeRecord(MelodyLayout(), r, b, kMelodyRecordSize);
 }
 
 int32_t SectionSize(const PackageHeader& h, Section k) {

@@ -10,122 +10,10 @@
 #include <variant>
 
 #include "base/text.h"
+#include "package/package_layout.h"
 
 namespace saver {
 namespace {
-
-enum class Kind { Int, Colour, Flag, Chars5, Text, Effects };
-
-// A field of a struct, by member pointer, with its JSON name and kind.
-template <typename T>
-struct Field {
-  const char* name;
-  Kind kind;
-  std::variant<int32_t T::*, uint32_t T::*, bool T::*, std::string T::*> member;
-};
-
-using HF = Field<PackageHeader>;
-// Header fields a manifest sets; counts and sizes are the writer's.
-const HF kHeaderFields[] = {
-    {"secondsPerItem", Kind::Int, &PackageHeader::secondsPerItem},
-    {"displayOrder", Kind::Int, &PackageHeader::displayOrder},
-    {"backgroundColor", Kind::Colour, &PackageHeader::backgroundColor},
-    {"backgroundColor2", Kind::Colour, &PackageHeader::backgroundColor2},
-    {"gradientStyle", Kind::Int, &PackageHeader::gradientStyle},
-    {"backgroundPictureMode", Kind::Int, &PackageHeader::backgroundPictureMode},
-    {"useDesktopBackground", Kind::Flag, &PackageHeader::useDesktopBackground},
-    {"randomColors", Kind::Flag, &PackageHeader::randomColors},
-    {"randomGradient", Kind::Flag, &PackageHeader::randomGradient},
-    {"repaintBackgroundPerItem", Kind::Flag, &PackageHeader::repaintBackgroundPerItem},
-    {"sizeMode", Kind::Int, &PackageHeader::sizeMode},
-    {"loopMusic", Kind::Flag, &PackageHeader::loopMusic},
-    {"muteSounds", Kind::Flag, &PackageHeader::muteSounds},
-    {"shuffleMusic", Kind::Flag, &PackageHeader::shuffleMusic},
-    {"startOnDesktop", Kind::Flag, &PackageHeader::startOnDesktop},
-    {"firstItemIsIntro", Kind::Flag, &PackageHeader::firstItemIsIntro},
-    {"videoSoundOff", Kind::Flag, &PackageHeader::videoSoundOff},
-    {"allowCustomPlaylist", Kind::Flag, &PackageHeader::allowCustomPlaylist},
-    {"playOneRandom", Kind::Flag, &PackageHeader::playOneRandom},
-    {"exitOnMouseMove", Kind::Flag, &PackageHeader::exitOnMouseMove},
-    {"exitOnMouseButton", Kind::Flag, &PackageHeader::exitOnMouseButton},
-    {"exitOnKeyboard", Kind::Flag, &PackageHeader::exitOnKeyboard},
-    {"exitOnEscape", Kind::Flag, &PackageHeader::exitOnEscape},
-    {"disableDualMonitor", Kind::Flag, &PackageHeader::disableDualMonitor},
-    {"wallpaperKeyEnabled", Kind::Flag, &PackageHeader::wallpaperKeyEnabled},
-    {"hideGeneralTab", Kind::Flag, &PackageHeader::hideGeneralTab},
-    {"hidePositionTab", Kind::Flag, &PackageHeader::hidePositionTab},
-    {"hideEffectsTab", Kind::Flag, &PackageHeader::hideEffectsTab},
-    {"hideSoundTab", Kind::Flag, &PackageHeader::hideSoundTab},
-    {"hideBehaviorTab", Kind::Flag, &PackageHeader::hideBehaviorTab},
-    {"effectSpeed", Kind::Int, &PackageHeader::effectSpeed},
-    {"backgroundExt", Kind::Chars5, &PackageHeader::backgroundExt},
-    {"exitBannerExt", Kind::Chars5, &PackageHeader::exitBannerExt},
-    {"logoExt", Kind::Chars5, &PackageHeader::logoExt},
-    {"logoPosition", Kind::Int, &PackageHeader::logoPosition},
-    {"logoMarginX", Kind::Int, &PackageHeader::logoMarginX},
-    {"logoMarginY", Kind::Int, &PackageHeader::logoMarginY},
-    {"logoTransparentColor", Kind::Colour, &PackageHeader::logoTransparentColor},
-};
-
-// Counts and sizes: shown by the dump, never taken from a manifest.
-const HF kComputedHeaderFields[] = {
-    {"packageSize", Kind::Int, &PackageHeader::packageSize},
-    {"itemCount", Kind::Int, &PackageHeader::itemCount},
-    {"melodyCount", Kind::Int, &PackageHeader::melodyCount},
-    {"maskCount", Kind::Int, &PackageHeader::maskCount},
-    {"soundCount", Kind::Int, &PackageHeader::soundCount},
-    {"flashControlSize", Kind::Int, &PackageHeader::flashControlSize},
-    {"previewImageSize", Kind::Int, &PackageHeader::previewImageSize},
-    {"configBannerSize", Kind::Int, &PackageHeader::configBannerSize},
-    {"exitBannerPackedSize", Kind::Int, &PackageHeader::exitBannerPackedSize},
-    {"exitBannerSize", Kind::Int, &PackageHeader::exitBannerSize},
-    {"logoPackedSize", Kind::Int, &PackageHeader::logoPackedSize},
-    {"logoSize", Kind::Int, &PackageHeader::logoSize},
-    {"itemRecordsSize", Kind::Int, &PackageHeader::itemRecordsSize},
-    {"maskRecordsSize", Kind::Int, &PackageHeader::maskRecordsSize},
-    {"soundRecordsSize", Kind::Int, &PackageHeader::soundRecordsSize},
-    {"backgroundPackedSize", Kind::Int, &PackageHeader::backgroundPackedSize},
-    {"backgroundSize", Kind::Int, &PackageHeader::backgroundSize},
-    {"melodySectionSize", Kind::Int, &PackageHeader::melodySectionSize},
-};
-
-using IF = Field<ItemRecord>;
-const IF kItemFields[] = {
-    {"extension", Kind::Chars5, &ItemRecord::extension},
-    {"captionPosition", Kind::Int, &ItemRecord::captionPosition},
-    {"captionColor", Kind::Colour, &ItemRecord::captionColor},
-    {"captionMarginX", Kind::Int, &ItemRecord::captionMarginX},
-    {"captionMarginY", Kind::Int, &ItemRecord::captionMarginY},
-    {"captionBackColor", Kind::Colour, &ItemRecord::captionBackColor},
-    {"captionFontName", Kind::Text, &ItemRecord::captionFontName},
-    {"captionFontStyle", Kind::Int, &ItemRecord::captionFontStyle},
-    {"captionFontSize", Kind::Int, &ItemRecord::captionFontSize},
-    {"captionText", Kind::Text, &ItemRecord::captionText},
-    {"captionTransparent", Kind::Int, &ItemRecord::captionTransparent},
-    {"captionSmooth", Kind::Int, &ItemRecord::captionSmooth},
-    {"captionShadow", Kind::Int, &ItemRecord::captionShadow},
-    {"durationSeconds", Kind::Int, &ItemRecord::durationSeconds},
-    {"sizeMode", Kind::Int, &ItemRecord::sizeMode},
-    {"maskIndex", Kind::Int, &ItemRecord::maskIndex},
-    {"soundIndex", Kind::Int, &ItemRecord::soundIndex},
-    {"imageFlags", Kind::Int, &ItemRecord::imageFlags},
-    {"effects", Kind::Effects, &ItemRecord::effects},
-    {"effectSpeed", Kind::Int, &ItemRecord::effectSpeed},
-};
-
-// Named strings by their index; the others are "reserved".
-const std::pair<const char*, int> kStringNames[] = {
-    {"title", PackageStrings::Title},
-    {"aboutText", PackageStrings::AboutText},
-    {"websiteUrl", PackageStrings::WebsiteUrl},
-    {"helpKeyUrl", PackageStrings::HelpKeyUrl},
-    {"exitUrl", PackageStrings::ExitUrl},
-    {"bannerUrl", PackageStrings::BannerUrl},
-    {"exitBannerUrl", PackageStrings::ExitBannerUrl},
-    {"defaultEffects", PackageStrings::DefaultEffects},
-    {"translationTable", PackageStrings::TranslationTable},
-};
-const int kReservedStrings[] = {3, 4, 5, 6, 7, 8, 9, 14, 15};
 
 // Package text is in the ANSI code page; JSON text is Unicode.
 std::string ToPackageText(const QString& s) {
@@ -197,50 +85,61 @@ QJsonArray EffectsJson(const std::string& s) {
 
 QString ColourJson(uint32_t c) { return "0x" + QString("%1").arg(c, 8, 16, QChar('0')).toUpper(); }
 
+// The fields the author gives, from a JSON object; those it leaves out keep
+// their values.
 template <typename T>
-void ReadFields(const QJsonObject& o, const Field<T>* begin, const Field<T>* end, T& target,
+void ReadFields(const QJsonObject& o, std::span<const LayoutField<T>> layout, T& target,
                 const QString& where) {
-  for (auto f = begin; f != end; ++f) {
-    const QJsonValue v = o.value(f->name);
+  for (const auto& f : layout) {
+    if (f.source != FieldSource::Author) continue;
+    const QJsonValue v = o.value(f.name);
     if (v.isUndefined()) continue;
-    const QString at = where + "." + f->name;
-    switch (f->kind) {
-      case Kind::Int: target.*std::get<int32_t T::*>(f->member) = ToInt(v, at); break;
-      case Kind::Colour: target.*std::get<uint32_t T::*>(f->member) = ToColour(v, at); break;
-      case Kind::Flag: target.*std::get<bool T::*>(f->member) = ToFlag(v, at); break;
-      case Kind::Chars5:
-      case Kind::Text: {
-        if (!v.isString()) Fail(at, "expected text");
-        std::string s = ToPackageText(v.toString());
-        const size_t max = f->kind == Kind::Chars5 ? 5 : kShortStringMax;
-        if (s.size() > max) Fail(at, QString("longer than %1 characters").arg(max));
-        // A fixed field ends at its first NUL: the rest would be lost.
-        if (s.find('\0') != std::string::npos) Fail(at, "holds a NUL character");
-        target.*std::get<std::string T::*>(f->member) = s;
+    const QString at = where + "." + f.name;
+    switch (f.kind) {
+      case FieldKind::Int: target.*std::get<int32_t T::*>(f.member) = ToInt(v, at); break;
+      case FieldKind::Colour: target.*std::get<uint32_t T::*>(f.member) = ToColour(v, at); break;
+      case FieldKind::Flag: target.*std::get<bool T::*>(f.member) = ToFlag(v, at); break;
+      case FieldKind::Byte: {
+        const int32_t n = ToInt(v, at);
+        if (n < 0 || n > 255) Fail(at, "expected a number from 0 to 255");
+        target.*std::get<uint8_t T::*>(f.member) = uint8_t(n);
         break;
       }
-      case Kind::Effects: {
+      case FieldKind::Chars:
+      case FieldKind::Text: {
+        if (!v.isString()) Fail(at, "expected text");
+        std::string s = ToPackageText(v.toString());
+        if (s.size() > size_t(f.length)) Fail(at, QString("longer than %1 characters").arg(f.length));
+        // A fixed field ends at its first NUL: the rest would be lost.
+        if (s.find('\0') != std::string::npos) Fail(at, "holds a NUL character");
+        target.*std::get<std::string T::*>(f.member) = s;
+        break;
+      }
+      case FieldKind::Effects: {
         std::string s = ToEffects(v, at);
-        if (s.size() > size_t(kShortStringMax)) Fail(at, "too many effects");
-        target.*std::get<std::string T::*>(f->member) = s;
+        if (s.size() > size_t(f.length)) Fail(at, "too many effects");
+        target.*std::get<std::string T::*>(f.member) = s;
         break;
       }
     }
   }
 }
 
+// Every field the file holds (the reader's own are left out), as JSON.
 template <typename T>
-void WriteFields(QJsonObject& o, const Field<T>* begin, const Field<T>* end, const T& source) {
-  for (auto f = begin; f != end; ++f) {
-    switch (f->kind) {
-      case Kind::Int: o[f->name] = source.*std::get<int32_t T::*>(f->member); break;
-      case Kind::Colour: o[f->name] = ColourJson(source.*std::get<uint32_t T::*>(f->member)); break;
-      case Kind::Flag: o[f->name] = source.*std::get<bool T::*>(f->member); break;
-      case Kind::Chars5:
-      case Kind::Text:
-        o[f->name] = FromPackageText(source.*std::get<std::string T::*>(f->member));
+void WriteFields(QJsonObject& o, std::span<const LayoutField<T>> layout, const T& source) {
+  for (const auto& f : layout) {
+    if (f.source == FieldSource::Reader) continue;
+    switch (f.kind) {
+      case FieldKind::Int: o[f.name] = source.*std::get<int32_t T::*>(f.member); break;
+      case FieldKind::Colour: o[f.name] = ColourJson(source.*std::get<uint32_t T::*>(f.member)); break;
+      case FieldKind::Flag: o[f.name] = source.*std::get<bool T::*>(f.member); break;
+      case FieldKind::Byte: o[f.name] = int(source.*std::get<uint8_t T::*>(f.member)); break;
+      case FieldKind::Chars:
+      case FieldKind::Text:
+        o[f.name] = FromPackageText(source.*std::get<std::string T::*>(f.member));
         break;
-      case Kind::Effects: o[f->name] = EffectsJson(source.*std::get<std::string T::*>(f->member)); break;
+      case FieldKind::Effects: o[f.name] = EffectsJson(source.*std::get<std::string T::*>(f.member)); break;
     }
   }
 }
@@ -290,22 +189,11 @@ class ManifestReader {
   QString base_;
 };
 
-// A record's fixed text field ends at its first NUL: the rest would be lost.
-std::string FixedTextField(const QJsonObject& o, const char* name, size_t max,
-                           const QString& where);
-
 std::string TextField(const QJsonObject& o, const char* name, size_t max, const QString& where) {
   const QJsonValue v = o.value(name);
   if (!v.isString()) Fail(where + "." + name, "expected text");
   std::string s = ToPackageText(v.toString());
   if (s.size() > max) Fail(where + "." + name, QString("longer than %1 characters").arg(max));
-  return s;
-}
-
-std::string FixedTextField(const QJsonObject& o, const char* name, size_t max,
-                           const QString& where) {
-  std::string s = TextField(o, name, max, where);
-  if (s.find('\0') != std::string::npos) Fail(where + "." + name, "holds a NUL character");
   return s;
 }
 
@@ -341,21 +229,23 @@ PackageContent ParseManifest(const std::string& json, const std::string& baseDir
   PackageContent c;
   c.header = DefaultManifestHeader();
   const QJsonObject header = root.value("header").toObject();
-  ReadFields(header, std::begin(kHeaderFields), std::end(kHeaderFields), c.header, "header");
+  ReadFields(header, HeaderLayout(), c.header, "header");
 
   c.strings.title() = defaultTitle;
   for (int e = 1; e <= 120; ++e) c.strings.defaultEffects() += char(e);
   const QJsonObject strings = root.value("strings").toObject();
-  for (const auto& [name, index] : kStringNames) {
-    if (!strings.contains(name)) continue;
-    if (index == PackageStrings::DefaultEffects)
-      c.strings.all[size_t(index)] = ToEffects(strings.value(name), QString("strings.") + name);
+  for (const StringField& f : StringLayout()) {
+    if (!strings.contains(f.name)) continue;
+    if (f.kind == FieldKind::Effects)
+      c.strings.all[size_t(f.index)] = ToEffects(strings.value(f.name), QString("strings.") + f.name);
     else
-      c.strings.all[size_t(index)] = TextField(strings, name, 0xFFFF, "strings");
+      c.strings.all[size_t(f.index)] = TextField(strings, f.name, 0xFFFF, "strings");
   }
+  // The reserved strings in index order.
   const QJsonArray reserved = strings.value("reserved").toArray();
-  for (qsizetype i = 0; i < reserved.size() && i < qsizetype(std::size(kReservedStrings)); ++i)
-    c.strings.all[size_t(kReservedStrings[i])] = ToPackageText(reserved[i].toString());
+  qsizetype next = 0;
+  for (int i = 0; i < kStringCount && next < reserved.size(); ++i)
+    if (IsReservedString(i)) c.strings.all[size_t(i)] = ToPackageText(reserved[next++].toString());
 
   c.flashControl = files.OptionalFile(root, "flashControl");
   c.previewImage = files.OptionalFile(root, "previewImage");
@@ -379,7 +269,7 @@ PackageContent ParseManifest(const std::string& json, const std::string& baseDir
     PackageContent::Item item;
     item.data = files.Entry(items[i], where, fields);
     item.record.extension = ManifestReader::ExtensionOf(fields, 5);
-    ReadFields(fields, std::begin(kItemFields), std::end(kItemFields), item.record, where);
+    ReadFields(fields, ItemLayout(), item.record, where);
     c.items.push_back(std::move(item));
   }
   const QJsonArray masks = root.value("masks").toArray();
@@ -390,8 +280,7 @@ PackageContent ParseManifest(const std::string& json, const std::string& baseDir
     mask.data = files.Entry(masks[i], where, fields);
     const std::string ext = ManifestReader::ExtensionOf(fields, 5);
     mask.record.maskFormat = ext == ".BMP" ? 0 : ext == ".PNG" ? 1 : 2;
-    if (fields.contains("maskFormat"))
-      mask.record.maskFormat = uint8_t(ToInt(fields.value("maskFormat"), where + ".maskFormat"));
+    ReadFields(fields, MaskLayout(), mask.record, where);
     c.masks.push_back(std::move(mask));
   }
   const QJsonArray sounds = root.value("sounds").toArray();
@@ -400,9 +289,8 @@ PackageContent ParseManifest(const std::string& json, const std::string& baseDir
     QJsonObject fields;
     PackageContent::Sound sound;
     sound.data = files.Entry(sounds[i], where, fields);
-    sound.record.extension = fields.contains("extension")
-                                 ? FixedTextField(fields, "extension", 7, where)
-                                 : ManifestReader::ExtensionOf(fields, 7);
+    sound.record.extension = ManifestReader::ExtensionOf(fields, 7);
+    ReadFields(fields, SoundLayout(), sound.record, where);
     c.sounds.push_back(std::move(sound));
   }
   const QJsonArray melodies = root.value("melodies").toArray();
@@ -411,9 +299,8 @@ PackageContent ParseManifest(const std::string& json, const std::string& baseDir
     QJsonObject fields;
     PackageContent::Melody melody;
     melody.data = files.Entry(melodies[i], where, fields);
-    melody.record.extension = fields.contains("extension")
-                                  ? FixedTextField(fields, "extension", 5, where)
-                                  : ManifestReader::ExtensionOf(fields, 5);
+    melody.record.extension = ManifestReader::ExtensionOf(fields, 5);
+    ReadFields(fields, MelodyLayout(), melody.record, where);
     c.melodies.push_back(std::move(melody));
   }
   return c;
@@ -444,8 +331,7 @@ std::string DumpPackageJson(const Package& p) {
   root["packageStart"] = qint64(p.packageStart());
 
   QJsonObject header;
-  WriteFields(header, std::begin(kComputedHeaderFields), std::end(kComputedHeaderFields), p.header);
-  WriteFields(header, std::begin(kHeaderFields), std::end(kHeaderFields), p.header);
+  WriteFields(header, HeaderLayout(), p.header);
   root["header"] = header;
 
   static const char* kSectionNames[] = {"flashControl", "previewImage", "configBanner",
@@ -462,42 +348,41 @@ std::string DumpPackageJson(const Package& p) {
   root["sections"] = sections;
 
   QJsonObject strings;
-  for (const auto& [name, index] : kStringNames) {
-    if (index == PackageStrings::DefaultEffects)
-      strings[name] = EffectsJson(p.strings.all[size_t(index)]);
-    else
-      strings[name] = FromPackageText(p.strings.all[size_t(index)]);
+  for (const StringField& f : StringLayout()) {
+    const std::string& text = p.strings.all[size_t(f.index)];
+    strings[f.name] = f.kind == FieldKind::Effects ? QJsonValue(EffectsJson(text)) : QJsonValue(FromPackageText(text));
   }
   QJsonArray reserved;
-  for (int i : kReservedStrings) reserved.append(FromPackageText(p.strings.all[size_t(i)]));
+  for (int i = 0; i < kStringCount; ++i)
+    if (IsReservedString(i)) reserved.append(FromPackageText(p.strings.all[size_t(i)]));
   strings["reserved"] = reserved;
   root["strings"] = strings;
 
   QJsonArray items;
   for (const auto& r : p.items) {
     QJsonObject o = EntryJson(r.entry, p.EntryPosition(r.entry));
-    WriteFields(o, std::begin(kItemFields), std::end(kItemFields), r);
+    WriteFields(o, ItemLayout(), r);
     items.append(o);
   }
   root["items"] = items;
   QJsonArray masks;
   for (const auto& r : p.masks) {
     QJsonObject o = EntryJson(r.entry, p.EntryPosition(r.entry));
-    o["maskFormat"] = int(r.maskFormat);
+    WriteFields(o, MaskLayout(), r);
     masks.append(o);
   }
   root["masks"] = masks;
   QJsonArray sounds;
   for (const auto& r : p.sounds) {
     QJsonObject o = EntryJson(r.entry, p.EntryPosition(r.entry));
-    o["extension"] = FromPackageText(r.extension);
+    WriteFields(o, SoundLayout(), r);
     sounds.append(o);
   }
   root["sounds"] = sounds;
   QJsonArray melodies;
   for (const auto& r : p.melodies) {
     QJsonObject o = EntryJson(r.entry, p.MelodyPosition(r.entry));
-    o["extension"] = FromPackageText(r.extension);
+    WriteFields(o, MelodyLayout(), r);
     melodies.append(o);
   }
   root["melodies"] = melodies;
