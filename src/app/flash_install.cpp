@@ -1,7 +1,6 @@
 #include "app/flash_install.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 
 #include "app/ss_window.h"
 #include "package/package_reader.h"
@@ -18,23 +17,6 @@ bool InstallFlashControl(const QString& file, bool /*showErrors*/, MessageBoxes&
   // written out nor loaded, so no registration runs and there is no
   // registration error to report.
   return false;
-}
-
-uint32_t RunAndWait(const QString& program, const QStringList& arguments, int /*showState*/,
-                    MessageBoxes& messages, QWidget* owner) {
-  QProcess p;
-  p.setProgram(program);
-  p.setArguments(arguments);
-  p.setProcessChannelMode(QProcess::ForwardedChannels);
-  p.start();
-  if (!p.waitForStarted(-1)) {
-    messages.Show(owner, QCoreApplication::applicationName(), p.errorString(),
-                  MessageBoxes::Icon::Error);
-    return 0xFFFFFFFFu;
-  }
-  p.waitForFinished(-1);
-  if (p.exitStatus() != QProcess::NormalExit) return 0xFFFFFFFFu;
-  return uint32_t(p.exitCode());
 }
 
 std::unique_ptr<TSSWindow> CreateMainWindow(const Platform& platform, const QString& programFile,

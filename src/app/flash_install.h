@@ -25,13 +25,6 @@ inline constexpr const char* kFlashNotRegisteredText =
 // from a package, so nothing is ever registered: the result is false.
 bool InstallFlashControl(const QString& file, bool showErrors, MessageBoxes& messages);
 
-// Starts `program` with its arguments as one process (never through a
-// shell), in the current folder, and waits for its end. Its exit code, or
-// 0xFFFFFFFF when it did not start, after a message with the reason.
-// showState 0 asks for no window; the program's own windows are its own.
-uint32_t RunAndWait(const QString& program, const QStringList& arguments, int showState,
-                    MessageBoxes& messages, QWidget* owner = nullptr);
-
 // Creates the main window and runs its creation; a missing Flash player
 // gets one install attempt and a second creation. The result is null when
 // the program is to end, any message already shown.

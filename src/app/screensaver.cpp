@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/screensaver_mode.h"
+#include "platform/window_flags.h"
 
 namespace saver {
 namespace {
@@ -63,8 +64,7 @@ void TScreenSaver::RunMainSaver() {
     }
     Qt::WindowFlags flags = owner_->windowFlags();
     if (AutoBorderLess) flags |= Qt::FramelessWindowHint;
-    // Without a window manager nothing else would keep it above the others.
-    if (AutoOnTop) flags |= Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
+    if (AutoOnTop) flags |= StayOnTopFlags();
     owner_->setWindowFlags(flags);
     if (AutoMaximize) {
       const auto monitors = desktop_->Monitors();

@@ -16,6 +16,7 @@
 #include "package/extract.h"
 #include "package/translation.h"
 #include "platform/image_memory.h"
+#include "platform/window_flags.h"
 #include "slideshow/background.h"
 #include "slideshow/compose.h"
 #include "slideshow/item_kind.h"
@@ -248,8 +249,7 @@ void TSSWindow::FormCreateHack(const RunModeChoice& choice) {
     // whole root window.
     for (const QRect& m : platform_.desktop->Monitors()) area = area.united(m);
     if (area.isEmpty()) area = QRect(0, 0, 640, 480);
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                   Qt::X11BypassWindowManagerHint);
+    setWindowFlags(Qt::FramelessWindowHint | StayOnTopFlags());
     setGeometry(area);
   }
   Image32->SetBitmapSize(area.size(), Qt::black);
@@ -369,8 +369,7 @@ void TSSWindow::SyncMonitorWindows() {
     const QRect area = monitors[i + 1];
     if (i == extraMonitors_.size()) {
       MonitorWindow m;
-      m.window = new QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                          Qt::X11BypassWindowManagerHint);
+      m.window = new QWidget(nullptr, Qt::FramelessWindowHint | StayOnTopFlags());
       m.window->setWindowTitle(windowTitle());
       m.window->setMouseTracking(true);
       m.image = new TImage32(m.window);

@@ -1,6 +1,10 @@
-// The Linux system: Qt screens, the session bus for the screensaver inhibit,
-// and a few Xlib calls where Qt has no word for it (passive key grabs, the
-// size of a foreign window).
+// The Linux desktop under X11.
+// Implements: monitors and their changes (Qt screens), screen grabs, the
+// cursor, the screensaver inhibit (the session bus), the PrintScreen block
+// (passive key grabs), embedding into a foreign window and its size (Xlib),
+// opening addresses, the wallpaper file, message boxes.
+// Leaves out: the screensaver password services (the locker that runs us
+// owns the password: changing it does nothing, checking it always passes).
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,3 +1,4 @@
+// The stand-in platform of the tests: records what the show asks of it.
 #include "platform/fake_platform.h"
 
 #include <QWidget>

@@ -1,3 +1,4 @@
+// Settings in memory for the tests.
 #include "platform/fake_settings_store.h"
 
 namespace saver {

@@ -1,3 +1,6 @@
+// Full-screen pictures on Linux.
+// Implements: image memory in huge-page-aligned blocks the kernel may back
+// with transparent huge pages. Leaves out: nothing else is special here.
 #include <sys/mman.h>
 
 #include <cstdlib>

@@ -1,3 +1,7 @@
+// Work on untrusted bytes in a worker process (fork, pipes, a time limit).
+// Implements: a memory limit and a time limit per job, a worker ended by
+// SIGKILL when it overruns. Leaves out: the memory limit under a sanitizer,
+// which needs the address space.
 #include "platform/isolated_work.h"
 
 #include <cerrno>

@@ -1,6 +1,9 @@
-// The system's media players. Sampled audio and video go through libmpv
-// (its events and frames are only posted to the UI thread, which does the
-// work); MIDI goes through FluidSynth with the General MIDI soundfont.
+// The system's media players.
+// Implements: sampled audio and video through libmpv (its events and frames
+// are only posted to the UI thread, which does the work); MIDI through
+// FluidSynth with the General MIDI soundfont.
+// Leaves out: a separate video window of the player's own (video is always
+// drawn into the display it is given).
 #include <atomic>
 #include <clocale>
 #include <cstring>

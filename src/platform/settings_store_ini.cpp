@@ -1,3 +1,7 @@
+// Stored settings as INI files, one per screensaver title, under the user's
+// configuration folder.
+// Implements: keys, values, subkeys and their removal as the registry
+// interface asks. Leaves out: machine-wide settings (everything is per user).
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>

@@ -1,3 +1,4 @@
+// Timers on the Qt event loop, or driven by hand in tests (manual timers).
 #include "platform/timer.h"
 
 namespace saver {

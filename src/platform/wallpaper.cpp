@@ -1,3 +1,7 @@
+// The wallpaper values a Windows desktop stores, and where the wallpaper
+// picture is written here.
+// Implements: the value set for each placement mode, the file under the
+// user's data folder. Leaves out: setting it (the desktop does that).
 #include <QDir>
 
 #include "platform/platform.h"

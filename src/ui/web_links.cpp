@@ -1,10 +1,8 @@
 #include "ui/web_links.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 
+#include "platform/browser.h"
 #include "platform/platform.h"
 
 namespace saver {
@@ -16,29 +14,6 @@ QString WebsiteAddress(const QString& websiteUrl) {
                                          QRegularExpression::CaseInsensitiveOption);
   if (scheme.match(websiteUrl).hasMatch()) return websiteUrl;
   return "http://" + websiteUrl;
-}
-
-QString BrowserProgram(const QString& programFilesFolder,
-                       const std::function<bool(const QString&)>& fileExists) {
-  QString folder = programFilesFolder;
-  if (!folder.isEmpty() && !folder.endsWith('\\') && !folder.endsWith('/')) folder += '\\';
-  const QString browser = folder + "Internet Explorer\\iexplore.exe";
-  if (!folder.isEmpty() && fileExists(browser)) return browser;
-  return "explorer";
-}
-
-bool OpenInBrowserAndWait(const QString& address, const QString& programFilesFolder) {
-  if (!IsOpenableAddress(address)) return false;
-  const QString program = BrowserProgram(programFilesFolder, [](const QString& path) {
-    return QFileInfo::exists(QDir::fromNativeSeparators(path));
-  });
-  QProcess browser;
-  browser.setProgram(program);
-  browser.setArguments({address});
-  browser.start();
-  if (!browser.waitForStarted()) return false;
-  browser.waitForFinished(-1);
-  return true;
 }
 
 void OpenExitAddress(Desktop& desktop, const QString& exitUrl, int osVersionCode,

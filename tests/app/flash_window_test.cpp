@@ -224,17 +224,5 @@ TEST_F(FlashWindow, WithoutAFlashPlayerAFlashSectionEndsTheProgramWithTheMessage
   EXPECT_FALSE(plain->flash.FlashPlaying);
 }
 
-TEST(RunAndWait, PassesArgumentsUntouchedAndReportsWhatCouldNotStart) {
-  test::GuiApp();
-  FakeMessageBoxes messages;
-  // No shell between: separators and spaces stay inside their argument.
-  EXPECT_EQ(RunAndWait("test", {"a b; exit 7", "=", "a b; exit 7"}, 0, messages), 0u);
-  EXPECT_EQ(RunAndWait("test", {"$HOME", "=", qEnvironmentVariable("HOME")}, 0, messages), 1u);
-  EXPECT_TRUE(messages.shown.empty());
-  EXPECT_EQ(RunAndWait("/nonexistent/regsvr", {"/s"}, 0, messages), 0xFFFFFFFFu);
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_FALSE(messages.shown[0].text.isEmpty());
-}
-
 }  // namespace
 }  // namespace saver

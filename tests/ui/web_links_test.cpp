@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/browser.h"
 #include "platform/fake_platform.h"
 
 namespace saver {
