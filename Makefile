@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 15
 FUZZ_LONG_SECONDS ?= 600
 BUILD_TSAN ?= build-tsan
 
-.PHONY: all build deps test unit-test asan-test tsan-test fuzz fuzz-build fuzz-long bench demo release install package clean
+.PHONY: format all build deps test unit-test asan-test tsan-test fuzz fuzz-build fuzz-long bench demo release install package clean
 
 all: build
 
@@ -104,3 +104,7 @@ package: release
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_BENCH) $(BUILD_RELEASE) $(BUILD_TSAN)
+
+# The tree's style (.clang-format).
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -16,6 +16,8 @@
 #include "slideshow/overlays.h"
 #include "slideshow/placement.h"
 
+#include "ratio_report.h"
+
 using namespace saver;
 
 namespace {
@@ -92,31 +94,13 @@ void BM_SmoothScaled(benchmark::State& state) {
 BENCHMARK(BM_ComposeItem)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_SmoothScaled)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times_[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    if (!times_.count("BM_ComposeItem") || !times_.count("BM_SmoothScaled")) return;
-    std::printf("compose ratio, one composed item / smooth QImage::scaled: %.2f (goal <= 1.5)\n",
-                times_["BM_ComposeItem"] / times_["BM_SmoothScaled"]);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");  // fonts, no display needed
   QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return saver::bench::RunWithRatios(argc, argv, [](const saver::bench::RatioReport& r) {
+    r.TimeRatio("compose ratio, one composed item / smooth QImage::scaled", "BM_ComposeItem",
+                "BM_SmoothScaled", "<= 1.5");
+  });
 }

@@ -13,6 +13,8 @@
 #include "package/extract.h"
 #include "package/package_writer.h"
 
+#include "ratio_report.h"
+
 using namespace saver;
 
 namespace {
@@ -94,35 +96,16 @@ BENCHMARK(BM_FileCopyOneShot)->UseRealTime()->Unit(benchmark::kMillisecond)->Min
 BENCHMARK(BM_ExtractRaw)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // Prints the throughput ratios of each pair after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    Ratio("packed extraction / zlib inflate to memory", "BM_InflateToMemory/min_time:2.000/real_time",
-          "BM_ExtractPacked/min_time:2.000/real_time", 0.9);
-    Ratio("raw extraction / one-shot file copy", "BM_FileCopyOneShot/min_time:2.000/real_time",
-          "BM_ExtractRaw/min_time:2.000/real_time", 0.5);
-  }
-
- private:
-  void Ratio(const char* what, const std::string& base, const std::string& ours, double goal) {
-    if (!times_.count(base) || !times_.count(ours)) return;
-    const double ratio = times_[base] / times_[ours];
-    std::printf("throughput ratio, %s: %.2f (goal >= %.1f)\n", what, ratio, goal);
-  }
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  // Throughput ratios: the baseline's time over ours.
+  return saver::bench::RunWithRatios(argc, argv, [](const saver::bench::RatioReport& r) {
+    r.TimeRatio("throughput ratio, packed extraction / zlib inflate to memory",
+                "BM_InflateToMemory/min_time:2.000/real_time",
+                "BM_ExtractPacked/min_time:2.000/real_time", ">= 0.9");
+    r.TimeRatio("throughput ratio, raw extraction / one-shot file copy",
+                "BM_FileCopyOneShot/min_time:2.000/real_time",
+                "BM_ExtractRaw/min_time:2.000/real_time", ">= 0.5");
+  });
 }

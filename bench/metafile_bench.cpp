@@ -14,6 +14,8 @@
 #include "slideshow/picture_decode.h"
 #include "support/metafile_writer.h"
 
+#include "ratio_report.h"
+
 using namespace saver;
 
 namespace {
@@ -83,33 +85,15 @@ BENCHMARK(BM_PngDecode)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2
 BENCHMARK(BM_WmfItemLoad)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_EmfItemLoad)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times_[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    if (!times_.count("BM_PngDecode")) return;
-    for (const char* name : {"BM_WmfItemLoad", "BM_EmfItemLoad"})
-      if (times_.count(name))
-        std::printf("metafile ratio, %s / PNG decode at 1920 x 1080: %.2f (goal <= 2)\n", name,
-                    times_[name] / times_["BM_PngDecode"]);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return saver::bench::RunWithRatios(argc, argv, [](const saver::bench::RatioReport& r) {
+    r.TimeRatio("metafile ratio, WMF item / PNG decode at 1920 x 1080", "BM_WmfItemLoad",
+                "BM_PngDecode", "<= 2");
+    r.TimeRatio("metafile ratio, EMF item / PNG decode at 1920 x 1080", "BM_EmfItemLoad",
+                "BM_PngDecode", "<= 2");
+  });
 }

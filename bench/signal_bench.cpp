@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "ratio_report.h"
+
 extern char** environ;
 
 namespace {
@@ -163,38 +165,18 @@ BENCHMARK(BM_SaverDuringTransition)->UseManualTime()->Unit(benchmark::kMilliseco
 BENCHMARK(BM_EmptyQtAppKilled)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_EmptyQtAppQuits)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred) {
-        median_[r.run_name.function_name] = r.counters.at("median_ms");
-        max_[r.run_name.function_name] = r.counters.at("max_ms");
-      }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const char* saver = "BM_SaverDuringTransition";
-    if (!median_.count(saver)) return;
-    for (const char* base : {"BM_EmptyQtAppKilled", "BM_EmptyQtAppQuits"})
-      if (median_.count(base))
-        std::printf("SIGTERM to exit, median: player %.1f ms / %s %.1f ms = %.2f (goal <= 3)\n",
-                    median_[saver], base, median_[base], median_[saver] / median_[base]);
-    std::printf("player's slowest of the runs: %.1f ms (goal < 1000)\n", max_[saver]);
-  }
-
- private:
-  std::map<std::string, double> median_, max_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);  // the screen's size and the JPEG writer
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return saver::bench::RunWithRatios(argc, argv, [](const saver::bench::RatioReport& r) {
+    const char* saver = "BM_SaverDuringTransition";
+    if (!r.Has(saver)) return;
+    const double ours = r.Counter(saver, "median_ms");
+    for (const char* base : {"BM_EmptyQtAppKilled", "BM_EmptyQtAppQuits"})
+      if (r.Has(base))
+        std::printf("SIGTERM to exit, median: player %.1f ms / %s %.1f ms = %.2f (goal <= 3)\n",
+                    ours, base, r.Counter(base, "median_ms"), ours / r.Counter(base, "median_ms"));
+    std::printf("player's slowest of the runs: %.1f ms (goal < 1000)\n", r.Counter(saver, "max_ms"));
+  });
 }

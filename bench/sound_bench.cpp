@@ -23,6 +23,7 @@
 #include "package/extract.h"
 #include "package/package_writer.h"
 #include "platform/fake_platform.h"
+#include "support/window_access.h"
 
 using namespace saver;
 
@@ -133,23 +134,23 @@ int main(int argc, char** argv) {
     const std::string file = dir + "switch.scr";
     auto w = StartShow(fake, file,
                        Show({ReadFileBytes(small.toStdString()), ReadFileBytes(big.toStdString())}));
-    const MelodyRecord& m = w->package.melodies[1];
+    const MelodyRecord& m = Peek(*w).package.melodies[1];
     const std::string scratch = ScratchFile(kScratchMelody, m.extension);
     std::vector<double> switchMs, extractMs;
     for (int i = 0; i < 9; ++i) {
       QElapsedTimer t;
       t.start();
       ExtractEntry(file, scratch, m.entry.packed(),
-                   w->package.MelodyPosition(m.entry), m.entry.packedSize, m.entry.dataSize);
+                   Peek(*w).package.MelodyPosition(m.entry), m.entry.packedSize, m.entry.dataSize);
       extractMs.push_back(double(t.nsecsElapsed()) / 1e6);
       std::remove(scratch.c_str());
       // Track 0 has just ended: the handler closes it and starts track 1.
-      w->Sound.CurrentMelody = 0;
-      w->Sound.SndPlay->NotifyValue = TMPNotifyValue::nvSuccessful;
+      Peek(*w).Sound.CurrentMelody = 0;
+      Peek(*w).Sound.SndPlay->NotifyValue = TMPNotifyValue::nvSuccessful;
       t.restart();
-      w->Sound.SndPlayNotify();
+      Peek(*w).Sound.SndPlayNotify();
       switchMs.push_back(double(t.nsecsElapsed()) / 1e6);
-      if (w->Sound.CurrentMelody != 1 || w->Sound.SndPlay->FileName != scratch) {
+      if (Peek(*w).Sound.CurrentMelody != 1 || Peek(*w).Sound.SndPlay->FileName != scratch) {
         std::fprintf(stderr, "track 1 did not start\n");
         return 1;
       }

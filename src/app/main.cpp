@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     if (window && !endRequested) {
       current = window.get();
       window->show();
-      if (!window->flags.HackMode) {
+      if (!window->InHackMode()) {
         // Without a window manager nothing else gives the show the keyboard.
         window->activateWindow();
         window->raise();

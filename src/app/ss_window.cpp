@@ -12,6 +12,7 @@
 
 #include "app/flash_install.h"
 #include "app/input_decision.h"
+#include "app/show_reading.h"
 #include "base/text.h"
 #include "package/extract.h"
 #include "package/translation.h"
@@ -46,6 +47,7 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
       loader(platform.manualTimers),
       platform_(std::move(platform)),
       programFile_(std::move(programFile)),
+      programFileName_(programFile_.toStdString()),
       arguments_(std::move(arguments)),
       rng_(std::random_device{}()) {
   setWindowTitle(QApplication::applicationName());
@@ -73,6 +75,13 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
     Timer.SetEnabled(true);
     for (TImage32* image : MonitorImages()) image->Repaint();
   };
+  video.PlacePanel = flash.PlacePanel;
+  video.ShowPanel = flash.ShowPanel;
+  video.EnablePanel = flash.EnablePanel;
+  video.OnMovieEnd = [this] {
+    Timer.SetInterval(1);
+    Timer.SetEnabled(true);
+  };
   PresPanel = new TPresPanel(this, platform_.manualTimers);
   PresPanel->CursorPos = [this] { return platform_.desktop->CursorPos() - geometry().topLeft(); };
   PresPanel->SetCursorVisible = [this](bool v) { SetCursorVisible(v); };
@@ -90,14 +99,9 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
   if (platform_.media) {
     auto music = platform_.media->Create();  // created in this order: SndPlay first
     Sound.UsePlayers(std::move(music), platform_.media->Create());
-    MPlay = platform_.media->Create();
-    MPlay->OnNotify = [this] { MPlayNotify(); };
+    video.UsePlayer(platform_.media->Create());
   }
-  Sound.source.package = &package;
-  Sound.source.programFile = programFile_.toStdString();
-  Sound.source.useCustomPlaylist = &useCustomPlaylist;
-  Sound.source.customPlaylist = &customPlaylist;
-  Sound.source.random = [this](int32_t n) { return RandomBelowN(n); };
+  Sound.SetSource(this);
   transitionHost_ = std::make_unique<TransitionHost>(
       transition, [this](const QImage& picture, QRect source, QRect target) {
         if (transitionTarget_) transitionTarget_->PaintSurface(target, picture, source, true);
@@ -435,62 +439,43 @@ void TSSWindow::StartShow() {
 }
 
 bool TSSWindow::ReadData(bool settingsOnly) {
-  PackageReader reader;
-  if (!reader.Open(programFile_.toStdString())) {
+  PreparedShow show;
+  const ShowReading reading = ReadShow(programFileName_, *platform_.settings, settingsOnly,
+                                       [this](int32_t n) { return RandomBelowN(n); }, show);
+  if (reading == ShowReading::CannotOpen) {
     // Not the package's fault: the start ends with the system's own report.
     ReportFailure("Cannot open " + programFile_, MessageBoxes::Icon::Error);
     return false;
   }
-  PackageHeader& h = package.header;
-  bool ok = reader.ReadHeader(h) && reader.ReadStrings(h, package.strings);
-  if (ok) {
-    BuildTranslationTable(package.strings.translationTable(), kTranslationSection);
-    RenameFormControls();
-    effects = package.strings.defaultEffects();
-    ok = ReadStoredSettings(*platform_.settings, package.strings.title(), h, effects,
-                            useCustomPlaylist);
-  }
-  if (ok) {
+  package = std::move(show.package);
+  effects = std::move(show.effects);
+  useCustomPlaylist = show.useCustomPlaylist;
+  customPlaylist = std::move(show.customPlaylist);
+  if (show.stringsRead) RenameFormControls();
+  if (show.settingsRead) {
     QApplication::setApplicationName(FromLatin1(package.strings.title()));
     setWindowTitle(FromLatin1(package.strings.title()));
   }
-  if (ok && !settingsOnly) {
-    const uint32_t windowColour =
-        ChooseStartBackground(h, [this](int32_t n) { return RandomBelowN(n); });
+  if (show.settingsRead && !settingsOnly) {
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, ColorFromRef(windowColour));
+    pal.setColor(QPalette::Window, ColorFromRef(show.windowColour));
     setPalette(pal);
-    GetScratchFolder();
-    ok = reader.ReadItems(h, package.items) && reader.ReadMasks(h, package.masks) &&
-         reader.ReadSounds(h, package.sounds);
-    if (ok) {
-      // A background picture that cannot be read fails the whole reading.
-      BackgroundPicture = LoadBackgroundPicture(programFile_.toStdString(), package);
-      ok = h.backgroundPackedSize <= 0 || !BackgroundPicture.isNull();
-      BackgroundBitmap = PaintedBackground(Image32->bitmap().size());
-    }
-    if (ok) {
-      loader.overlays.LoadLogo(package, programFile_.toStdString());
-      ok = reader.ReadMelodies(h, package.melodies);
-    }
-    if (ok) {
-      if (useCustomPlaylist)
-        customPlaylist = LoadCustomPlayListNoWindow(*platform_.settings, package.strings.title());
-      AdjustMelodyList(package.melodies, h.melodyCount, useCustomPlaylist, customPlaylist,
-                       h.playOneRandom, [this](int32_t n) { return RandomBelowN(n); });
-      Sound.CurrentMelody = 0;
-    }
+    BackgroundPicture = std::move(show.backgroundPicture);
+    BackgroundBitmap = PaintedBackground(Image32->bitmap().size());
   }
-  reader.Close();
+  if (show.complete) {
+    loader.overlays = std::move(show.overlays);
+    Sound.CurrentMelody = 0;
+  }
   if (flags.ExeMode) {
     // A presentation ends only with Esc.
+    PackageHeader& h = package.header;
     h.exitOnMouseMove = h.exitOnMouseButton = h.exitOnKeyboard = false;
     h.exitOnEscape = true;
   }
-  if (ok) return true;
+  if (reading == ShowReading::Read) return true;
   if (!flags.HackMode) SetCursorVisible(true);
-  ReportFailure(FromLatin1(kReadDataFailureText),
-                MessageBoxes::Icon::Error);
+  ReportFailure(FromLatin1(kReadDataFailureText), MessageBoxes::Icon::Error);
   return false;
 }
 
@@ -503,7 +488,7 @@ SlideTimerInput TSSWindow::TimerInput() const {
   in.exeMode = flags.ExeMode;
   in.presentationPlaying = flags.PresentationPlaying;
   in.transitionRunning = transition.TransitionRunning;
-  in.videoPlaying = VideoPlaying;
+  in.videoPlaying = video.VideoPlaying;
   in.desktopStart = package.header.startOnDesktop;
   return in;
 }
@@ -610,51 +595,13 @@ void TSSWindow::ShowFlashItem(int index, const LoadResult& r) {
 
 void TSSWindow::ShowVideoItem(int index, const LoadResult& r) {
   ShowMovieFrame(r.frame);
-  if (!MPlay) return;  // no player here: fails as a video that cannot be opened
-  MPlay->Notify = false;
-  MPlay->SetDisplay(nullptr);
-  MPlay->Close();
-  MPlay->FileName = r.videoFile;
-  if (!MPlay->Open()) return;  // the file stays, as after any failed load
-  PanelDisplay->setEnabled(false);
-  const QSize natural = MPlay->NaturalSize();
   const QSize screen = Image32->bitmap().size();
-  const PanelBounds b =
-      PlaceDisplayPanel(r.sizeMode, IntRect{0, 0, natural.width(), natural.height()},
-                        screen.width(), screen.height(), [this](int32_t n) { return RandomBelowN(n); });
-  PanelDisplay->setGeometry(b.left, b.top, b.width, b.height);
-  MPlay->SetDisplay(PanelDisplay);
-  if (package.header.videoSoundOff) MPlay->SetVolumeZero();
-  MPlay->Notify = true;
-  MPlay->Play();
-  PanelDisplay->show();
-  PanelDisplay->raise();
-  if (PresPanel->isVisible()) PresPanel->raise();
+  if (!video.ShowMovie(r.videoFile, PanelDisplay, r.sizeMode, screen.width(), screen.height(),
+                       package.header.videoSoundOff, package.items.size() == 1,
+                       [this](int32_t n) { return RandomBelowN(n); }))
+    return;
   Timer.SetEnabled(false);
-  VideoPlaying = true;
   MovieShown(index);
-}
-
-void TSSWindow::MPlayNotify() {
-  if (!MPlay || MPlay->NotifyValue != TMPNotifyValue::nvSuccessful) return;
-  MPlay->Notify = false;
-  if (!VideoPlaying) {
-    MPlay->Close();
-    return;
-  }
-  if (package.items.size() == 1) {
-    // A single video loops.
-    MPlay->Notify = true;
-    MPlay->Play();
-    return;
-  }
-  const std::string file = MPlay->FileName;
-  MPlay->Close();
-  PanelDisplay->hide();
-  std::remove(file.c_str());
-  Timer.SetInterval(1);
-  Timer.SetEnabled(true);
-  VideoPlaying = false;
 }
 
 void TSSWindow::LoadPreviewImage() {
@@ -837,11 +784,7 @@ void TSSWindow::FinishScreenSaver(bool exit) {
 
 void TSSWindow::StopMedia() {
   loader.gif.StopGif();
-  if (MPlay) {
-    MPlay->Notify = false;
-    MPlay->Close();
-    if (!MPlay->FileName.empty()) std::remove(MPlay->FileName.c_str());
-  }
+  video.Stop();
   Sound.StopMusic();
   Sound.StopEnterSound();
 }

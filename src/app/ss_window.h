@@ -20,6 +20,7 @@
 #include "slideshow/flash_item.h"
 #include "slideshow/item_loader.h"
 #include "slideshow/sequencing.h"
+#include "slideshow/video_item.h"
 #include "sound/show_sound.h"
 #include "trans/effect_list.h"
 #include "trans/transition.h"
@@ -40,7 +41,8 @@ struct RunFlags {
   bool HackMode = false;
 };
 
-class TSSWindow : public QWidget {
+// The sound sees the show only through SoundSource.
+class TSSWindow : public QWidget, private SoundSource {
  public:
   // programFile: the running file (its package and its name decide the mode);
   // arguments: the command line without the program name.
@@ -81,44 +83,17 @@ class TSSWindow : public QWidget {
   // A signal asked the program to end: the normal close, without the parts
   // that wait for a person (exit address, banner) and without storing settings.
   void EndBySignal();
-  // Polls the foreign window the show is drawn into (preview, hack mode).
-  TTimer HostWatchTimer;
   // The package has a Flash section and no Flash player could be made.
   bool FlashControlMissing() const { return flashMissing_; }
+  // Drawn into a screensaver daemon's window: the daemon owns input and focus.
+  bool InHackMode() const { return flags.HackMode; }
 
-  RunFlags flags;
-  TransitionState transition;  // shared with the transition worker
-  Package package;            // the header doubles as the live settings
-  std::string effects;        // the Effect setting held in memory
-  bool useCustomPlaylist = false;  // rbPlayMyOwn
-  std::vector<std::string> customPlaylist;
-  // SndPlay and EnterSndPlay with the music list and the item sounds.
-  TShowSound Sound{nullptr, nullptr};
-  std::unique_ptr<TMediaPlayer> MPlay;  // video items
-  bool VideoPlaying = false;
-  void MPlayNotify();
   void ShowVideoItem(int index, const LoadResult& r);
-
-  TTimer Timer;
-  TImage32* Image32 = nullptr;
-  QLabel* PrImage = nullptr;
-  QWidget* PanelDisplay = nullptr;
-  TPresPanel* PresPanel = nullptr;
-  FlashItem flash;  // FlashPlayer, FlashPlaying and FlashTimer
-  TConfigPanel* CfgBox = nullptr;
-  // The window of the second monitor; more monitors get windows of their own.
-  QWidget* SecondMonitorWindow = nullptr;
-  TImage32* SecondMonitorImage = nullptr;
   // Every monitor's display in the system's order, the main window first.
   std::vector<TImage32*> MonitorImages() const;
+
   // The set of monitors changed: windows follow it, the show goes on.
   void MonitorsChanged();
-  QImage BackgroundBitmap;
-  QImage BackgroundPicture;  // the package's, placed on every repaint of the background
-  std::unique_ptr<TScreenSaver> ScreenSaver;
-  ItemLoader loader;
-  std::unique_ptr<ItemSequencer> sequencer;
-  QPoint startPoint;
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -166,9 +141,49 @@ class TSSWindow : public QWidget {
   LoadContext MakeLoadContext();
   SlideTimerInput TimerInput() const;
   QString Caption() const;
+  // What the sound asks of the show.
+  const Package* ShowPackage() const override { return &package; }
+  const std::vector<std::string>* OwnMusicList() const override {
+    return useCustomPlaylist ? &customPlaylist : nullptr;
+  }
+  int32_t Random(int32_t n) override { return RandomBelowN(n); }
+  const std::string& ProgramFile() const override { return programFileName_; }
+
+  // Tests look at the state through their one access point.
+  friend struct TSSWindowTestAccess;
+
+  // Polls the foreign window the show is drawn into (preview, hack mode).
+  TTimer HostWatchTimer;
+  RunFlags flags;
+  TransitionState transition;  // shared with the transition worker
+  Package package;            // the header doubles as the live settings
+  std::string effects;        // the Effect setting held in memory
+  bool useCustomPlaylist = false;  // rbPlayMyOwn
+  std::vector<std::string> customPlaylist;
+  // SndPlay and EnterSndPlay with the music list and the item sounds.
+  TShowSound Sound{nullptr, nullptr};
+  VideoItem video;  // MPlay and VideoPlaying
+
+  TTimer Timer;
+  TImage32* Image32 = nullptr;
+  QLabel* PrImage = nullptr;
+  QWidget* PanelDisplay = nullptr;
+  TPresPanel* PresPanel = nullptr;
+  FlashItem flash;  // FlashPlayer, FlashPlaying and FlashTimer
+  TConfigPanel* CfgBox = nullptr;
+  // The window of the second monitor; more monitors get windows of their own.
+  QWidget* SecondMonitorWindow = nullptr;
+  TImage32* SecondMonitorImage = nullptr;
+  QImage BackgroundBitmap;
+  QImage BackgroundPicture;  // the package's, placed on every repaint of the background
+  std::unique_ptr<TScreenSaver> ScreenSaver;
+  ItemLoader loader;
+  std::unique_ptr<ItemSequencer> sequencer;
+  QPoint startPoint;
 
   Platform platform_;
   QString programFile_;
+  std::string programFileName_;  // the same, for the package readers
   QStringList arguments_;
   bool terminated_ = false;
   bool flashMissing_ = false;

@@ -20,18 +20,18 @@ void TShowSound::UsePlayers(std::unique_ptr<TMediaPlayer> sndPlay,
 }
 
 int32_t TShowSound::TrackCount() const {
-  if (!source.package) return 0;
-  return UsesOwnList() ? int32_t(source.customPlaylist->size()) : source.package->header.melodyCount;
+  if (!Pkg()) return 0;
+  return UsesOwnList() ? int32_t(OwnList()->size()) : Pkg()->header.melodyCount;
 }
 
 std::string TShowSound::MelodyFile(int32_t index) const {
-  if (!source.package || index < 0 || size_t(index) >= source.package->melodies.size()) return {};
-  return ScratchFile(kScratchMelody, source.package->melodies[size_t(index)].extension);
+  if (!Pkg() || index < 0 || size_t(index) >= Pkg()->melodies.size()) return {};
+  return ScratchFile(kScratchMelody, Pkg()->melodies[size_t(index)].extension);
 }
 
 void TShowSound::StartMusic() {
-  if (!source.package || source.package->header.muteSounds) return;
-  if (source.package->header.shuffleMusic) {
+  if (!Pkg() || Pkg()->header.muteSounds) return;
+  if (Pkg()->header.shuffleMusic) {
     // As if a track had just ended: deals the first track of a new deck.
     if (SndPlay) SndPlay->NotifyValue = TMPNotifyValue::nvSuccessful;
     SndPlayNotify();
@@ -41,20 +41,20 @@ void TShowSound::StartMusic() {
 }
 
 void TShowSound::LoadMelody(int32_t index) {
-  if (!SndPlay || !source.package || index < 0) return;
+  if (!SndPlay || !Pkg() || index < 0) return;
   std::string file;
   if (UsesOwnList()) {
-    if (size_t(index) >= source.customPlaylist->size()) return;
-    file = (*source.customPlaylist)[size_t(index)];
+    if (size_t(index) >= OwnList()->size()) return;
+    file = (*OwnList())[size_t(index)];
     std::error_code ec;
     // A missing file plays nothing; no end will come, so the music ends.
     if (!std::filesystem::is_regular_file(file, ec)) return;
   } else {
-    if (index >= TrackCount() || size_t(index) >= source.package->melodies.size()) return;
-    const MelodyRecord& m = source.package->melodies[size_t(index)];
+    if (index >= TrackCount() || size_t(index) >= Pkg()->melodies.size()) return;
+    const MelodyRecord& m = Pkg()->melodies[size_t(index)];
     file = MelodyFile(index);
-    if (!ExtractEntry(source.programFile, file, m.entry.packed(),
-                      source.package->MelodyPosition(m.entry), m.entry.packedSize,
+    if (!ExtractEntry(source_->ProgramFile(), file, m.entry.packed(),
+                      Pkg()->MelodyPosition(m.entry), m.entry.packedSize,
                       m.entry.dataSize))
       return;
   }
@@ -65,7 +65,7 @@ void TShowSound::LoadMelody(int32_t index) {
 }
 
 void TShowSound::SndPlayNotify() {
-  if (!SndPlay || !source.package) return;
+  if (!SndPlay || !Pkg()) return;
   if (SndPlay->NotifyValue != TMPNotifyValue::nvSuccessful) return;
   SndPlay->Notify = false;
   SndPlay->Close();
@@ -74,12 +74,12 @@ void TShowSound::SndPlayNotify() {
     if (!done.empty()) std::remove(done.c_str());
   }
   const int32_t count = TrackCount();
-  const bool loop = source.package->header.loopMusic;
-  if (source.package->header.shuffleMusic) {
+  const bool loop = Pkg()->header.loopMusic;
+  if (Pkg()->header.shuffleMusic) {
     if (MelodyDeck.empty() && !MelodyDeckSpent) {
       for (int32_t k = 0; k < count; ++k) MelodyDeck.push_back(k);
       for (int32_t j = 0; j < count; ++j)
-        std::swap(MelodyDeck[size_t(j)], MelodyDeck[size_t(source.random(count))]);
+        std::swap(MelodyDeck[size_t(j)], MelodyDeck[size_t(source_->Random(count))]);
     }
     if (MelodyDeck.empty()) {
       CurrentMelody = -1;
@@ -96,15 +96,15 @@ void TShowSound::SndPlayNotify() {
 }
 
 void TShowSound::LoadEnterSound(int32_t index) {
-  if (!EnterSndPlay || !source.package) return;
+  if (!EnterSndPlay || !Pkg()) return;
   EnterSndPlay->Close();
   if (!EnterSndPlay->FileName.empty()) std::remove(EnterSndPlay->FileName.c_str());
-  if (index < 0 || size_t(index) >= source.package->sounds.size()) return;
-  const SoundRecord& s = source.package->sounds[size_t(index)];
+  if (index < 0 || size_t(index) >= Pkg()->sounds.size()) return;
+  const SoundRecord& s = Pkg()->sounds[size_t(index)];
   const std::string file = ScratchFile(kScratchItemSound, s.extension);
   std::remove(file.c_str());
-  if (!ExtractEntry(source.programFile, file, s.entry.packed(),
-                    source.package->EntryPosition(s.entry), s.entry.packedSize, s.entry.dataSize))
+  if (!ExtractEntry(source_->ProgramFile(), file, s.entry.packed(),
+                    Pkg()->EntryPosition(s.entry), s.entry.packedSize, s.entry.dataSize))
     return;
   EnterSndPlay->FileName = file;
   if (EnterSndPlay->Open()) EnterSndPlay->Play();

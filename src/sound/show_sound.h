@@ -14,14 +14,17 @@
 
 namespace saver {
 
-// What the sound reads from the window, live: the package (its header holds
-// the settings in effect), the running file and the active music list.
-struct SoundSource {
-  const Package* package = nullptr;
-  std::string programFile;
-  const bool* useCustomPlaylist = nullptr;  // rbPlayMyOwn
-  const std::vector<std::string>* customPlaylist = nullptr;
-  RandomBelow random;
+// What the sound asks of the show each time it needs it: the package's
+// records with the settings in effect (they change while the show runs),
+// the user's own music list when it replaces the package's, and the show's
+// random source.
+class SoundSource {
+ public:
+  virtual ~SoundSource() = default;
+  virtual const Package* ShowPackage() const = 0;  // null before one is read
+  virtual const std::vector<std::string>* OwnMusicList() const = 0;  // null: the package's
+  virtual int32_t Random(int32_t n) = 0;
+  virtual const std::string& ProgramFile() const = 0;
 };
 
 class TShowSound {
@@ -31,7 +34,7 @@ class TShowSound {
   // Takes the players (either may be null); the music follows SndPlay's ends.
   void UsePlayers(std::unique_ptr<TMediaPlayer> sndPlay, std::unique_ptr<TMediaPlayer> enterSndPlay);
 
-  SoundSource source;
+  void SetSource(SoundSource* source) { source_ = source; }
 
   // The music's start, once per full-screen run, before the first item.
   void StartMusic();
@@ -46,7 +49,7 @@ class TShowSound {
   void DeleteMelodyFile();
 
   int32_t TrackCount() const;
-  bool UsesOwnList() const { return source.useCustomPlaylist && *source.useCustomPlaylist; }
+  bool UsesOwnList() const { return OwnList() != nullptr; }
 
   int32_t CurrentMelody = 0;
   std::vector<int32_t> MelodyDeck;
@@ -55,6 +58,10 @@ class TShowSound {
 
  private:
   std::string MelodyFile(int32_t index) const;
+  const Package* Pkg() const { return source_ ? source_->ShowPackage() : nullptr; }
+  const std::vector<std::string>* OwnList() const { return source_ ? source_->OwnMusicList() : nullptr; }
+
+  SoundSource* source_ = nullptr;
 };
 
 }  // namespace saver

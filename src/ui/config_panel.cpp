@@ -448,9 +448,10 @@ void TConfigPanel::LoadControls(const PackageHeader& h, const std::string& effec
   cbDisableDualMonitor->setChecked(h.disableDualMonitor);
 }
 
-void TConfigPanel::Open(Package& package, const std::string& effects, bool useCustomPlaylist,
+void TConfigPanel::Open(const Package& package, const std::string& effects, bool useCustomPlaylist,
                         const std::string& programFile) {
-  package_ = &package;
+  strings_ = package.strings;
+  opened_ = true;
   const PackageHeader& h = package.header;
   // The panel and its dialogs are the program's only framed windows.
   QApplication::setWindowIcon(ProgramIcon());
@@ -577,25 +578,24 @@ void TConfigPanel::tmrPreviewTransTimer() {
   PreviewToggle = !PreviewToggle;
 }
 
-std::string TConfigPanel::Title() const { return package_ ? package_->strings.title() : std::string(); }
+std::string TConfigPanel::Title() const { return strings_.title(); }
 
 void TConfigPanel::btnAboutClick() {
-  if (!package_) return;
-  if (!AboutWindow) AboutWindow = new TAboutWindow(package_->strings, platform_.desktop, this);
+  if (!opened_) return;
+  if (!AboutWindow) AboutWindow = new TAboutWindow(strings_, platform_.desktop, this);
   RunModal(*AboutWindow);
 }
 
 void TConfigPanel::btnWebsiteClick() {
-  if (!package_) return;
+  if (!opened_) return;
   // The prefixed address lasts for the run: a later about box shows it.
-  std::string& url = package_->strings.all[PackageStrings::WebsiteUrl];
+  std::string& url = strings_.all[PackageStrings::WebsiteUrl];
   url = WebsiteAddress(FromLatin1(url)).toLatin1().toStdString();
   platform_.desktop->OpenAddress(FromLatin1(url));
 }
 
 void TConfigPanel::imgBannerClick() {
-  if (package_ && !package_->strings.bannerUrl().empty())
-    platform_.desktop->OpenAddress(FromLatin1(package_->strings.bannerUrl()));
+  if (!strings_.bannerUrl().empty()) platform_.desktop->OpenAddress(FromLatin1(strings_.bannerUrl()));
 }
 
 void TConfigPanel::btnPlaylistEditorClick() {

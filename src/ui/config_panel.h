@@ -69,9 +69,10 @@ class TConfigPanel : public QWidget {
   void RenameFormControls();
   // The opening steps after the package and the stored settings were read:
   // loads the controls, fits banner, tabs and playlist group to the package
-  // and starts the effect preview. The panel keeps `package` (the Website
-  // button rewrites its address) and reads the banner from programFile.
-  void Open(Package& package, const std::string& effects, bool useCustomPlaylist,
+  // and starts the effect preview. The panel keeps a copy of the package's
+  // strings (the Website button rewrites its address for the run) and reads
+  // the banner from programFile.
+  void Open(const Package& package, const std::string& effects, bool useCustomPlaylist,
             const std::string& programFile);
   // Loads every control from the merged settings.
   void LoadControls(const PackageHeader& h, const std::string& effects, bool useCustomPlaylist);
@@ -168,7 +169,8 @@ class TConfigPanel : public QWidget {
   std::string Title() const;
 
   Platform platform_;
-  Package* package_ = nullptr;
+  PackageStrings strings_;
+  bool opened_ = false;
 };
 
 // The configuration banner picture of the package, null when there is none

@@ -12,6 +12,7 @@
 #include "support/gui_app.h"
 #include "support/swf_writer.h"
 #include "support/test_files.h"
+#include "support/window_access.h"
 
 namespace saver {
 namespace {
@@ -67,7 +68,7 @@ class FlashWindow : public ::testing::Test {
   // Moves the fake clock on by one end-watch period and fires the watch.
   bool Watch(TSSWindow& w) {
     host->state->nowMs += kFlashTimerMs;
-    return w.flash.FlashTimer.Fire();
+    return Peek(w).flash.FlashTimer.Fire();
   }
   test::TempDir dir;
   FakePlatform fake;
@@ -83,10 +84,10 @@ TEST_F(FlashWindow, TheMovieGetsAPanelPlacedFromItsFrameSizeAndPlays) {
   ASSERT_FALSE(w->Terminated());
   test::FakeFlashHost* player = host->last;
   ASSERT_NE(player, nullptr);
-  EXPECT_TRUE(w->flash.FlashPlaying);
-  EXPECT_EQ(w->PanelDisplay->geometry(), QRect(237, 184, 551, 401));
-  EXPECT_TRUE(w->PanelDisplay->isVisibleTo(w.get()));
-  EXPECT_FALSE(w->PanelDisplay->isEnabled()) << "with exit on mouse move the movie takes no input";
+  EXPECT_TRUE(Peek(*w).flash.FlashPlaying);
+  EXPECT_EQ(Peek(*w).PanelDisplay->geometry(), QRect(237, 184, 551, 401));
+  EXPECT_TRUE(Peek(*w).PanelDisplay->isVisibleTo(w.get()));
+  EXPECT_FALSE(Peek(*w).PanelDisplay->isEnabled()) << "with exit on mouse move the movie takes no input";
   EXPECT_EQ((std::array{player->geometry.x, player->geometry.y, player->geometry.w,
                         player->geometry.h}),
             (std::array{0, 0, 551, 401}))
@@ -95,9 +96,9 @@ TEST_F(FlashWindow, TheMovieGetsAPanelPlacedFromItsFrameSizeAndPlays) {
   EXPECT_FALSE(player->menu);
   EXPECT_EQ(QString::fromStdString(player->movie).section('/', -1), "SSIMG.swf");
   // Behind the movie: the background, shown at once.
-  EXPECT_EQ(w->Image32->surface().pixel(5, 5), qRgb(0, 0, 255));
-  EXPECT_EQ(w->loader.ShownPicture, -1);
-  EXPECT_EQ(w->loader.ShownItem, 0);
+  EXPECT_EQ(Peek(*w).Image32->surface().pixel(5, 5), qRgb(0, 0, 255));
+  EXPECT_EQ(Peek(*w).loader.ShownPicture, -1);
+  EXPECT_EQ(Peek(*w).loader.ShownItem, 0);
 }
 
 TEST_F(FlashWindow, DisplayTimeAndEndWatchFollowTheDuration) {
@@ -115,39 +116,39 @@ TEST_F(FlashWindow, DisplayTimeAndEndWatchFollowTheDuration) {
     host->state->nowMs = 0;
     host->state->playForMs = 500;
     auto w = Start(MovieShow(k.duration));
-    ASSERT_TRUE(w->flash.FlashPlaying) << k.duration;
-    EXPECT_EQ(w->Timer.Interval(), k.intervalMs) << k.duration;
-    EXPECT_TRUE(w->Timer.Enabled());
-    EXPECT_EQ(w->flash.FlashTimer.Enabled(), k.endWatch) << k.duration;
+    ASSERT_TRUE(Peek(*w).flash.FlashPlaying) << k.duration;
+    EXPECT_EQ(Peek(*w).Timer.Interval(), k.intervalMs) << k.duration;
+    EXPECT_TRUE(Peek(*w).Timer.Enabled());
+    EXPECT_EQ(Peek(*w).flash.FlashTimer.Enabled(), k.endWatch) << k.duration;
     // Long after the movie stopped by itself, only a watched item moves on.
     for (int i = 0; i < 20; ++i) Watch(*w);
-    EXPECT_EQ(w->Timer.Interval(), k.endWatch ? 1 : k.intervalMs) << k.duration;
+    EXPECT_EQ(Peek(*w).Timer.Interval(), k.endWatch ? 1 : k.intervalMs) << k.duration;
   }
 }
 
 TEST_F(FlashWindow, AMovieThatStopsAfterThreeSecondsMovesTheShowOnWithinOneWatch) {
   host->state->playForMs = 3000;
   auto w = Start(MovieShow(10));
-  ASSERT_TRUE(w->flash.FlashPlaying);
+  ASSERT_TRUE(Peek(*w).flash.FlashPlaying);
   test::FakeFlashHost* player = host->last;
   for (int t = kFlashTimerMs; t < 3000; t += kFlashTimerMs) {
     ASSERT_TRUE(Watch(*w));
-    ASSERT_EQ(w->Timer.Interval(), 10'000) << "still playing at " << t << " ms";
+    ASSERT_EQ(Peek(*w).Timer.Interval(), 10'000) << "still playing at " << t << " ms";
   }
   ASSERT_TRUE(Watch(*w));  // 3000 ms: stopped
-  EXPECT_EQ(w->Timer.Interval(), 1);
-  EXPECT_TRUE(w->Timer.Enabled());
-  EXPECT_TRUE(w->flash.FlashTimer.Enabled()) << "the watch stays on until the close";
+  EXPECT_EQ(Peek(*w).Timer.Interval(), 1);
+  EXPECT_TRUE(Peek(*w).Timer.Enabled());
+  EXPECT_TRUE(Peek(*w).flash.FlashTimer.Enabled()) << "the watch stays on until the close";
 
   // The tick closes the movie and shows the picture.
-  ASSERT_TRUE(w->Timer.Fire());
-  EXPECT_FALSE(w->flash.FlashPlaying);
-  EXPECT_FALSE(w->flash.FlashTimer.Enabled());
-  EXPECT_FALSE(w->PanelDisplay->isVisibleTo(w.get()));
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
+  EXPECT_FALSE(Peek(*w).flash.FlashPlaying);
+  EXPECT_FALSE(Peek(*w).flash.FlashTimer.Enabled());
+  EXPECT_FALSE(Peek(*w).PanelDisplay->isVisibleTo(w.get()));
   EXPECT_EQ(player->movie, "none") << "the file is released";
   EXPECT_FALSE(player->visible || player->playing);
-  EXPECT_EQ(w->Image32->surface().pixel(160, 120), qRgb(255, 0, 0));
-  EXPECT_EQ(w->Timer.Interval(), 7000);
+  EXPECT_EQ(Peek(*w).Image32->surface().pixel(160, 120), qRgb(255, 0, 0));
+  EXPECT_EQ(Peek(*w).Timer.Interval(), 7000);
 }
 
 TEST_F(FlashWindow, ASingleMovieIsLoadedAgainWheneverItEnds) {
@@ -155,15 +156,15 @@ TEST_F(FlashWindow, ASingleMovieIsLoadedAgainWheneverItEnds) {
   PackageContent c = MovieShow(-1);
   c.items.pop_back();
   auto w = Start(c);
-  ASSERT_TRUE(w->Timer.Enabled()) << "one Flash item keeps the timer";
+  ASSERT_TRUE(Peek(*w).Timer.Enabled()) << "one Flash item keeps the timer";
   for (int round = 1; round <= 2; ++round) {
     for (int i = 0; i < 10; ++i) Watch(*w);
-    ASSERT_EQ(w->Timer.Interval(), 1);
-    ASSERT_TRUE(w->Timer.Fire());
-    EXPECT_TRUE(w->flash.FlashPlaying);
+    ASSERT_EQ(Peek(*w).Timer.Interval(), 1);
+    ASSERT_TRUE(Peek(*w).Timer.Fire());
+    EXPECT_TRUE(Peek(*w).flash.FlashPlaying);
     EXPECT_TRUE(host->last->playing);
     EXPECT_EQ(host->state->created, 1 + round) << "a new player for every showing";
-    EXPECT_TRUE(w->Timer.Enabled());
+    EXPECT_TRUE(Peek(*w).Timer.Enabled());
   }
 }
 
@@ -173,14 +174,14 @@ TEST_F(FlashWindow, AMovieThatCannotBeReadIsSkippedAndTheShowGoesOn) {
   c.items[0].data.bytes.resize(20);  // shorter than header and rectangle
   c.items.insert(c.items.begin(), Picture(Qt::green));
   auto w = Start(c);
-  ASSERT_TRUE(w->Timer.Fire());
-  EXPECT_FALSE(w->flash.FlashPlaying);
-  EXPECT_FALSE(w->PanelDisplay->isVisibleTo(w.get()));
-  EXPECT_FALSE(w->flash.FlashTimer.Enabled());
-  EXPECT_EQ(w->loader.ShownItem, 0) << "the failed item is not the shown one";
-  EXPECT_TRUE(w->Timer.Enabled());
-  ASSERT_TRUE(w->Timer.Fire());
-  EXPECT_EQ(w->Image32->surface().pixel(160, 120), qRgb(255, 0, 0));
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
+  EXPECT_FALSE(Peek(*w).flash.FlashPlaying);
+  EXPECT_FALSE(Peek(*w).PanelDisplay->isVisibleTo(w.get()));
+  EXPECT_FALSE(Peek(*w).flash.FlashTimer.Enabled());
+  EXPECT_EQ(Peek(*w).loader.ShownItem, 0) << "the failed item is not the shown one";
+  EXPECT_TRUE(Peek(*w).Timer.Enabled());
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
+  EXPECT_EQ(Peek(*w).Image32->surface().pixel(160, 120), qRgb(255, 0, 0));
 }
 
 TEST_F(FlashWindow, AFlashSectionCreatesTheFirstPlayerHiddenWithoutItsMenu) {
@@ -192,7 +193,7 @@ TEST_F(FlashWindow, AFlashSectionCreatesTheFirstPlayerHiddenWithoutItsMenu) {
   ASSERT_EQ(host->state->created, 1);
   EXPECT_FALSE(host->last->visible);
   EXPECT_FALSE(host->last->menu);
-  EXPECT_FALSE(w->flash.FlashPlaying);
+  EXPECT_FALSE(Peek(*w).flash.FlashPlaying);
 }
 
 TEST_F(FlashWindow, WithoutAFlashPlayerAFlashSectionEndsTheProgramWithTheMessage) {
@@ -221,7 +222,7 @@ TEST_F(FlashWindow, WithoutAFlashPlayerAFlashSectionEndsTheProgramWithTheMessage
   auto plain = CreateMainWindow(Bundle(), QString::fromStdString(without), {"/s"}, {});
   ASSERT_NE(plain, nullptr);
   EXPECT_TRUE(fake.messages->shown.empty());
-  EXPECT_FALSE(plain->flash.FlashPlaying);
+  EXPECT_FALSE(Peek(*plain).flash.FlashPlaying);
 }
 
 }  // namespace

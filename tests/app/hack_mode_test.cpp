@@ -12,6 +12,7 @@
 #include "platform/fake_platform.h"
 #include "support/gui_app.h"
 #include "support/test_files.h"
+#include "support/window_access.h"
 
 namespace saver {
 namespace {
@@ -145,13 +146,13 @@ TEST_F(HackWindow, DrawsIntoTheDaemonsWindowAndLeavesInputAndTheEndToIt) {
   int banners = 0;
   w->RunModal = [&](QDialog&) { ++banners; };
   ASSERT_FALSE(w->Terminated());
-  EXPECT_TRUE(w->flags.HackMode && w->flags.FullScreenMode);
+  EXPECT_TRUE(Peek(*w).flags.HackMode && Peek(*w).flags.FullScreenMode);
   EXPECT_EQ(fake.desktop->parentedInto, 0x400007u);
-  EXPECT_EQ(w->Image32->bitmap().size(), QSize(200, 150)) << "composed at the window's size";
-  EXPECT_EQ(w->Image32->surface().pixel(100, 75), qRgb(255, 0, 0));
-  EXPECT_EQ(w->Timer.Interval(), 7000) << "stored settings apply";
-  EXPECT_EQ(w->package.header.effectSpeed, 2) << "the option overrides for this run";
-  EXPECT_EQ(w->SecondMonitorWindow, nullptr) << "one process per window";
+  EXPECT_EQ(Peek(*w).Image32->bitmap().size(), QSize(200, 150)) << "composed at the window's size";
+  EXPECT_EQ(Peek(*w).Image32->surface().pixel(100, 75), qRgb(255, 0, 0));
+  EXPECT_EQ(Peek(*w).Timer.Interval(), 7000) << "stored settings apply";
+  EXPECT_EQ(Peek(*w).package.header.effectSpeed, 2) << "the option overrides for this run";
+  EXPECT_EQ(Peek(*w).SecondMonitorWindow, nullptr) << "one process per window";
   w->show();
   QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QCoreApplication::sendEvent(w->windowHandle(), &key);
@@ -164,7 +165,7 @@ TEST_F(HackWindow, DrawsIntoTheDaemonsWindowAndLeavesInputAndTheEndToIt) {
   QCoreApplication::sendEvent(w->windowHandle(), &click);
   EXPECT_TRUE(w->isVisible()) << "keys and the mouse are the daemon's";
   EXPECT_EQ(closes, 0);
-  EXPECT_FALSE(w->PresPanel->isVisible());
+  EXPECT_FALSE(Peek(*w).PresPanel->isVisible());
   w->EndBySignal();
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(banners, 0);
@@ -181,10 +182,10 @@ TEST_F(HackWindow, OptionsOverrideTheStoredSettingsForTheRunOnly) {
   fake.settings->Key("Hack")["DisplayOrder"] = int32_t(0);
   auto w = Start(Show(TwoPictures()),
                  {"-window-id", "0x51", "--seconds", "11", "--order", "random", "--mute"});
-  ASSERT_TRUE(w->flags.HackMode);
-  EXPECT_EQ(w->Timer.Interval(), 11000);
-  EXPECT_EQ(w->package.header.displayOrder, kOrderRandom);
-  EXPECT_TRUE(w->package.header.muteSounds);
+  ASSERT_TRUE(Peek(*w).flags.HackMode);
+  EXPECT_EQ(Peek(*w).Timer.Interval(), 11000);
+  EXPECT_EQ(Peek(*w).package.header.displayOrder, kOrderRandom);
+  EXPECT_TRUE(Peek(*w).package.header.muteSounds);
   w->close();
   EXPECT_TRUE(fake.settings->log.empty());
   EXPECT_EQ(std::get<int32_t>(fake.settings->Key("Hack").at("Seconds")), 7);
@@ -192,10 +193,10 @@ TEST_F(HackWindow, OptionsOverrideTheStoredSettingsForTheRunOnly) {
 
 TEST_F(HackWindow, RootWithoutADaemonWindowCoversTheRootWindow) {
   auto w = Start(Show(TwoPictures()), {"-root"});
-  ASSERT_TRUE(w->flags.HackMode);
+  ASSERT_TRUE(Peek(*w).flags.HackMode);
   EXPECT_EQ(fake.desktop->parentedInto, 0u);
   EXPECT_EQ(w->geometry(), QRect(0, 0, 640, 240));
-  EXPECT_EQ(w->Image32->bitmap().size(), QSize(640, 240));
+  EXPECT_EQ(Peek(*w).Image32->bitmap().size(), QSize(640, 240));
 }
 
 TEST_F(HackWindow, ADamagedPackageShowsItsTextInTheWindowAndStays) {
@@ -204,36 +205,36 @@ TEST_F(HackWindow, ADamagedPackageShowsItsTextInTheWindowAndStays) {
   auto w = Start(file, {"-window-id", "0x51"});
   EXPECT_FALSE(w->Terminated()) << "a hack that exits is started again and again";
   EXPECT_TRUE(fake.messages->shown.empty()) << "no message box over a daemon's window";
-  EXPECT_TRUE(w->PrImage->isVisibleTo(w.get()));
-  EXPECT_EQ(w->PrImage->text().toStdString(), std::string(kReadDataFailureText));
+  EXPECT_TRUE(Peek(*w).PrImage->isVisibleTo(w.get()));
+  EXPECT_EQ(Peek(*w).PrImage->text().toStdString(), std::string(kReadDataFailureText));
   EXPECT_EQ(closes, 0);
 }
 
 TEST_F(HackWindow, TheWindowFollowsItsHostAndEndsWithIt) {
   auto w = Start(Show(TwoPictures()), {"--window-id=81"});
-  ASSERT_TRUE(w->HostWatchTimer.Enabled());
+  ASSERT_TRUE(Peek(*w).HostWatchTimer.Enabled());
   fake.desktop->parentSize = QSize(300, 100);
-  ASSERT_TRUE(w->HostWatchTimer.Fire());
+  ASSERT_TRUE(Peek(*w).HostWatchTimer.Fire());
   EXPECT_EQ(w->size(), QSize(300, 100));
-  EXPECT_EQ(w->Image32->bitmap().size(), QSize(300, 100));
-  ASSERT_TRUE(w->Timer.Fire());
-  w->transition.SkipRequested = true;  // no need to watch the transition
-  while (w->transition.TransitionRunning) QCoreApplication::processEvents();
-  EXPECT_EQ(w->Image32->surface().pixel(299, 99), qRgb(0, 0, 255))
+  EXPECT_EQ(Peek(*w).Image32->bitmap().size(), QSize(300, 100));
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
+  Peek(*w).transition.SkipRequested = true;  // no need to watch the transition
+  while (Peek(*w).transition.TransitionRunning) QCoreApplication::processEvents();
+  EXPECT_EQ(Peek(*w).Image32->surface().pixel(299, 99), qRgb(0, 0, 255))
       << "the next item is composed at the new size";
   fake.desktop->parentDestroyed = true;
-  w->HostWatchTimer.Fire();
+  Peek(*w).HostWatchTimer.Fire();
   EXPECT_EQ(closes, 1);
 }
 
 TEST_F(HackWindow, APreviewEndsWhenItsHostWindowGoes) {
   auto w = Start(Show(TwoPictures()), {"/p", "77"});
-  ASSERT_TRUE(w->flags.PreviewMode);
-  ASSERT_TRUE(w->HostWatchTimer.Enabled());
-  w->HostWatchTimer.Fire();
+  ASSERT_TRUE(Peek(*w).flags.PreviewMode);
+  ASSERT_TRUE(Peek(*w).HostWatchTimer.Enabled());
+  Peek(*w).HostWatchTimer.Fire();
   EXPECT_EQ(closes, 0);
   fake.desktop->parentDestroyed = true;
-  w->HostWatchTimer.Fire();
+  Peek(*w).HostWatchTimer.Fire();
   EXPECT_EQ(closes, 1);
 }
 
@@ -244,10 +245,10 @@ TEST_F(HackWindow, ASignalDuringATransitionClosesWithoutTheBannerOrAddress) {
   auto w = Start(Show(c), {"/s"});
   int banners = 0;
   w->RunModal = [&](QDialog&) { ++banners; };
-  ASSERT_TRUE(w->Timer.Fire());
-  ASSERT_TRUE(w->transition.TransitionRunning);
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
+  ASSERT_TRUE(Peek(*w).transition.TransitionRunning);
   w->EndBySignal();
-  EXPECT_FALSE(w->transition.TransitionRunning) << "the worker is stopped and joined";
+  EXPECT_FALSE(Peek(*w).transition.TransitionRunning) << "the worker is stopped and joined";
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(banners, 0);
   EXPECT_TRUE(fake.desktop->opened.isEmpty());

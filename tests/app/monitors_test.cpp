@@ -12,6 +12,7 @@
 #include "slideshow/item_loader.h"
 #include "support/gui_app.h"
 #include "support/test_files.h"
+#include "support/window_access.h"
 
 namespace saver {
 namespace {
@@ -93,7 +94,7 @@ TEST_F(Monitors, ThreeMonitorsOfDifferentSizesTakeTurns) {
   const std::vector<std::vector<QRgb>> ticks = {
       {kRed, kGreen, kRed}, {kRed, kGreen, kBlue}, {kYellow, kGreen, kBlue}, {kYellow, kRed, kBlue}};
   for (size_t t = 0; t < ticks.size(); ++t) {
-    ASSERT_TRUE(w->Timer.Fire());
+    ASSERT_TRUE(Peek(*w).Timer.Fire());
     EXPECT_EQ(Middles(*w), ticks[t]) << "tick " << t + 1;
   }
   // Input from another monitor's window ends the show as from the main one.
@@ -108,12 +109,12 @@ TEST_F(Monitors, WithoutDualMonitorSupportTheOthersShowTheBackground) {
   PackageContent c = Pictures(3);
   c.header.disableDualMonitor = true;
   auto w = Start(c);
-  EXPECT_FALSE(w->flags.UseSecondMonitor);
+  EXPECT_FALSE(Peek(*w).flags.UseSecondMonitor);
   ASSERT_EQ(w->MonitorImages().size(), 3u);
   for (int t = 0; t < 3; ++t) {
     EXPECT_EQ(Middles(*w), (std::vector<QRgb>{t == 1 ? kGreen : t == 2 ? kBlue : kRed, kMagenta, kMagenta}))
         << "tick " << t;
-    ASSERT_TRUE(w->Timer.Fire());
+    ASSERT_TRUE(Peek(*w).Timer.Fire());
   }
 }
 
@@ -127,8 +128,8 @@ TEST_F(Monitors, MonitorsThatComeAndGoDuringTheShow) {
   fake.desktop->monitorsChanged();
   ASSERT_EQ(w->MonitorImages().size(), 3u);
   EXPECT_EQ(Middles(*w), (std::vector<QRgb>{kRed, kRed, kMagenta}));
-  ASSERT_TRUE(w->Timer.Fire());  // second monitor
-  ASSERT_TRUE(w->Timer.Fire());  // the new one
+  ASSERT_TRUE(Peek(*w).Timer.Fire());  // second monitor
+  ASSERT_TRUE(Peek(*w).Timer.Fire());  // the new one
   EXPECT_EQ(Middles(*w), (std::vector<QRgb>{kRed, kGreen, kBlue}));
   // It goes again, and the second one changes its size.
   fake.desktop->monitors = {QRect(0, 0, 320, 240), QRect(320, 0, 300, 200)};
@@ -137,16 +138,16 @@ TEST_F(Monitors, MonitorsThatComeAndGoDuringTheShow) {
   ASSERT_EQ(images.size(), 2u);
   EXPECT_EQ(images[1]->window()->geometry(), QRect(320, 0, 300, 200));
   EXPECT_EQ(images[1]->bitmap().size(), QSize(300, 200));
-  ASSERT_TRUE(w->Timer.Fire());
-  ASSERT_TRUE(w->Timer.Fire());
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
   EXPECT_EQ(Middles(*w), (std::vector<QRgb>{kYellow, kRed})) << "the show goes on over two";
   EXPECT_EQ(images[1]->surface().pixel(299, 199), kRed) << "composed at its new size";
   // Down to one monitor: the show keeps running on the main window.
   fake.desktop->monitors = {QRect(0, 0, 320, 240)};
   fake.desktop->monitorsChanged();
   EXPECT_EQ(w->MonitorImages().size(), 1u);
-  EXPECT_EQ(w->SecondMonitorWindow, nullptr);
-  ASSERT_TRUE(w->Timer.Fire());
+  EXPECT_EQ(Peek(*w).SecondMonitorWindow, nullptr);
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
   EXPECT_EQ(Middles(*w), (std::vector<QRgb>{kGreen}));
 }
 

@@ -12,6 +12,7 @@
 #include "platform/fake_platform.h"
 #include "support/gui_app.h"
 #include "support/test_files.h"
+#include "support/window_access.h"
 
 namespace saver {
 namespace {
@@ -77,12 +78,12 @@ class Presentation : public ::testing::Test {
   }
   // Brings the bar up if needed and clicks button 0..4 (Play .. Close).
   void ClickButton(TSSWindow& w, int index) {
-    if (!w.PresPanel->isVisible()) Move(w, fake.desktop->cursor + QPoint(50, 0));
-    const auto buttons = w.PresPanel->findChildren<QToolButton*>();
+    if (!Peek(w).PresPanel->isVisible()) Move(w, fake.desktop->cursor + QPoint(50, 0));
+    const auto buttons = Peek(w).PresPanel->findChildren<QToolButton*>();
     ASSERT_EQ(buttons.size(), 5);
-    Click(w, w.PresPanel->mapTo(&w, buttons[index]->geometry().center()));
+    Click(w, Peek(w).PresPanel->mapTo(&w, buttons[index]->geometry().center()));
   }
-  static QRgb Shown(const TSSWindow& w) { return w.Image32->surface().pixel(160, 60); }
+  static QRgb Shown(const TSSWindow& w) { return Peek(w).Image32->surface().pixel(160, 60); }
 
   test::TempDir dir;
   FakePlatform fake;
@@ -90,16 +91,16 @@ class Presentation : public ::testing::Test {
 
 TEST_F(Presentation, TheBarSitsAboveTheBottomWithItsFiveActions) {
   auto w = Start(FourPictures());
-  ASSERT_TRUE(w->flags.ExeMode);
+  ASSERT_TRUE(Peek(*w).flags.ExeMode);
   EXPECT_TRUE(fake.desktop->screenSaverRunning) << "the desktop's own screensaver stays off";
-  EXPECT_EQ(w->PresPanel->geometry(), QRect(63, 179, 193, 41));
-  EXPECT_FALSE(w->PresPanel->isVisible());
+  EXPECT_EQ(Peek(*w).PresPanel->geometry(), QRect(63, 179, 193, 41));
+  EXPECT_FALSE(Peek(*w).PresPanel->isVisible());
   struct Expected {
     QAction* action;
     const char *caption, *hint;
     bool enabled;
   };
-  const TPresPanel& p = *w->PresPanel;
+  const TPresPanel& p = *Peek(*w).PresPanel;
   const Expected actions[] = {{p.ActPlay, "&Play", "Play", false},
                               {p.ActPause, "P&ause", "Pause", true},
                               {p.ActBack, "&Back", "Back", true},
@@ -122,27 +123,27 @@ TEST_F(Presentation, MovesBeyondFivePixelsBringUpTheBarWhichStaysWhileTheCursorR
   const int hidden = fake.desktop->cursorCounter;
   // Jitter of up to 5 pixels: nothing, and the remembered point stays.
   Move(*w, {105, 95});
-  EXPECT_FALSE(w->PresPanel->isVisible());
-  EXPECT_EQ(w->startPoint, QPoint(100, 100));
+  EXPECT_FALSE(Peek(*w).PresPanel->isVisible());
+  EXPECT_EQ(Peek(*w).startPoint, QPoint(100, 100));
   EXPECT_EQ(fake.desktop->cursorCounter, hidden);
 
   Move(*w, {106, 100});
-  EXPECT_TRUE(w->PresPanel->isVisible());
-  EXPECT_EQ(w->startPoint, QPoint(106, 100));
+  EXPECT_TRUE(Peek(*w).PresPanel->isVisible());
+  EXPECT_EQ(Peek(*w).startPoint, QPoint(106, 100));
   EXPECT_EQ(fake.desktop->cursorCounter, hidden + 1) << "the cursor shows with the bar";
-  EXPECT_TRUE(w->PresPanel->PresPanelHideTimer.Enabled());
-  EXPECT_EQ(w->PresPanel->PresPanelHideTimer.Interval(), 5000);
+  EXPECT_TRUE(Peek(*w).PresPanel->PresPanelHideTimer.Enabled());
+  EXPECT_EQ(Peek(*w).PresPanel->PresPanelHideTimer.Interval(), 5000);
 
   // Resting on the bar (its right edge excluded) keeps it, however often the
   // timer would come round; moving off lets the next timeout hide it.
   Move(*w, {255, 200});
-  ASSERT_TRUE(w->PresPanel->PresPanelHideTimer.Fire());
-  EXPECT_TRUE(w->PresPanel->isVisible());
-  EXPECT_FALSE(w->PresPanel->PresPanelHideTimer.Fire()) << "disarmed until the next move";
+  ASSERT_TRUE(Peek(*w).PresPanel->PresPanelHideTimer.Fire());
+  EXPECT_TRUE(Peek(*w).PresPanel->isVisible());
+  EXPECT_FALSE(Peek(*w).PresPanel->PresPanelHideTimer.Fire()) << "disarmed until the next move";
   EXPECT_EQ(fake.desktop->cursorCounter, hidden + 1);
   Move(*w, {256, 160});
-  ASSERT_TRUE(w->PresPanel->PresPanelHideTimer.Fire());
-  EXPECT_FALSE(w->PresPanel->isVisible());
+  ASSERT_TRUE(Peek(*w).PresPanel->PresPanelHideTimer.Fire());
+  EXPECT_FALSE(Peek(*w).PresPanel->isVisible());
   EXPECT_EQ(fake.desktop->cursorCounter, hidden) << "and hides with it";
   EXPECT_TRUE(w->isVisible()) << "moves never end a presentation";
 }
@@ -156,12 +157,12 @@ TEST_F(Presentation, OnlyEscEndsAndOnlyALeftClickOffTheBarSteps) {
   Click(*w, {30, 30}, Qt::MiddleButton);
   Click(*w, {65, 181});  // on the bar, between its edge and the first button
   EXPECT_TRUE(w->isVisible());
-  EXPECT_EQ(w->Timer.Interval(), 4000) << "nothing asked for the next item";
+  EXPECT_EQ(Peek(*w).Timer.Interval(), 4000) << "nothing asked for the next item";
   EXPECT_EQ(Shown(*w), kRed);
 
   Click(*w, {30, 30});
-  EXPECT_EQ(w->Timer.Interval(), 1);
-  ASSERT_TRUE(w->Timer.Fire());
+  EXPECT_EQ(Peek(*w).Timer.Interval(), 1);
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
   EXPECT_EQ(Shown(*w), kGreen);
   EXPECT_TRUE(w->isVisible());
 
@@ -172,27 +173,27 @@ TEST_F(Presentation, OnlyEscEndsAndOnlyALeftClickOffTheBarSteps) {
 TEST_F(Presentation, NextWhilePausedShowsExactlyOneItemAndPlayResumesAtOnce) {
   auto w = Start(FourPictures());
   ClickButton(*w, 1);  // Pause
-  EXPECT_FALSE(w->flags.PresentationPlaying);
-  EXPECT_TRUE(w->PresPanel->ActPlay->isEnabled());
-  EXPECT_FALSE(w->PresPanel->ActPause->isEnabled());
-  EXPECT_FALSE(w->Timer.Enabled());
+  EXPECT_FALSE(Peek(*w).flags.PresentationPlaying);
+  EXPECT_TRUE(Peek(*w).PresPanel->ActPlay->isEnabled());
+  EXPECT_FALSE(Peek(*w).PresPanel->ActPause->isEnabled());
+  EXPECT_FALSE(Peek(*w).Timer.Enabled());
 
   ClickButton(*w, 3);  // Next
-  ASSERT_TRUE(w->Timer.Fire());
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
   EXPECT_EQ(Shown(*w), kGreen);
-  EXPECT_FALSE(w->Timer.Enabled()) << "still paused after one item";
+  EXPECT_FALSE(Peek(*w).Timer.Enabled()) << "still paused after one item";
 
   ClickButton(*w, 0);  // Play
-  EXPECT_TRUE(w->flags.PresentationPlaying);
-  EXPECT_FALSE(w->PresPanel->ActPlay->isEnabled());
-  EXPECT_EQ(w->Timer.Interval(), 1);
-  ASSERT_TRUE(w->Timer.Fire());
+  EXPECT_TRUE(Peek(*w).flags.PresentationPlaying);
+  EXPECT_FALSE(Peek(*w).PresPanel->ActPlay->isEnabled());
+  EXPECT_EQ(Peek(*w).Timer.Interval(), 1);
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
   EXPECT_EQ(Shown(*w), kBlue);
-  EXPECT_TRUE(w->Timer.Enabled());
-  EXPECT_EQ(w->Timer.Interval(), 4000);
+  EXPECT_TRUE(Peek(*w).Timer.Enabled());
+  EXPECT_EQ(Peek(*w).Timer.Interval(), 4000);
 
   ClickButton(*w, 2);  // Back: the item before the one shown
-  ASSERT_TRUE(w->Timer.Fire());
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
   EXPECT_EQ(Shown(*w), kGreen);
   EXPECT_TRUE(w->isVisible()) << "clicks on the bar's buttons do not end the show";
 }
@@ -202,16 +203,16 @@ TEST_F(Presentation, PlayDuringATransitionLetsItFinishAndTheShowGoesOn) {
   c.strings.defaultEffects() = std::string(1, char(5));
   c.header.effectSpeed = 9;
   auto w = Start(c);
-  w->PresPanel->ActPause->trigger();
-  w->PresPanel->ActNext->trigger();
-  ASSERT_TRUE(w->Timer.Fire());
-  ASSERT_TRUE(w->transition.TransitionRunning);
-  w->PresPanel->ActPlay->trigger();
-  EXPECT_FALSE(w->transition.SkipRequested);
-  EXPECT_FALSE(w->Timer.Enabled()) << "the transition's end enables the timer";
-  ASSERT_TRUE(WaitFor([&] { return !w->transition.TransitionRunning && w->Timer.Enabled(); }));
-  EXPECT_EQ(w->Timer.Interval(), 4000);
-  EXPECT_FALSE(w->transition.SkipRequested);
+  Peek(*w).PresPanel->ActPause->trigger();
+  Peek(*w).PresPanel->ActNext->trigger();
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
+  ASSERT_TRUE(Peek(*w).transition.TransitionRunning);
+  Peek(*w).PresPanel->ActPlay->trigger();
+  EXPECT_FALSE(Peek(*w).transition.SkipRequested);
+  EXPECT_FALSE(Peek(*w).Timer.Enabled()) << "the transition's end enables the timer";
+  ASSERT_TRUE(WaitFor([&] { return !Peek(*w).transition.TransitionRunning && Peek(*w).Timer.Enabled(); }));
+  EXPECT_EQ(Peek(*w).Timer.Interval(), 4000);
+  EXPECT_FALSE(Peek(*w).transition.SkipRequested);
   EXPECT_EQ(Shown(*w), kGreen);
 }
 
@@ -223,14 +224,14 @@ TEST_F(Presentation, PauseDuringATransitionEndsItAtOnceWithTheNewPictureWhole) {
   c.strings.defaultEffects() = std::string(1, char(5));
   c.header.effectSpeed = 1;
   auto w = Start(c);
-  ASSERT_TRUE(w->Timer.Fire());
-  ASSERT_TRUE(w->transition.TransitionRunning);
-  w->PresPanel->ActPause->trigger();
-  ASSERT_TRUE(WaitFor([&] { return !w->transition.TransitionRunning; }));
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
+  ASSERT_TRUE(Peek(*w).transition.TransitionRunning);
+  Peek(*w).PresPanel->ActPause->trigger();
+  ASSERT_TRUE(WaitFor([&] { return !Peek(*w).transition.TransitionRunning; }));
   QCoreApplication::processEvents();
   for (QPoint p : {QPoint(0, 0), QPoint(1023, 767), QPoint(512, 384)})
-    EXPECT_EQ(w->Image32->surface().pixel(p), kGreen);
-  EXPECT_FALSE(w->Timer.Enabled());
+    EXPECT_EQ(Peek(*w).Image32->surface().pixel(p), kGreen);
+  EXPECT_FALSE(Peek(*w).Timer.Enabled());
 }
 
 TEST_F(Presentation, CloseEndsThePresentationWithTheExitBannerEvenMidTransition) {
@@ -244,12 +245,12 @@ TEST_F(Presentation, CloseEndsThePresentationWithTheExitBannerEvenMidTransition)
     int banners = 0;
     w->RunModal = [&](QDialog&) { ++banners; };
     if (midTransition) {
-      ASSERT_TRUE(w->Timer.Fire());
-      ASSERT_TRUE(w->transition.TransitionRunning);
+      ASSERT_TRUE(Peek(*w).Timer.Fire());
+      ASSERT_TRUE(Peek(*w).transition.TransitionRunning);
     }
-    w->PresPanel->ActClose->trigger();
+    Peek(*w).PresPanel->ActClose->trigger();
     EXPECT_FALSE(w->isVisible()) << midTransition;
-    EXPECT_FALSE(w->transition.TransitionRunning);
+    EXPECT_FALSE(Peek(*w).transition.TransitionRunning);
     EXPECT_EQ(banners, 1) << midTransition;
   }
 }

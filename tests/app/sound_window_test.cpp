@@ -13,6 +13,7 @@
 #include "platform/fake_platform.h"
 #include "support/gui_app.h"
 #include "support/test_files.h"
+#include "support/window_access.h"
 
 namespace saver {
 namespace {
@@ -146,7 +147,7 @@ TEST_F(SoundWindow, MusicOrder) {
       EXPECT_EQ(std::set<int>(tracks.begin(), tracks.end()).size(), 1u) << "one track, drawn once";
     }
     if (k.shuffle && !k.loop && k.tracks > 1) {
-      EXPECT_TRUE(w->Sound.MelodyDeckSpent);
+      EXPECT_TRUE(Peek(*w).Sound.MelodyDeckSpent);
     }
     w->close();
     EXPECT_FALSE(AnyMelodyFile()) << "no melody file stays after the show";
@@ -203,7 +204,7 @@ TEST_F(SoundWindow, OneRandomFromTheOwnPlaylistPlaysOnlyTheDrawnTrack) {
     c.header.playOneRandom = true;
     c.header.loopMusic = loop;
     auto w = Start(c);
-    EXPECT_EQ(w->Sound.TrackCount(), 1);
+    EXPECT_EQ(Peek(*w).Sound.TrackCount(), 1);
     const std::vector<std::string>& played = Player(kSndPlay).played;
     ASSERT_EQ(played.size(), 1u);
     for (int i = 0; i < 3; ++i) Player(kSndPlay).Finish();
@@ -222,8 +223,8 @@ TEST_F(SoundWindow, ATrackThatCannotBePlayedEndsTheMusicQuietly) {
   EXPECT_EQ(Tracks(), std::vector<int>{0}) << "track 1 failed to open";
   EXPECT_FALSE(Player(kSndPlay).playing);
   EXPECT_FALSE(w->Terminated());
-  ASSERT_TRUE(w->Timer.Fire());
-  EXPECT_EQ(w->Image32->surface().pixel(160, 120), qRgb(0, 255, 0)) << "the show goes on";
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
+  EXPECT_EQ(Peek(*w).Image32->surface().pixel(160, 120), qRgb(0, 255, 0)) << "the show goes on";
   w->close();
 }
 
@@ -253,22 +254,22 @@ TEST_F(SoundWindow, EachPictureStartsItsOwnSound) {
   EXPECT_EQ(snd.played, std::vector<std::string>{wav});
   EXPECT_TRUE(snd.playing && fs::exists(wav));
 
-  ASSERT_TRUE(w->Timer.Fire());  // the second sound replaces the first
+  ASSERT_TRUE(Peek(*w).Timer.Fire());  // the second sound replaces the first
   EXPECT_EQ(snd.played, (std::vector<std::string>{wav, mp3}));
   EXPECT_FALSE(fs::exists(wav)) << "the previous sound's file is deleted";
   EXPECT_TRUE(snd.playing);
 
   const int closes = snd.closes;
-  ASSERT_TRUE(w->Timer.Fire());  // no sound: the last one plays on
-  ASSERT_TRUE(w->Timer.Fire());
+  ASSERT_TRUE(Peek(*w).Timer.Fire());  // no sound: the last one plays on
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
   EXPECT_TRUE(snd.playing);
   EXPECT_EQ(snd.closes, closes);
 
   fake.media->created[kMPlay]->natural = QSize(32, 24);
-  ASSERT_TRUE(w->Timer.Fire());  // the video
-  ASSERT_TRUE(w->VideoPlaying);
+  ASSERT_TRUE(Peek(*w).Timer.Fire());  // the video
+  ASSERT_TRUE(Peek(*w).VideoPlaying);
   Player(kMPlay).Finish();
-  ASSERT_TRUE(w->Timer.Fire());  // the Flash movie
+  ASSERT_TRUE(Peek(*w).Timer.Fire());  // the Flash movie
   EXPECT_EQ(snd.played.size(), 2u) << "video and Flash items start no sound";
   EXPECT_TRUE(snd.playing);
 
@@ -293,7 +294,7 @@ TEST_F(SoundWindow, MuteAndThePreviewStartNoSound) {
     auto w = Start(c, k.args);
     ASSERT_FALSE(w->Terminated());
     if (!k.args.contains("/p")) {
-      ASSERT_TRUE(w->Timer.Fire());
+      ASSERT_TRUE(Peek(*w).Timer.Fire());
     }
     for (FakeMediaPlayer* p : fake.media->created) EXPECT_TRUE(p->played.empty()) << p->id;
     w->close();
@@ -314,27 +315,27 @@ TEST_F(SoundWindow, AVideoPlaysInThePanelAndItsEndMovesTheShowOn) {
   auto w = Start(VideoShow());
   FakeMediaPlayer& video = Player(kMPlay);
   video.natural = QSize(320, 240);
-  ASSERT_TRUE(w->Timer.Fire());
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
   const std::string file = ScratchFile(kScratchItem, ".avi");
   ASSERT_EQ(video.played, std::vector<std::string>{file});
-  EXPECT_TRUE(w->VideoPlaying);
-  EXPECT_EQ(w->PanelDisplay->geometry(), QRect(352, 264, 321, 241));
-  EXPECT_TRUE(w->PanelDisplay->isVisibleTo(w.get()));
-  EXPECT_FALSE(w->PanelDisplay->isEnabled()) << "the video takes no mouse input";
-  EXPECT_EQ(video.display, w->PanelDisplay);
-  EXPECT_EQ(w->Image32->surface().pixel(10, 10), qRgb(0, 0, 0)) << "the background replaces the picture";
+  EXPECT_TRUE(Peek(*w).VideoPlaying);
+  EXPECT_EQ(Peek(*w).PanelDisplay->geometry(), QRect(352, 264, 321, 241));
+  EXPECT_TRUE(Peek(*w).PanelDisplay->isVisibleTo(w.get()));
+  EXPECT_FALSE(Peek(*w).PanelDisplay->isEnabled()) << "the video takes no mouse input";
+  EXPECT_EQ(video.display, Peek(*w).PanelDisplay);
+  EXPECT_EQ(Peek(*w).Image32->surface().pixel(10, 10), qRgb(0, 0, 0)) << "the background replaces the picture";
   EXPECT_TRUE(video.silent);
-  EXPECT_FALSE(w->Timer.Enabled()) << "the timer waits for the video";
+  EXPECT_FALSE(Peek(*w).Timer.Enabled()) << "the timer waits for the video";
   EXPECT_TRUE(fs::exists(file));
 
   video.Finish();
-  EXPECT_FALSE(w->VideoPlaying);
-  EXPECT_FALSE(w->PanelDisplay->isVisibleTo(w.get()));
+  EXPECT_FALSE(Peek(*w).VideoPlaying);
+  EXPECT_FALSE(Peek(*w).PanelDisplay->isVisibleTo(w.get()));
   EXPECT_FALSE(fs::exists(file));
-  EXPECT_TRUE(w->Timer.Enabled());
-  EXPECT_EQ(w->Timer.Interval(), 1) << "the next item follows at once";
-  ASSERT_TRUE(w->Timer.Fire());
-  EXPECT_EQ(w->Image32->bitmap().pixel(512, 384), qRgb(0, 255, 0));
+  EXPECT_TRUE(Peek(*w).Timer.Enabled());
+  EXPECT_EQ(Peek(*w).Timer.Interval(), 1) << "the next item follows at once";
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
+  EXPECT_EQ(Peek(*w).Image32->bitmap().pixel(512, 384), qRgb(0, 255, 0));
   EXPECT_EQ(video.played.size(), 1u);
   w->close();
 }
@@ -348,7 +349,7 @@ TEST_F(SoundWindow, ASingleVideoLoops) {
   video.Finish();
   video.Finish();
   EXPECT_EQ(video.played.size(), 3u);
-  EXPECT_TRUE(w->VideoPlaying);
+  EXPECT_TRUE(Peek(*w).VideoPlaying);
   EXPECT_TRUE(fs::exists(video.FileName));
   w->close();
 }
@@ -356,12 +357,12 @@ TEST_F(SoundWindow, ASingleVideoLoops) {
 TEST_F(SoundWindow, AVideoThatCannotBeOpenedLeavesTheTimerRunning) {
   fake.media->unplayable->push_back(ScratchFile(kScratchItem, ".avi"));
   auto w = Start(VideoShow());
-  ASSERT_TRUE(w->Timer.Fire());
-  EXPECT_FALSE(w->VideoPlaying);
-  EXPECT_FALSE(w->PanelDisplay->isVisibleTo(w.get()));
-  EXPECT_TRUE(w->Timer.Enabled());
-  ASSERT_TRUE(w->Timer.Fire());
-  EXPECT_EQ(w->Image32->bitmap().pixel(160, 120), qRgb(0, 255, 0));
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
+  EXPECT_FALSE(Peek(*w).VideoPlaying);
+  EXPECT_FALSE(Peek(*w).PanelDisplay->isVisibleTo(w.get()));
+  EXPECT_TRUE(Peek(*w).Timer.Enabled());
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
+  EXPECT_EQ(Peek(*w).Image32->bitmap().pixel(160, 120), qRgb(0, 255, 0));
   w->close();
 }
 
@@ -373,8 +374,8 @@ TEST_F(SoundWindow, TheFinishStopsVideoThenMusicThenItemSoundAndDeletesTheirFile
   s.data = {test::RandomBytes(100, 2), false};
   c.sounds.push_back(s);
   auto w = Start(c);
-  ASSERT_TRUE(w->Timer.Fire());  // the video plays, the music and the sound too
-  ASSERT_TRUE(w->VideoPlaying);
+  ASSERT_TRUE(Peek(*w).Timer.Fire());  // the video plays, the music and the sound too
+  ASSERT_TRUE(Peek(*w).VideoPlaying);
   const std::string files[] = {Player(kMPlay).FileName, Player(kSndPlay).FileName,
                                Player(kEnterSndPlay).FileName};
   fake.media->closeLog->clear();

@@ -16,6 +16,7 @@
 #include "platform/fake_platform.h"
 #include "support/gui_app.h"
 #include "support/test_files.h"
+#include "support/window_access.h"
 
 namespace saver {
 namespace {
@@ -61,19 +62,19 @@ PackageContent ThreePictures() {
 TEST_F(Window, ShowsThePicturesInOrderAsTheTimerFires) {
   auto w = Start(MakeShow("three.scr", ThreePictures()), {"/s"});
   ASSERT_FALSE(w->Terminated());
-  EXPECT_TRUE(w->flags.FullScreenMode);
+  EXPECT_TRUE(Peek(*w).flags.FullScreenMode);
   EXPECT_EQ(w->geometry(), QRect(0, 0, 320, 240));
   EXPECT_TRUE(fake.desktop->screenSaverRunning);
   EXPECT_LT(fake.desktop->cursorCounter, 0) << "the cursor is hidden";
   // The first picture is on screen at once, the timer waits for the second.
   const QRgb expected[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 0, 0)};
-  EXPECT_EQ(w->Image32->surface().pixel(160, 120), expected[0]);
-  EXPECT_TRUE(w->Timer.Enabled());
-  EXPECT_EQ(w->Timer.Interval(), 4000);
+  EXPECT_EQ(Peek(*w).Image32->surface().pixel(160, 120), expected[0]);
+  EXPECT_TRUE(Peek(*w).Timer.Enabled());
+  EXPECT_EQ(Peek(*w).Timer.Interval(), 4000);
   for (int i = 1; i < 4; ++i) {
-    ASSERT_TRUE(w->Timer.Fire());
+    ASSERT_TRUE(Peek(*w).Timer.Fire());
     for (QPoint p : {QPoint(0, 0), QPoint(319, 239), QPoint(100, 50)})
-      EXPECT_EQ(w->Image32->surface().pixel(p), expected[i]) << "tick " << i;
+      EXPECT_EQ(Peek(*w).Image32->surface().pixel(p), expected[i]) << "tick " << i;
   }
   w->close();
   EXPECT_TRUE(fake.settings->log.empty()) << "a show writes no settings";
@@ -93,8 +94,8 @@ TEST_F(Window, ADamagedPackageShowsTheFailureTextAndEnds) {
 TEST_F(Window, ClosingTheConfigurationWritesTheSixteenValues) {
   auto w = Start(MakeShow("cfg.scr", ThreePictures()), {"/c"});
   ASSERT_FALSE(w->Terminated());
-  EXPECT_FALSE(w->flags.FullScreenMode);
-  EXPECT_TRUE(w->CfgBox->isVisibleTo(w.get()));
+  EXPECT_FALSE(Peek(*w).flags.FullScreenMode);
+  EXPECT_TRUE(Peek(*w).CfgBox->isVisibleTo(w.get()));
   w->close();
   ASSERT_EQ(fake.settings->log.size(), 16u);
   EXPECT_EQ(fake.settings->log.front(), "Three:Seconds");
@@ -104,8 +105,8 @@ TEST_F(Window, ClosingTheConfigurationWritesTheSixteenValues) {
 TEST_F(Window, APresentationIgnoresTheCommandLineAndOnlyEscEnds) {
   auto w = Start(MakeShow("show.exe", ThreePictures()), {"/c"});
   ASSERT_FALSE(w->Terminated());
-  EXPECT_TRUE(w->flags.FullScreenMode && w->flags.ExeMode);
-  const PackageHeader& h = w->package.header;
+  EXPECT_TRUE(Peek(*w).flags.FullScreenMode && Peek(*w).flags.ExeMode);
+  const PackageHeader& h = Peek(*w).package.header;
   EXPECT_FALSE(h.exitOnMouseMove || h.exitOnKeyboard || h.exitOnMouseButton);
   EXPECT_TRUE(h.exitOnEscape);
 }
@@ -120,31 +121,31 @@ TEST_F(Window, PreviewDrawsThePreviewPictureIntoTheHostWindow) {
   preview.save(&buf, "BMP");
   c.previewImage = Bytes(b.begin(), b.end());
   auto w = Start(MakeShow("p.scr", c), {"/p", "1234"});
-  EXPECT_TRUE(w->flags.PreviewMode);
+  EXPECT_TRUE(Peek(*w).flags.PreviewMode);
   EXPECT_EQ(fake.desktop->parentedInto, 1234u);
-  EXPECT_FALSE(w->Timer.Enabled());
-  ASSERT_TRUE(w->PrImage->isVisibleTo(w.get()));
-  EXPECT_EQ(w->PrImage->size(), QSize(152, 112)) << "stretched over the host window";
-  EXPECT_EQ(w->PrImage->pixmap().toImage().pixel(10, 10), qRgb(255, 255, 0));
+  EXPECT_FALSE(Peek(*w).Timer.Enabled());
+  ASSERT_TRUE(Peek(*w).PrImage->isVisibleTo(w.get()));
+  EXPECT_EQ(Peek(*w).PrImage->size(), QSize(152, 112)) << "stretched over the host window";
+  EXPECT_EQ(Peek(*w).PrImage->pixmap().toImage().pixel(10, 10), qRgb(255, 255, 0));
 }
 
 TEST_F(Window, PicturesAlternateBetweenTwoMonitors) {
   fake.desktop->monitors = {QRect(0, 0, 320, 240), QRect(320, 0, 200, 150)};
   auto w = Start(MakeShow("two.scr", ThreePictures()), {"/s"});
-  ASSERT_TRUE(w->flags.UseSecondMonitor);
-  ASSERT_NE(w->SecondMonitorImage, nullptr);
-  EXPECT_EQ(w->SecondMonitorWindow->geometry(), QRect(320, 0, 200, 150));
+  ASSERT_TRUE(Peek(*w).flags.UseSecondMonitor);
+  ASSERT_NE(Peek(*w).SecondMonitorImage, nullptr);
+  EXPECT_EQ(Peek(*w).SecondMonitorWindow->geometry(), QRect(320, 0, 200, 150));
   const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255);
   // The first picture, shown at once, goes to both; then the second monitor
   // takes pictures 2, 4, ... and the main one 3, 5, ...
-  EXPECT_EQ(w->Image32->surface().pixel(10, 10), red);
-  EXPECT_EQ(w->SecondMonitorImage->surface().pixel(10, 10), red);
-  ASSERT_TRUE(w->Timer.Fire());
-  EXPECT_EQ(w->Image32->surface().pixel(10, 10), red);
-  EXPECT_EQ(w->SecondMonitorImage->surface().pixel(10, 10), green);
-  ASSERT_TRUE(w->Timer.Fire());
-  EXPECT_EQ(w->Image32->surface().pixel(10, 10), blue);
-  EXPECT_EQ(w->SecondMonitorImage->surface().pixel(10, 10), green);
+  EXPECT_EQ(Peek(*w).Image32->surface().pixel(10, 10), red);
+  EXPECT_EQ(Peek(*w).SecondMonitorImage->surface().pixel(10, 10), red);
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
+  EXPECT_EQ(Peek(*w).Image32->surface().pixel(10, 10), red);
+  EXPECT_EQ(Peek(*w).SecondMonitorImage->surface().pixel(10, 10), green);
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
+  EXPECT_EQ(Peek(*w).Image32->surface().pixel(10, 10), blue);
+  EXPECT_EQ(Peek(*w).SecondMonitorImage->surface().pixel(10, 10), green);
 
 }
 
@@ -165,8 +166,8 @@ TEST_F(Window, ExitRulesPasswordAndExitAddress) {
     Press(*w, Qt::Key_A);
     EXPECT_EQ(fake.desktop->passwordChecks, 1);
     EXPECT_TRUE(w->isVisible()) << "a refused password keeps the show";
-    EXPECT_TRUE(w->Timer.Enabled());
-    EXPECT_FALSE(w->flags.InputSuspended);
+    EXPECT_TRUE(Peek(*w).Timer.Enabled());
+    EXPECT_FALSE(Peek(*w).flags.InputSuspended);
     fake.desktop->passwordAccepted = true;
     Press(*w, Qt::Key_F1);
     EXPECT_FALSE(w->isVisible());
@@ -279,8 +280,8 @@ TEST_F(Window, WithoutItemsTheBackgroundAndLogoShowOnEveryMonitor) {
   c.header.logoPosition = 0;  // top left
   auto w = Start(MakeShow("empty.scr", c), {"/s"});
   ASSERT_FALSE(w->Terminated());
-  EXPECT_FALSE(w->Timer.Enabled());
-  for (TImage32* image : {w->Image32, w->SecondMonitorImage}) {
+  EXPECT_FALSE(Peek(*w).Timer.Enabled());
+  for (TImage32* image : {Peek(*w).Image32, Peek(*w).SecondMonitorImage}) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->surface().pixel(2, 2), qRgb(255, 0, 0)) << "the logo";
     EXPECT_EQ(image->surface().pixel(100, 100), qRgb(0, 0, 255)) << "the background";
@@ -322,22 +323,22 @@ TEST_F(Window, PicturesArriveThroughTheSelectedTransitionAndTheTimerWaitsForIt) 
   c.header.effectSpeed = 9;
   auto w = Start(MakeShow("t.scr", c), {"/s"});
   w->show();
-  ASSERT_TRUE(w->Timer.Fire());
-  EXPECT_TRUE(w->transition.TransitionRunning);
-  EXPECT_FALSE(w->Timer.Enabled()) << "the timer waits for the transition";
-  ASSERT_TRUE(WaitFor([&] { return !w->transition.TransitionRunning && w->Timer.Enabled(); }));
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
+  EXPECT_TRUE(Peek(*w).transition.TransitionRunning);
+  EXPECT_FALSE(Peek(*w).Timer.Enabled()) << "the timer waits for the transition";
+  ASSERT_TRUE(WaitFor([&] { return !Peek(*w).transition.TransitionRunning && Peek(*w).Timer.Enabled(); }));
   for (QPoint p : {QPoint(0, 0), QPoint(319, 239), QPoint(160, 120)})
-    EXPECT_EQ(w->Image32->surface().pixel(p), qRgb(0, 255, 0));
+    EXPECT_EQ(Peek(*w).Image32->surface().pixel(p), qRgb(0, 255, 0));
 
   // Ending the show during a transition: the close waits for its end, and
   // the last frame is not painted whole.
-  ASSERT_TRUE(w->Timer.Fire());
-  ASSERT_TRUE(w->transition.TransitionRunning);
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
+  ASSERT_TRUE(Peek(*w).transition.TransitionRunning);
   Press(*w, Qt::Key_A);
   EXPECT_TRUE(w->isVisible()) << "the close waits for the transition";
-  EXPECT_TRUE(w->transition.SkipFinalFrame);
+  EXPECT_TRUE(Peek(*w).transition.SkipFinalFrame);
   ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }));
-  EXPECT_FALSE(w->transition.TransitionRunning);
+  EXPECT_FALSE(Peek(*w).transition.TransitionRunning);
 }
 
 TEST_F(Window, ACloseFromOutsideDuringATransitionWaitsForItsEndThenShowsTheBannerOnce) {
@@ -352,11 +353,11 @@ TEST_F(Window, ACloseFromOutsideDuringATransitionWaitsForItsEndThenShowsTheBanne
   int banners = 0;
   w->RunModal = [&](QDialog&) { ++banners; };
   w->show();
-  ASSERT_TRUE(w->Timer.Fire());
-  ASSERT_TRUE(w->transition.TransitionRunning);
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
+  ASSERT_TRUE(Peek(*w).transition.TransitionRunning);
   w->close();  // as the window manager or the system would
   EXPECT_TRUE(w->isVisible()) << "the close waits for the transition";
-  EXPECT_TRUE(w->transition.SkipFinalFrame);
+  EXPECT_TRUE(Peek(*w).transition.SkipFinalFrame);
   ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }));
   EXPECT_EQ(banners, 1);
   EXPECT_EQ(fake.desktop->passwordChecks, 0) << "a close from outside asks no password";

@@ -18,6 +18,7 @@
 #include "platform/media_player.h"
 #include "support/gui_app.h"
 #include "support/test_files.h"
+#include "support/window_access.h"
 
 namespace saver {
 namespace {
@@ -202,7 +203,7 @@ TEST_F(SystemPlayerShow, MelodiesOfEachFormatPlayInTurn) {
   PackageContent c = Show();
   c.melodies = {Melody(".wav", Wav(0.3)), Melody(".mp3", ReadFileBytes(mp3)), Melody(".mid", Midi(1))};
   auto w = Start(c);
-  TShowSound& s = w->Sound;
+  TShowSound& s = Peek(*w).Sound;
   ASSERT_EQ(s.SndPlay->FileName, ScratchFile(kScratchMelody, ".wav"));
   const char* next[] = {".mp3", ".mid"};
   for (int track = 1; track <= 2; ++track) {
@@ -223,9 +224,9 @@ TEST_F(SystemPlayerShow, AMelodyThatIsNoAudioStopsTheMusicQuietly) {
   auto w = Start(c);
   ASSERT_FALSE(w->Terminated());
   // The open failed: nothing is open to play, and no track followed.
-  EXPECT_FALSE(w->Sound.SndPlay->Play());
-  EXPECT_EQ(w->Sound.CurrentMelody, 0);
-  EXPECT_TRUE(w->Timer.Enabled()) << "the show goes on";
+  EXPECT_FALSE(Peek(*w).Sound.SndPlay->Play());
+  EXPECT_EQ(Peek(*w).Sound.CurrentMelody, 0);
+  EXPECT_TRUE(Peek(*w).Timer.Enabled()) << "the show goes on";
   w->close();
 }
 
@@ -238,13 +239,13 @@ TEST_F(SystemPlayerShow, AVideoPlaysAndTheShowMovesOnAfterIt) {
   video.data = {ReadFileBytes(avi), false};
   c.items.insert(c.items.begin() + 1, video);
   auto w = Start(c);
-  ASSERT_TRUE(w->Timer.Fire());
-  ASSERT_TRUE(w->VideoPlaying);
-  EXPECT_FALSE(w->Timer.Enabled());
-  ASSERT_TRUE(WaitFor([&] { return !w->VideoPlaying; }));
-  EXPECT_TRUE(w->Timer.Enabled());
-  ASSERT_TRUE(w->Timer.Fire());
-  EXPECT_EQ(w->Image32->surface().pixel(160, 120), qRgb(0, 255, 0));
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
+  ASSERT_TRUE(Peek(*w).VideoPlaying);
+  EXPECT_FALSE(Peek(*w).Timer.Enabled());
+  ASSERT_TRUE(WaitFor([&] { return !Peek(*w).VideoPlaying; }));
+  EXPECT_TRUE(Peek(*w).Timer.Enabled());
+  ASSERT_TRUE(Peek(*w).Timer.Fire());
+  EXPECT_EQ(Peek(*w).Image32->surface().pixel(160, 120), qRgb(0, 255, 0));
   w->close();
 }
 
@@ -260,11 +261,11 @@ TEST_F(SystemPlayerShow, TheVideoIsDrawnInsideTheDisplayPanel) {
   video.data = {ReadFileBytes(avi), true};
   c.items = {video, Picture(Qt::red)};
   auto w = Start(c);
-  ASSERT_TRUE(w->VideoPlaying);
-  ASSERT_EQ(w->PanelDisplay->size(), QSize(321, 241));
+  ASSERT_TRUE(Peek(*w).VideoPlaying);
+  ASSERT_EQ(Peek(*w).PanelDisplay->size(), QSize(321, 241));
   // The test pattern is colourful; a panel that shows nothing stays black.
   auto coloured = [&] {
-    const QImage shot = w->PanelDisplay->grab().toImage();
+    const QImage shot = Peek(*w).PanelDisplay->grab().toImage();
     int lit = 0;
     for (int y = 10; y < shot.height(); y += 40)
       for (int x = 10; x < shot.width(); x += 40)

@@ -18,6 +18,7 @@
 #include "ui/exit_banner.h"
 #include "ui/playlist_window.h"
 #include "ui/program_icon.h"
+#include "support/window_access.h"
 
 namespace saver {
 namespace {
@@ -85,7 +86,7 @@ class ConfigPanel : public ::testing::Test {
     test::WritePackagedFile(path, c);
     auto w = std::make_unique<TSSWindow>(fake.Bundle(), QString::fromStdString(path), args);
     w->FormCreate();
-    if (!w->flags.FullScreenMode) w->show();
+    if (!Peek(*w).flags.FullScreenMode) w->show();
     return w;
   }
   Values& Stored() { return fake.settings->Key("Panel"); }
@@ -266,9 +267,9 @@ TEST_F(ConfigPanel, OpensAsThePackageAndTheStoredValuesSay) {
     auto w = Open(c);
     ASSERT_FALSE(w->Terminated());
     if (!c.header.hideGeneralTab) {
-      EXPECT_EQ(w->CfgBox->PageControl->currentWidget(), w->CfgBox->tsGeneral);
+      EXPECT_EQ(Peek(*w).CfgBox->PageControl->currentWidget(), Peek(*w).CfgBox->tsGeneral);
     }
-    oc.check(*w->CfgBox);
+    oc.check(*Peek(*w).CfgBox);
     fake.settings->log.clear();
     w->close();
     EXPECT_EQ(fake.settings->log.size(), 16u) << "closing saves all sixteen";
@@ -283,7 +284,7 @@ TEST_F(ConfigPanel, OpensAsThePackageAndTheStoredValuesSay) {
 
 TEST_F(ConfigPanel, GroupHandlersFollowTheClicks) {
   auto w = Open(Show());
-  TConfigPanel& p = *w->CfgBox;
+  TConfigPanel& p = *Peek(*w).CfgBox;
   ShowTab(p, p.tsBehavior);
   // Clearing all four: the last one clicked stays on.
   Click(p.cbExitMouseMove);
@@ -311,14 +312,14 @@ TEST_F(ConfigPanel, GroupHandlersFollowTheClicks) {
   EXPECT_EQ(StoredInt("ExitESC"), 0);
 
   auto again = Open(Show());
-  EXPECT_TRUE(again->CfgBox->rbSizeResize->isChecked());
-  EXPECT_FALSE(again->CfgBox->gbPosition->isEnabled());
-  EXPECT_TRUE(again->CfgBox->rbRandom->isChecked());
+  EXPECT_TRUE(Peek(*again).CfgBox->rbSizeResize->isChecked());
+  EXPECT_FALSE(Peek(*again).CfgBox->gbPosition->isEnabled());
+  EXPECT_TRUE(Peek(*again).CfgBox->rbRandom->isChecked());
 }
 
 TEST_F(ConfigPanel, EveryChangeSurvivesReopeningAndTheShowReadsIt) {
   auto w = Open(Show());
-  TConfigPanel& p = *w->CfgBox;
+  TConfigPanel& p = *Peek(*w).CfgBox;
   p.edSeconds->selectAll();
   QTest::keyClicks(p.edSeconds, "12");
   Click(p.rbMixed);
@@ -349,27 +350,27 @@ TEST_F(ConfigPanel, EveryChangeSurvivesReopeningAndTheShowReadsIt) {
   w->close();
 
   auto again = Open(Show());
-  EXPECT_EQ(again->CfgBox->ControlSettings(), expected);
-  EXPECT_TRUE(again->CfgBox->rbSizeResizeBig->isChecked() && again->CfgBox->rbPosRandom->isChecked());
-  EXPECT_TRUE(again->CfgBox->lbEffects->item(114)->checkState() == Qt::Checked);
+  EXPECT_EQ(Peek(*again).CfgBox->ControlSettings(), expected);
+  EXPECT_TRUE(Peek(*again).CfgBox->rbSizeResizeBig->isChecked() && Peek(*again).CfgBox->rbPosRandom->isChecked());
+  EXPECT_TRUE(Peek(*again).CfgBox->lbEffects->item(114)->checkState() == Qt::Checked);
   again->close();
 
   fake.settings->log.clear();
   auto show = Open(Show(), {"/s"});
-  ASSERT_TRUE(show->flags.FullScreenMode);
-  const PackageHeader& h = show->package.header;
+  ASSERT_TRUE(Peek(*show).flags.FullScreenMode);
+  const PackageHeader& h = Peek(*show).package.header;
   StoredSettings read = expected;
   read.desktopStart = false;  // the show uses it up when it starts from the desktop
-  EXPECT_EQ(StoredSettingsFrom(h, show->effects, show->useCustomPlaylist), read);
+  EXPECT_EQ(StoredSettingsFrom(h, Peek(*show).effects, Peek(*show).useCustomPlaylist), read);
   show->close();
   EXPECT_TRUE(fake.settings->log.empty()) << "a show writes nothing";
 }
 
 TEST_F(ConfigPanel, EveryWayOfClosingSaves) {
   const std::vector<std::pair<const char*, std::function<void(TSSWindow&)>>> ways = {
-      {"button", [](TSSWindow& w) { Click(w.CfgBox->btnClose); }},
-      {"Enter", [](TSSWindow& w) { QTest::keyClick(w.CfgBox->cbDesktop, Qt::Key_Return); }},
-      {"Esc", [](TSSWindow& w) { QTest::keyClick(w.CfgBox->edSeconds, Qt::Key_Escape); }},
+      {"button", [](TSSWindow& w) { Click(Peek(w).CfgBox->btnClose); }},
+      {"Enter", [](TSSWindow& w) { QTest::keyClick(Peek(w).CfgBox->cbDesktop, Qt::Key_Return); }},
+      {"Esc", [](TSSWindow& w) { QTest::keyClick(Peek(w).CfgBox->edSeconds, Qt::Key_Escape); }},
       {"close box", [](TSSWindow& w) { w.close(); }},
   };
   for (const auto& [name, close] : ways) {
@@ -384,7 +385,7 @@ TEST_F(ConfigPanel, EveryWayOfClosingSaves) {
 
 TEST_F(ConfigPanel, AClickedEffectPlaysInThePreviewAndAClickDuringItStopsIt) {
   auto w = Open(Show());
-  TConfigPanel& p = *w->CfgBox;
+  TConfigPanel& p = *Peek(*w).CfgBox;
   std::atomic<int> started{0}, lastEffect{0}, frameCount{0};
   p.previewHost->Dispatch = [&](PaintTarget& t, int32_t effect) {
     frameCount = t.FrameCount;
@@ -425,7 +426,7 @@ TEST_F(ConfigPanel, AClickedEffectPlaysInThePreviewAndAClickDuringItStopsIt) {
 
 TEST_F(ConfigPanel, APreviewRunsTheRealEffectToTheOtherSample) {
   auto w = Open(Show());
-  TConfigPanel& p = *w->CfgBox;
+  TConfigPanel& p = *Peek(*w).CfgBox;
   EXPECT_NE(p.ImgPT1, p.ImgPT2);
   EXPECT_EQ(p.ImgPT1.size(), QSize(119, 95));
   for (int round = 0; round < 2; ++round) {
@@ -453,7 +454,7 @@ TEST_F(ConfigPanel, WebLinksOpenThroughTheDesktop) {
     PackageContent c = Show();
     c.strings.all[PackageStrings::WebsiteUrl] = k.website;
     auto w = Open(c);
-    TConfigPanel& p = *w->CfgBox;
+    TConfigPanel& p = *Peek(*w).CfgBox;
     Click(p.btnWebsite);
     EXPECT_EQ(fake.desktop->opened, QStringList{k.opened});
     // The about box shows the address the button opened, and its link opens it.
@@ -484,7 +485,7 @@ TEST_F(ConfigPanel, AboutBoxWithoutTitleOrAddressAndTheBannerClick) {
   c.strings.all[PackageStrings::BannerUrl] = "https://example.com/banner";
   c.configBanner = Bytes(10, 1);
   auto w = Open(c);
-  TConfigPanel& p = *w->CfgBox;
+  TConfigPanel& p = *Peek(*w).CfgBox;
   w->RunModal = [&](QDialog& d) {
     d.show();
     auto& about = dynamic_cast<TAboutWindow&>(d);
@@ -526,7 +527,7 @@ TEST_F(ConfigPanel, APackageTranslationRecaptionsThePanelTheAboutBoxAndTheEditor
       "Other\r\n"
       "Website=Not this section\r\n";
   auto w = Open(c);
-  TConfigPanel& p = *w->CfgBox;
+  TConfigPanel& p = *Peek(*w).CfgBox;
   EXPECT_EQ(p.PageControl->tabText(p.PageControl->indexOf(p.tsGeneral)), "Allgemein");
   EXPECT_EQ(p.GroupBox10->title(), "Allgemein") << "one key, two controls";
   EXPECT_EQ(p.btnAbout->text(), QString::fromUtf8("Über..."));

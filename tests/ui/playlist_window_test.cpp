@@ -12,6 +12,7 @@
 #include "support/gui_app.h"
 #include "support/test_files.h"
 #include "ui/playlist_window.h"
+#include "support/window_access.h"
 
 namespace saver {
 namespace {
@@ -35,7 +36,7 @@ class PlaylistEditor : public ::testing::Test {
                                          QStringList{"/c"});
     w->FormCreate();
     w->show();
-    w->CfgBox->PageControl->setCurrentWidget(w->CfgBox->tsSound);
+    Peek(*w).CfgBox->PageControl->setCurrentWidget(Peek(*w).CfgBox->tsSound);
     return w;
   }
   // Opens the editor from the panel's button and runs `inside` while it shows.
@@ -47,7 +48,7 @@ class PlaylistEditor : public ::testing::Test {
       d.close();
       ran = true;
     };
-    QTest::mouseClick(w.CfgBox->btnPlaylistEditor, Qt::LeftButton);
+    QTest::mouseClick(Peek(w).CfgBox->btnPlaylistEditor, Qt::LeftButton);
     ASSERT_TRUE(ran);
   }
   Values& StoredList() { return fake.settings->Key("Tunes", "PlayList"); }
