@@ -516,6 +516,7 @@ void TSSWindow::LoadImage(int index, bool desktopOpening) {
         m.background = BackgroundBitmap;
     }
   if (index >= 0) flash.FlashPlaying = false;
+  video.GiveUpLoading();
   const LoadContext ctx = MakeLoadContext();
   LoadResult r = loader.LoadImage(index, desktopOpening, ctx);
   if (!r.flashFile.empty()) ShowFlashItem(index, r);
@@ -596,12 +597,13 @@ void TSSWindow::ShowFlashItem(int index, const LoadResult& r) {
 void TSSWindow::ShowVideoItem(int index, const LoadResult& r) {
   ShowMovieFrame(r.frame);
   const QSize screen = Image32->bitmap().size();
-  if (!video.ShowMovie(r.videoFile, PanelDisplay, r.sizeMode, screen.width(), screen.height(),
-                       package.header.videoSoundOff, package.items.size() == 1,
-                       [this](int32_t n) { return RandomBelowN(n); }))
-    return;
-  Timer.SetEnabled(false);
-  MovieShown(index);
+  video.OnMovieStart = [this, index] {
+    Timer.SetEnabled(false);
+    MovieShown(index);
+  };
+  video.ShowMovie(r.videoFile, PanelDisplay, r.sizeMode, screen.width(), screen.height(),
+                  package.header.videoSoundOff, package.items.size() == 1,
+                  [this](int32_t n) { return RandomBelowN(n); });
 }
 
 void TSSWindow::LoadPreviewImage() {

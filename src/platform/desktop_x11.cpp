@@ -22,6 +22,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <future>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -95,18 +97,24 @@ class SystemDesktop : public Desktop {
   QPoint CursorPos() override { return QCursor::pos(); }
 
   void SetScreenSaverRunning(bool running) override {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (running && !inhibitCookie_ && bus.isConnected()) {
-      QDBusMessage m = ScreenSaverCall("Inhibit");
-      m << QString("saver") << QString("Slideshow running");
-      const QDBusMessage reply = bus.call(m, QDBus::Block, 500);
-      if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-        inhibitCookie_ = reply.arguments().first().toUInt();
-    } else if (!running && inhibitCookie_) {
-      QDBusMessage m = ScreenSaverCall("UnInhibit");
-      m << inhibitCookie_;
-      bus.call(m, QDBus::Block, 500);
-      inhibitCookie_ = 0;
+    if (running && !inhibit_.valid()) {
+      // The session bus answers in its own time: the show does not wait for it.
+      inhibit_ = std::async(std::launch::async, []() -> uint {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) return 0;
+        QDBusMessage m = ScreenSaverCall("Inhibit");
+        m << QString("saver") << QString("Slideshow running");
+        const QDBusMessage reply = bus.call(m, QDBus::Block, 500);
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+          return reply.arguments().first().toUInt();
+        return 0;
+      });
+    } else if (!running && inhibit_.valid()) {
+      if (const uint cookie = inhibit_.get()) {
+        QDBusMessage m = ScreenSaverCall("UnInhibit");
+        m << cookie;
+        QDBusConnection::sessionBus().call(m, QDBus::Block, 500);
+      }
     }
   }
 
@@ -210,7 +218,7 @@ class SystemDesktop : public Desktop {
 
  private:
   int counter_ = 0;
-  uint inhibitCookie_ = 0;
+  std::future<uint> inhibit_;  // the cookie of the inhibit, once asked
   bool grabbedFor_ = false;
 };
 

@@ -21,6 +21,8 @@ bool FakeMediaPlayer::Open() {
   const bool refused = std::find(unplayable_->begin(), unplayable_->end(), FileName) !=
                        unplayable_->end();
   isOpen = !refused && std::filesystem::exists(FileName);
+  // Loads at once: the report comes before Open returns.
+  if (isOpen) ReportOpen(true);
   return isOpen;
 }
 

@@ -2,12 +2,15 @@
 // Implements: sampled audio and video through libmpv (its events and frames
 // are only posted to the UI thread, which does the work); MIDI through
 // FluidSynth with the General MIDI soundfont.
+// Built as the plug-in saver-media.so; the program loads it when a show first
+// opens a file (see media_player_loader.cpp).
 // Leaves out: a separate video window of the player's own (video is always
 // drawn into the display it is given).
 #include <atomic>
 #include <clocale>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include <QCoreApplication>
@@ -22,7 +25,7 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 
-#include "platform/media_player.h"
+#include "platform/media_plugin.h"
 
 namespace saver {
 namespace {
@@ -73,51 +76,39 @@ class MpvBackend {
           eof)
         Ended(TMPNotifyValue::nvSuccessful);
     });
+    // A file that neither loads nor fails in this time is given up.
+    loadGuard_.setSingleShot(true);
+    loadGuard_.setInterval(10000);
+    QObject::connect(&loadGuard_, &QTimer::timeout, [this] {
+      if (loading_) LoadEnded(false);
+    });
   }
   ~MpvBackend() { Destroy(); }
 
-  bool Open(const std::string& path) {
+  // Starts loading path; `opened` follows on the UI thread once mpv has
+  // loaded it or given up on it (not after a Stop).
+  bool Open(const std::string& path, std::function<void(bool)> opened) {
     if (!Create()) return false;
     Stop();
-    loaded_ = false;
+    // What the queue still holds belongs to files before this one.
+    while (mpv_wait_event(mpv_, 0)->event_id != MPV_EVENT_NONE) {
+    }
     const char* load[] = {"loadfile", path.c_str(), "replace", nullptr};
     int yes = 1;
     mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &yes);
-    if (mpv_command(mpv_, load) < 0) return false;
-    // The device is ready once the file is loaded; a file mpv cannot play
-    // ends with an error instead.
-    // The end of the file this replaced is not this file's failure.
-    QElapsedTimer waited;
-    waited.start();
-    int64_t entry = -1;
-    while (waited.elapsed() < 10000) {
-      mpv_event* e = mpv_wait_event(mpv_, 0.1);
-      if (e->event_id == MPV_EVENT_START_FILE) {
-        entry = static_cast<mpv_event_start_file*>(e->data)->playlist_entry_id;
-      } else if (e->event_id == MPV_EVENT_FILE_LOADED && entry >= 0) {
-        loaded_ = true;
-        break;
-      } else if (e->event_id == MPV_EVENT_END_FILE &&
-                 static_cast<mpv_event_end_file*>(e->data)->playlist_entry_id == entry) {
-        break;
-      } else if (e->event_id == MPV_EVENT_SHUTDOWN) {
-        break;
-      }
-    }
-    if (!loaded_) {
-      Stop();
-      return false;
-    }
-    // Sound-only files have no video track; a file with neither is no media.
-    char* audio = mpv_get_property_string(mpv_, "current-tracks/audio/id");
-    char* video = mpv_get_property_string(mpv_, "current-tracks/video/id");
-    const int tracks = (audio ? 1 : 0) + (video ? 1 : 0);
-    mpv_free(audio);
-    mpv_free(video);
-    if (tracks == 0) {
-      Stop();
-      return false;
-    }
+    mpv_node result{};
+    if (mpv_command_ret(mpv_, load, &result) < 0) return false;
+    // The entry's id tells this file's end from the end of the one it replaced.
+    entry_ = -1;
+    if (result.format == MPV_FORMAT_NODE_MAP)
+      for (int i = 0; i < result.u.list->num; ++i)
+        if (std::strcmp(result.u.list->keys[i], "playlist_entry_id") == 0 &&
+            result.u.list->values[i].format == MPV_FORMAT_INT64)
+          entry_ = result.u.list->values[i].u.int64;
+    mpv_free_node_contents(&result);
+    loading_ = true;
+    opened_ = std::move(opened);
+    loadGuard_.start();
     return true;
   }
 
@@ -135,6 +126,9 @@ class MpvBackend {
     playing_ = false;
     watch_.stop();
     loaded_ = false;
+    loading_ = false;
+    opened_ = nullptr;
+    loadGuard_.stop();
     if (!mpv_) return;
     const char* stop[] = {"stop", nullptr};
     mpv_command(mpv_, stop);
@@ -229,6 +223,26 @@ class MpvBackend {
     ended_(value);
   }
 
+  void LoadEnded(bool ok) {
+    loading_ = false;
+    loadGuard_.stop();
+    if (ok) {
+      // Sound-only files have no video track; a file with neither is no media.
+      char* audio = mpv_get_property_string(mpv_, "current-tracks/audio/id");
+      char* video = mpv_get_property_string(mpv_, "current-tracks/video/id");
+      ok = audio || video;
+      mpv_free(audio);
+      mpv_free(video);
+    }
+    auto opened = std::move(opened_);
+    opened_ = nullptr;
+    if (ok)
+      loaded_ = true;
+    else
+      Stop();
+    if (opened) opened(ok);
+  }
+
   // mpv's threads only post; the UI thread drains events and renders.
   static void Wakeup(void* self) {
     auto* b = static_cast<MpvBackend*>(self);
@@ -242,7 +256,14 @@ class MpvBackend {
     for (;;) {
       mpv_event* e = mpv_wait_event(mpv_, 0);
       if (e->event_id == MPV_EVENT_NONE) break;
-      if (e->event_id == MPV_EVENT_PROPERTY_CHANGE) {
+      if (e->event_id == MPV_EVENT_START_FILE) {
+        if (loading_ && entry_ < 0)
+          entry_ = static_cast<mpv_event_start_file*>(e->data)->playlist_entry_id;
+      } else if (e->event_id == MPV_EVENT_FILE_LOADED) {
+        if (loading_ && entry_ >= 0) LoadEnded(true);
+      } else if (e->event_id == MPV_EVENT_SHUTDOWN) {
+        if (loading_) LoadEnded(false);
+      } else if (e->event_id == MPV_EVENT_PROPERTY_CHANGE) {
         auto* p = static_cast<mpv_event_property*>(e->data);
         if (std::strcmp(p->name, "eof-reached") == 0 && p->format == MPV_FORMAT_FLAG &&
             *static_cast<int*>(p->data) && playing_) {
@@ -250,7 +271,10 @@ class MpvBackend {
         }
       } else if (e->event_id == MPV_EVENT_END_FILE) {
         auto* end = static_cast<mpv_event_end_file*>(e->data);
-        if (playing_ && end->reason == MPV_END_FILE_REASON_ERROR) Ended(TMPNotifyValue::nvFailure);
+        if (loading_ && end->playlist_entry_id == entry_)
+          LoadEnded(false);
+        else if (playing_ && end->reason == MPV_END_FILE_REASON_ERROR)
+          Ended(TMPNotifyValue::nvFailure);
       }
       if (!mpv_) return;  // a handler may have closed us
     }
@@ -288,8 +312,10 @@ class MpvBackend {
   mpv_render_context* render_ = nullptr;
   QObject ui_;
   std::atomic<bool> posted_{false};
-  bool loaded_ = false, playing_ = false;
-  QTimer watch_;
+  bool loaded_ = false, playing_ = false, loading_ = false;
+  int64_t entry_ = -1;
+  std::function<void(bool)> opened_;
+  QTimer watch_, loadGuard_;
   QPointer<VideoView> view_;
   QImage scratch_;
 };
@@ -413,17 +439,33 @@ class SystemMediaPlayer : public TMediaPlayer {
   SystemMediaPlayer(bool nullOutputs, bool renderVideo)
       : mpv_(nullOutputs, renderVideo, [this](TMPNotifyValue v) { Ended(v); }),
         midi_(nullOutputs, [this](TMPNotifyValue v) { Ended(v); }) {}
-  ~SystemMediaPlayer() override { OnNotify = nullptr; }
+  ~SystemMediaPlayer() override {
+    OnNotify = nullptr;
+    OnOpen = nullptr;
+  }
 
   bool Open() override {
     CloseDevice();
     midiOpen_ = IsMidi(FileName);
-    open_ = midiOpen_ ? midi_.Open(FileName) : mpv_.Open(FileName);
-    return open_;
+    const int serial = ++serial_;
+    if (midiOpen_) {
+      if (!midi_.Open(FileName)) return false;
+      // Reported like mpv's: after Open has returned.
+      QTimer::singleShot(0, &ui_, [this, serial] { Opened(serial, true); });
+    } else if (!mpv_.Open(FileName, [this, serial](bool ok) { Opened(serial, ok); })) {
+      return false;
+    }
+    open_ = true;
+    loading_ = true;
+    return true;
   }
   bool Play() override {
     if (!open_) return false;
     notifying_ = Notify;
+    if (loading_) {
+      playWhenLoaded_ = true;
+      return true;
+    }
     return midiOpen_ ? midi_.Play() : mpv_.Play();
   }
   void Close() override {
@@ -431,17 +473,32 @@ class SystemMediaPlayer : public TMediaPlayer {
     CloseDevice();
     if (report) Deliver(TMPNotifyValue::nvAborted);
   }
-  QSize NaturalSize() const override { return open_ && !midiOpen_ ? mpv_.NaturalSize() : QSize(); }
+  QSize NaturalSize() const override {
+    return open_ && !loading_ && !midiOpen_ ? mpv_.NaturalSize() : QSize();
+  }
   void SetDisplay(QWidget* display) override { mpv_.SetDisplay(display); }
   void SetVolumeZero() override {
     if (open_ && !midiOpen_) mpv_.SetVolumeZero();
   }
 
  private:
+  void Opened(int serial, bool ok) {
+    if (serial != serial_ || !open_ || !loading_) return;
+    loading_ = false;
+    const bool play = std::exchange(playWhenLoaded_, false);
+    if (!ok) open_ = false;
+    ReportOpen(ok);
+    // The handler may have closed or opened again.
+    if (serial != serial_ || !play) return;
+    if (!ok || !(midiOpen_ ? midi_.Play() : mpv_.Play())) Ended(TMPNotifyValue::nvFailure);
+  }
   void CloseDevice() {
     notifying_ = false;
+    playWhenLoaded_ = false;
+    ++serial_;
     if (!open_) return;
     open_ = false;
+    loading_ = false;
     if (midiOpen_)
       midi_.Close();
     else
@@ -455,7 +512,10 @@ class SystemMediaPlayer : public TMediaPlayer {
 
   MpvBackend mpv_;
   MidiBackend midi_;
-  bool open_ = false, midiOpen_ = false, notifying_ = false;
+  QObject ui_;
+  int serial_ = 0;
+  bool open_ = false, midiOpen_ = false, notifying_ = false, loading_ = false,
+       playWhenLoaded_ = false;
 };
 
 class SystemMediaPlayers : public MediaPlayerFactory {
@@ -471,9 +531,13 @@ class SystemMediaPlayers : public MediaPlayerFactory {
 };
 
 }  // namespace
+}  // namespace saver
 
-std::shared_ptr<MediaPlayerFactory> MakeSystemMediaPlayers(bool nullOutputs, bool renderVideo) {
-  return std::make_shared<SystemMediaPlayers>(nullOutputs, renderVideo);
+extern "C" __attribute__((visibility("default"))) int SaverMediaPluginVersion() {
+  return saver::kMediaPluginVersion;
 }
 
-}  // namespace saver
+extern "C" __attribute__((visibility("default"))) saver::MediaPlayerFactory* SaverMakeMediaPlayers(
+    bool nullOutputs, bool renderVideo) {
+  return new saver::SystemMediaPlayers(nullOutputs, renderVideo);
+}

@@ -17,7 +17,17 @@ bool VideoItem::ShowMovie(const std::string& file, QWidget* display, int32_t siz
   MPlay->SetDisplay(nullptr);
   MPlay->Close();
   MPlay->FileName = file;
-  if (!MPlay->Open()) return false;
+  // The movie starts once the file has loaded; a file that fails then stays,
+  // as after any failed load.
+  MPlay->OnOpen = [=, this](bool ok) {
+    if (ok) StartMovie(display, sizeMode, screenWidth, screenHeight, soundOff, loopAlone, random);
+  };
+  return MPlay->Open();
+}
+
+void VideoItem::StartMovie(QWidget* display, int32_t sizeMode, int32_t screenWidth,
+                           int32_t screenHeight, bool soundOff, bool loopAlone,
+                           const RandomBelow& random) {
   if (EnablePanel) EnablePanel(false);
   const QSize natural = MPlay->NaturalSize();
   const PanelBounds b = PlaceDisplayPanel(sizeMode, IntRect{0, 0, natural.width(), natural.height()},
@@ -30,7 +40,11 @@ bool VideoItem::ShowMovie(const std::string& file, QWidget* display, int32_t siz
   if (ShowPanel) ShowPanel(true);
   loopAlone_ = loopAlone;
   VideoPlaying = true;
-  return true;
+  if (OnMovieStart) OnMovieStart();
+}
+
+void VideoItem::GiveUpLoading() {
+  if (MPlay && !VideoPlaying) MPlay->Close();
 }
 
 void VideoItem::MPlayNotify() {

@@ -29,12 +29,18 @@ class VideoItem {
   // The movie ended by itself: the show is to move on at once.
   std::function<void()> OnMovieEnd;
 
-  // A video item's set-up: the file opened, the panel placed and shown, the
-  // sound off when asked, play. With loopAlone the movie starts over at its
-  // end (a show of one video). False when the file could not be opened; the
-  // file then stays, as after any failed load.
+  // The movie has loaded and plays (after a ShowMovie that returned true).
+  std::function<void()> OnMovieStart;
+
+  // A video item's set-up: the file starts loading; once it has loaded the
+  // panel is placed and shown, the sound off when asked, play, OnMovieStart.
+  // With loopAlone the movie starts over at its end (a show of one video).
+  // False when the load could not even start; a file that fails stays, as
+  // after any failed load.
   bool ShowMovie(const std::string& file, QWidget* display, int32_t sizeMode, int32_t screenWidth,
                  int32_t screenHeight, bool soundOff, bool loopAlone, const RandomBelow& random);
+  // Another item comes first: a movie still loading never starts.
+  void GiveUpLoading();
   // The player's notification.
   void MPlayNotify();
   // The show's finish: the movie closed and its file deleted.
@@ -44,6 +50,8 @@ class VideoItem {
   bool VideoPlaying = false;
 
  private:
+  void StartMovie(QWidget* display, int32_t sizeMode, int32_t screenWidth, int32_t screenHeight,
+                  bool soundOff, bool loopAlone, const RandomBelow& random);
   bool loopAlone_ = false;
 };
 

@@ -177,9 +177,15 @@ void TPlaylistWindow::btnPlayClick() {
   MPlay->Close();
   MPlay->FileName = path.toStdString();
   MPlay->Notify = false;
-  if (!MPlay->Open() || !MPlay->Play())
+  // The file loads after Open has returned; a file that fails then says so.
+  const auto refused = [this] {
     messages_->Show(this, QApplication::applicationName(), "The file could not be played.",
                     MessageBoxes::Icon::Error);
+  };
+  MPlay->OnOpen = [refused](bool ok) {
+    if (!ok) refused();
+  };
+  if (!MPlay->Open() || !MPlay->Play()) refused();
 }
 
 void TPlaylistWindow::btnStopClick() {

@@ -128,15 +128,18 @@ TEST_F(SystemPlayer, PlaysEachFormatToItsEnd) {
       continue;
     }
     auto p = players->Create();
-    int ends = 0;
+    int ends = 0, opened = -1;
     p->OnNotify = [&] { ++ends; };
+    p->OnOpen = [&](bool ok) { opened = ok; };
     p->FileName = file;
     ASSERT_TRUE(p->Open());
-    EXPECT_EQ(p->NaturalSize(), k.natural);
+    // Asked while the file still loads: it plays once loaded.
     p->Notify = true;
     ASSERT_TRUE(p->Play());
     ASSERT_TRUE(WaitFor([&] { return ends > 0; }));
+    EXPECT_EQ(opened, 1);
     EXPECT_EQ(p->NotifyValue, TMPNotifyValue::nvSuccessful);
+    EXPECT_EQ(p->NaturalSize(), k.natural);
     // Played again from the start, and closed before its end: aborted.
     p->Notify = true;
     ASSERT_TRUE(p->Play());
@@ -146,15 +149,57 @@ TEST_F(SystemPlayer, PlaysEachFormatToItsEnd) {
   }
 }
 
+// A close while the file loads: the waiting play ends aborted, and neither
+// the open nor the play reports anything afterwards.
+TEST_F(SystemPlayer, CloseWhileLoadingCancelsTheOpen) {
+  const std::string file = dir.File("a.wav");
+  WriteFileBytes(file, Wav(0.3));
+  for (int warm = 0; warm < 2; ++warm) {  // before and after the plug-in is there
+    SCOPED_TRACE(warm);
+    auto p = players->Create();
+    int ends = 0, opens = 0;
+    p->OnNotify = [&] { ++ends; };
+    p->OnOpen = [&](bool) { ++opens; };
+    p->FileName = file;
+    ASSERT_TRUE(p->Open());
+    p->Notify = true;
+    ASSERT_TRUE(p->Play());
+    p->Close();
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(p->NotifyValue, TMPNotifyValue::nvAborted);
+    WaitFor([] { return false; }, 1500);
+    EXPECT_EQ(opens, 0);
+    EXPECT_EQ(ends, 1);
+    // Opened again afterwards, it plays.
+    int opened = -1;
+    p->OnOpen = [&](bool ok) { opened = ok; };
+    ASSERT_TRUE(p->Open());
+    ASSERT_TRUE(WaitFor([&] { return opened >= 0; }));
+    EXPECT_EQ(opened, 1);
+  }
+}
+
 TEST_F(SystemPlayer, RefusesWhatItCannotPlay) {
   const std::string text = dir.File("notes.mp3"), midi = dir.File("bad.mid");
   WriteFileBytes(text, Bytes(2000, 'x'));
   WriteFileBytes(midi, Bytes{'M', 'T', 'h', 'x', 1, 2});
   for (const std::string& f : {text, midi, dir.File("missing.wav")}) {
+    SCOPED_TRACE(f);
     auto p = players->Create();
+    int ends = 0, opened = -1;
+    p->OnNotify = [&] { ++ends; };
+    p->OnOpen = [&](bool ok) { opened = ok; };
     p->FileName = f;
-    EXPECT_FALSE(p->Open()) << f;
-    EXPECT_FALSE(p->Play()) << f;
+    // Refused at once, or once it has been tried; a play asked meanwhile fails.
+    if (p->Open()) {
+      p->Notify = true;
+      EXPECT_TRUE(p->Play());
+      ASSERT_TRUE(WaitFor([&] { return opened >= 0; }));
+      EXPECT_EQ(opened, 0);
+      EXPECT_EQ(ends, 1);
+      EXPECT_EQ(p->NotifyValue, TMPNotifyValue::nvFailure);
+    }
+    EXPECT_FALSE(p->Play());
     p->Close();
   }
 }
@@ -223,6 +268,11 @@ TEST_F(SystemPlayerShow, AMelodyThatIsNoAudioStopsTheMusicQuietly) {
   c.melodies = {Melody(".mp3", Bytes(3000, 'x')), Melody(".wav", Wav(0.2))};
   auto w = Start(c);
   ASSERT_FALSE(w->Terminated());
+  int opened = -1;
+  Peek(*w).Sound.SndPlay->OnOpen = [&](bool ok) { opened = ok; };
+  ASSERT_TRUE(WaitFor([&] { return opened >= 0; }));
+  EXPECT_EQ(opened, 0);
+  WaitFor([] { return false; }, 500);
   // The open failed: nothing is open to play, and no track followed.
   EXPECT_FALSE(Peek(*w).Sound.SndPlay->Play());
   EXPECT_EQ(Peek(*w).Sound.CurrentMelody, 0);
@@ -240,7 +290,8 @@ TEST_F(SystemPlayerShow, AVideoPlaysAndTheShowMovesOnAfterIt) {
   c.items.insert(c.items.begin() + 1, video);
   auto w = Start(c);
   ASSERT_TRUE(Peek(*w).Timer.Fire());
-  ASSERT_TRUE(Peek(*w).VideoPlaying);
+  // The video starts once it has loaded.
+  ASSERT_TRUE(WaitFor([&] { return Peek(*w).VideoPlaying; }));
   EXPECT_FALSE(Peek(*w).Timer.Enabled());
   ASSERT_TRUE(WaitFor([&] { return !Peek(*w).VideoPlaying; }));
   EXPECT_TRUE(Peek(*w).Timer.Enabled());
@@ -261,7 +312,7 @@ TEST_F(SystemPlayerShow, TheVideoIsDrawnInsideTheDisplayPanel) {
   video.data = {ReadFileBytes(avi), true};
   c.items = {video, Picture(Qt::red)};
   auto w = Start(c);
-  ASSERT_TRUE(Peek(*w).VideoPlaying);
+  ASSERT_TRUE(WaitFor([&] { return Peek(*w).VideoPlaying; }));
   ASSERT_EQ(Peek(*w).PanelDisplay->size(), QSize(321, 241));
   // The test pattern is colourful; a panel that shows nothing stays black.
   auto coloured = [&] {
