@@ -82,6 +82,9 @@ bench: deps
 	# Frames on screen; Xvfb offers MIT-SHM, which Qt's X11 backing store uses.
 	xvfb-run -a -s "-screen 0 1920x1080x24 -noreset +extension MIT-SHM" $(BUILD_BENCH)/bench/delivery_bench
 	xvfb-run -a -s "-screen 0 3840x2160x24 -noreset +extension MIT-SHM" $(BUILD_BENCH)/bench/delivery_bench
+	# Resident memory of a show of 16-megapixel photos beside a plain window.
+	xvfb-run -a -s "-screen 0 1920x1080x24 -noreset +extension MIT-SHM" $(BUILD_BENCH)/bench/memory_bench
+	xvfb-run -a -s "-screen 0 3840x2160x24 -noreset +extension MIT-SHM" $(BUILD_BENCH)/bench/memory_bench
 	# Three 1920x1080 monitors side by side (RandR monitors on one screen).
 	xvfb-run -a -s "-screen 0 5760x1080x24 -noreset +extension MIT-SHM" sh -c '\
 	  xrandr --setmonitor A 1920/508x1080/286+0+0 screen && \

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <random>
 #include <string>
 #include <vector>
@@ -65,10 +66,23 @@ Fixture& F() {
   return f;
 }
 
+// The shared libraries a process has mapped.
+int MappedLibraries(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::set<std::string> libs;
+  for (std::string line; std::getline(maps, line);) {
+    const size_t slash = line.find('/');
+    if (slash != std::string::npos && line.find(".so", slash) != std::string::npos)
+      libs.insert(line.substr(slash));
+  }
+  return int(libs.size());
+}
+
 // Starts argv with stderr on a pipe; returns the seconds until a stderr line
 // holds `marker` (or until the process ends when marker is empty), then
-// ends the process.
-double TimeProcess(const std::vector<std::string>& args, const char* marker, bool quietStdout) {
+// ends the process. `libraries` gets the count mapped at the marker.
+double TimeProcess(const std::vector<std::string>& args, const char* marker, bool quietStdout,
+                   int* libraries = nullptr) {
   int pipefd[2];
   if (pipe(pipefd) != 0) return -1;
   posix_spawn_file_actions_t fa;
@@ -96,6 +110,7 @@ double TimeProcess(const std::vector<std::string>& args, const char* marker, boo
     text.append(buf, size_t(n));
     if (marker && *marker && text.find(marker) != std::string::npos) {
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (libraries) *libraries = MappedLibraries(pid);
       break;
     }
   }
@@ -125,14 +140,16 @@ bool Ready(benchmark::State& state) {
 void Run(benchmark::State& state, const std::vector<std::string>& args, const char* marker,
          bool quietStdout) {
   if (!Ready(state)) return;
+  int libraries = 0;
   for (auto _ : state) {
-    const double s = TimeProcess(args, marker, quietStdout);
+    const double s = TimeProcess(args, marker, quietStdout, &libraries);
     if (s < 0) {
       state.SkipWithError("the process did not start or never showed its picture");
       return;
     }
     state.SetIterationTime(s);
   }
+  if (marker && *marker) state.counters["libraries"] = libraries;
 }
 
 void BM_SaverFirstPicture(benchmark::State& state) {
@@ -166,7 +183,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const char* k : keys)
       if (!times_.count(k)) return;
     const double ratio = times_["BM_SaverFirstPicture"] / (times_["BM_DjpegHalf"] + times_["BM_EmptyQtApp"]);
-    std::printf("start-up ratio, first picture / (djpeg -scale 1/2 + empty Qt app): %.2f (goal <= 2.0)\n",
+    std::printf("start-up ratio, first picture / (djpeg -scale 1/2 + empty Qt app): %.2f (goal <= 1.3)\n",
                 ratio);
   }
 

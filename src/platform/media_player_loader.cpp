@@ -32,7 +32,7 @@ std::vector<std::string> PluginPlaces() {
   if (n > 0) {
     const std::filesystem::path dir = std::filesystem::path(std::string(self, size_t(n))).parent_path();
     places.push_back((dir / "saver-media.so").string());
-    places.push_back((dir.parent_path() / "lib" / "saver" / "saver-media.so").string());
+    places.push_back((dir / SAVER_MEDIA_PLUGIN_FROM_BIN).lexically_normal().string());
   }
   places.push_back(SAVER_MEDIA_PLUGIN_BUILT);
   places.push_back(SAVER_MEDIA_PLUGIN_INSTALLED);

@@ -17,6 +17,14 @@ for f in bin/saver bin/saver-pack share/man/man1/saver.1 share/man/man1/saver-pa
          share/doc/saver/README.md; do
   check "[ -f '$root/$f' ]" "$f is installed"
 done
+# The media plug-in lies in the lib folder where the installed player looks
+# for it; the player itself links no media library.
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
+plugin="$root/${libdir:-lib}/saver/saver-media.so"
+check "[ -f '$plugin' ]" "the media plug-in is installed"
+check "! readelf -d '$root/bin/saver' | grep -q -e libmpv -e libfluidsynth" "the player links no media library"
+check "readelf -d '$plugin' | grep -q libmpv" "the plug-in links the media libraries"
+check "! readelf -S '$plugin' | grep -q -e '\.symtab' -e '\.debug_'" "the plug-in is stripped"
 for p in saver saver-pack; do
   check "[ -x '$root/bin/$p' ]" "$p is executable"
   check "! readelf -S '$root/bin/$p' | grep -q -e '\.symtab' -e '\.debug_'" "$p is stripped"
