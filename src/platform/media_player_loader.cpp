@@ -53,8 +53,8 @@ SaverMakeMediaPlayersFn LoadPlugin() {
 }
 
 // The one load of the plug-in for the process. Waiters hear of its end
-// through a queued call on their context's thread; a context that is gone
-// by then hears nothing.
+// through a queued call on the UI thread; one whose context is gone by then
+// hears nothing.
 class PluginLoad {
  public:
   static PluginLoad& Get() {
@@ -82,10 +82,17 @@ class PluginLoad {
   }
 
  private:
-  void Post(const QPointer<QObject>& context, std::function<void(SaverMakeMediaPlayersFn)> done) {
-    if (!context) return;
+  // Through the application object, which outlives every waiter: whether
+  // the waiter is still there is asked on the UI thread only.
+  void Post(QPointer<QObject> context, std::function<void(SaverMakeMediaPlayersFn)> done) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
     QMetaObject::invokeMethod(
-        context.data(), [done = std::move(done), make = make_] { done(make); }, Qt::QueuedConnection);
+        app,
+        [context = std::move(context), done = std::move(done), make = make_] {
+          if (context) done(make);
+        },
+        Qt::QueuedConnection);
   }
 
   std::mutex m_;

@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <utility>
 #include <vector>
 
@@ -83,13 +84,33 @@ class MpvBackend {
       if (loading_) LoadEnded(false);
     });
   }
-  ~MpvBackend() { Destroy(); }
+  ~MpvBackend() {
+    if (starting_.valid()) {
+      // Started() never ran: the handle is still the thread's result.
+      if (mpv_handle* mpv = starting_.get()) mpv_terminate_destroy(mpv);
+    }
+    Destroy();
+  }
 
   // Starts loading path; `opened` follows on the UI thread once mpv has
-  // loaded it or given up on it (not after a Stop).
+  // loaded it or given up on it (not after a Stop). The first file waits
+  // for mpv to start, which it does on a thread of its own.
   bool Open(const std::string& path, std::function<void(bool)> opened) {
-    if (!Create()) return false;
+    if (broken_) return false;
     Stop();
+    opened_ = std::move(opened);
+    if (!mpv_) {
+      waitingPath_ = path;
+      waiting_ = true;
+      if (!starting_.valid()) StartMpv();
+      return true;
+    }
+    if (Load(path)) return true;
+    opened_ = nullptr;
+    return false;
+  }
+
+  bool Load(const std::string& path) {
     // What the queue still holds belongs to files before this one.
     while (mpv_wait_event(mpv_, 0)->event_id != MPV_EVENT_NONE) {
     }
@@ -107,7 +128,6 @@ class MpvBackend {
           entry_ = result.u.list->values[i].u.int64;
     mpv_free_node_contents(&result);
     loading_ = true;
-    opened_ = std::move(opened);
     loadGuard_.start();
     return true;
   }
@@ -127,6 +147,7 @@ class MpvBackend {
     watch_.stop();
     loaded_ = false;
     loading_ = false;
+    waiting_ = false;
     opened_ = nullptr;
     loadGuard_.stop();
     if (!mpv_) return;
@@ -165,41 +186,62 @@ class MpvBackend {
   bool Playing() const { return playing_; }
 
  private:
-  bool Create() {
-    if (mpv_) return true;
+  // mpv_initialize takes its time: it runs on a thread of its own, and the
+  // UI thread hears of its end through a queued call.
+  void StartMpv() {
     // mpv reads numbers with the C locale only.
     std::setlocale(LC_NUMERIC, "C");
-    mpv_ = mpv_create();
-    if (!mpv_) return false;
-    mpv_set_option_string(mpv_, "terminal", "no");
-    mpv_set_option_string(mpv_, "config", "no");
-    mpv_set_option_string(mpv_, "idle", "yes");
-    mpv_set_option_string(mpv_, "keep-open", "yes");
-    mpv_set_option_string(mpv_, "osc", "no");
-    mpv_set_option_string(mpv_, "input-default-bindings", "no");
-    mpv_set_option_string(mpv_, "ytdl", "no");
-    mpv_set_option_string(mpv_, "sub-auto", "no");
-    mpv_set_option_string(mpv_, "audio-display", "no");
-    mpv_set_option_string(mpv_, "vo", renderVideo_ ? "libmpv" : "null");
-    if (nullOutputs_) mpv_set_option_string(mpv_, "ao", "null");
-    // Without a sound device a track still takes its time, silently, so the
-    // music goes on in order rather than failing at once.
-    mpv_set_option_string(mpv_, "audio-fallback-to-null", "yes");
-    if (mpv_initialize(mpv_) < 0) {
-      mpv_terminate_destroy(mpv_);
-      mpv_ = nullptr;
-      return false;
+    const bool nullOutputs = nullOutputs_, renderVideo = renderVideo_;
+    starting_ = std::async(std::launch::async, [this, nullOutputs, renderVideo] {
+      mpv_handle* mpv = mpv_create();
+      if (mpv) {
+        mpv_set_option_string(mpv, "terminal", "no");
+        mpv_set_option_string(mpv, "config", "no");
+        mpv_set_option_string(mpv, "idle", "yes");
+        mpv_set_option_string(mpv, "keep-open", "yes");
+        mpv_set_option_string(mpv, "osc", "no");
+        mpv_set_option_string(mpv, "input-default-bindings", "no");
+        mpv_set_option_string(mpv, "ytdl", "no");
+        mpv_set_option_string(mpv, "sub-auto", "no");
+        mpv_set_option_string(mpv, "audio-display", "no");
+        mpv_set_option_string(mpv, "vo", renderVideo ? "libmpv" : "null");
+        if (nullOutputs) mpv_set_option_string(mpv, "ao", "null");
+        // Without a sound device a track still takes its time, silently, so
+        // the music goes on in order rather than failing at once.
+        mpv_set_option_string(mpv, "audio-fallback-to-null", "yes");
+        if (mpv_initialize(mpv) < 0) {
+          mpv_terminate_destroy(mpv);
+          mpv = nullptr;
+        }
+      }
+      // The destructor waits for this thread, so ui_ is still there.
+      QMetaObject::invokeMethod(&ui_, [this] { Started(); }, Qt::QueuedConnection);
+      return mpv;
+    });
+  }
+
+  void Started() {
+    if (mpv_ || !starting_.valid()) return;
+    mpv_ = starting_.get();
+    if (!mpv_) {
+      broken_ = true;
+    } else {
+      mpv_observe_property(mpv_, 1, "eof-reached", MPV_FORMAT_FLAG);
+      if (renderVideo_) {
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
+            {MPV_RENDER_PARAM_INVALID, nullptr}};
+        if (mpv_render_context_create(&render_, mpv_, params) >= 0)
+          mpv_render_context_set_update_callback(render_, &MpvBackend::Wakeup, this);
+      }
+      mpv_set_wakeup_callback(mpv_, &MpvBackend::Wakeup, this);
     }
-    mpv_observe_property(mpv_, 1, "eof-reached", MPV_FORMAT_FLAG);
-    if (renderVideo_) {
-      mpv_render_param params[] = {
-          {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
-          {MPV_RENDER_PARAM_INVALID, nullptr}};
-      if (mpv_render_context_create(&render_, mpv_, params) >= 0)
-        mpv_render_context_set_update_callback(render_, &MpvBackend::Wakeup, this);
-    }
-    mpv_set_wakeup_callback(mpv_, &MpvBackend::Wakeup, this);
-    return true;
+    if (!waiting_) return;
+    waiting_ = false;
+    if (mpv_ && Load(waitingPath_)) return;
+    auto opened = std::move(opened_);
+    opened_ = nullptr;
+    if (opened) opened(false);
   }
 
   void Destroy() {
@@ -312,7 +354,9 @@ class MpvBackend {
   mpv_render_context* render_ = nullptr;
   QObject ui_;
   std::atomic<bool> posted_{false};
-  bool loaded_ = false, playing_ = false, loading_ = false;
+  bool loaded_ = false, playing_ = false, loading_ = false, waiting_ = false, broken_ = false;
+  std::string waitingPath_;
+  std::future<mpv_handle*> starting_;
   int64_t entry_ = -1;
   std::function<void(bool)> opened_;
   QTimer watch_, loadGuard_;
