@@ -1,5 +1,5 @@
-// saver-flash: plays Flash movies for the player, in a window inside the
-// player's display panel. The player writes one command per line on our
+// saver-flash: plays Flash movies for the player, in a window that the player
+// makes a child of its own, over its display panel. The player writes one command per line on our
 // standard input and reads events, one per line, from our standard output:
 //
 //   load <n> <path, percent-encoded>   play   stop   unload
@@ -87,8 +87,10 @@ class Page : public QWebEnginePage {
 
 class Host {
  public:
-  Host(const QString& data, WId parent) {
-    view_.setWindowFlags(Qt::FramelessWindowHint);
+  explicit Host(const QString& data) {
+    // The player makes this window a child of its own and places it over its
+    // display panel; the keyboard stays with the player.
+    view_.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     view_.setContextMenuPolicy(Qt::NoContextMenu);
     page_ = new Page(&view_);
     page_->setBackgroundColor(Qt::black);
@@ -104,14 +106,16 @@ class Host {
     view_.setPage(page_);
     view_.resize(1, 1);
     view_.winId();
-    if (parent) {
-      QWindow* foreign = QWindow::fromWinId(parent);
-      if (foreign) view_.windowHandle()->setParent(foreign);
-    }
     page_->pageUrl = QUrl::fromLocalFile(data + "/page.html");
     page_->load(page_->pageUrl);
-    QObject::connect(page_, &QWebEnginePage::loadFinished, [](bool ok) {
+    QObject::connect(page_, &QWebEnginePage::loadFinished, [this](bool ok) {
       if (!ok) Fatal("page", 4);
+      saver::flash::SwfMovieInfo blank;
+      blank.width = blank.height = 1;
+      blank.frameRate = 12 << 8;
+      const std::vector<uint8_t> swf = saver::flash::MakeWrapperSwf(blank, "");
+      page_->runJavaScript(QString("saverWarm(%1)").arg(JsString(QString::fromLatin1(
+          QByteArray(reinterpret_cast<const char*>(swf.data()), qsizetype(swf.size())).toBase64()))));
     });
   }
 
@@ -147,7 +151,7 @@ class Host {
 
  private:
   void OnPageMessage(const QString& m) {
-    if (m == "missing") Fatal("ruffle", 4);
+    if (m.startsWith("missing")) Fatal("ruffle", 4);
     if (m == "loaded") {
       ready_ = true;
       Emit("ready " + QByteArray::number(qulonglong(view_.winId())));
@@ -217,12 +221,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName("saver-flash");
-  WId parent = 0;
-  const QStringList args = QCoreApplication::arguments();
-  const qsizetype at = args.indexOf("--parent");
-  if (at >= 0 && at + 1 < args.size()) parent = WId(args[at + 1].toULongLong());
-
-  Host host(data, parent);
+  Host host(data);
   QByteArray buffer;
   constexpr qsizetype kMaxLine = 64 * 1024;
   QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

@@ -41,6 +41,11 @@
   }
 
   function onMetadata() {
+    if (warming) {
+      warming = false;
+      report("loaded");
+      return;
+    }
     const m = player.ruffle().metadata;
     if (!m) return;
     if (!wrapped) {
@@ -102,6 +107,19 @@
   window.saverVolume = function (v) { if (player) player.ruffle().volume = v; };
   window.saverMenu = function (on) { menu = on ? "on" : "off"; };
 
-  if (window.RufflePlayer && typeof window.RufflePlayer.newest === "function") report("loaded");
-  else report("missing");
+  // Start-up: a blank movie makes the emulator compile its code now, so that
+  // the first real movie starts as fast as any later one.
+  let warming = false;
+  window.saverWarm = function (blankBase64) {
+    if (!window.RufflePlayer || typeof window.RufflePlayer.newest !== "function") {
+      report("missing");
+      return;
+    }
+    warming = true;
+    ensurePlayer().ruffle().load({
+      data: Uint8Array.from(atob(blankBase64), c => c.charCodeAt(0)),
+      autoplay: "on", splashScreen: false, unmuteOverlay: "hidden", contextMenu: "off",
+      warnOnUnsupportedContent: false, logLevel: "error",
+    }).catch(e => report("missing " + String(e).replace(/\s+/g, " ")));
+  };
 })();
