@@ -76,7 +76,7 @@ run_in_x '. ./lib.sh
   [ "$out" = "$green $green $green $green" ]; say "the background shows around it ($out)" $?
   t=$(wait_for "$red" 10); say "the movie stopped after 2 s and the show moved on ($t s)" $?
   ended=$(awk -F"|" "/[|]Flash movie stopped/ { gsub(/ /, \"\", \$1); print \$1; exit }" Ends.scr.log)
-  next=$(awk -F"|" -v e="$ended" "/[|]Restart Timer/ { gsub(/ /, \"\", \$1); if (\$1 >= e) { print \$1; exit } }" Ends.scr.log)
+  next=$(awk -F"|" -v e="$ended" "/[|]Restart Timer/ { gsub(/ /, \"\", \$1); if (\$1 + 0 >= e + 0) { print \$1; exit } }" Ends.scr.log)
   d=$(echo "($next - $ended) * 1000 / 1" | bc 2>/dev/null)
   [ -n "$d" ] && [ "$d" -ge 0 ] && [ "$d" -lt 1000 ]
   say "the next item came ${d} ms after the end was seen" $?
