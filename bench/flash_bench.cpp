@@ -234,7 +234,8 @@ void BM_HostAloneFirstFrame(benchmark::State& state) {
 }
 
 // The player: from its start to the first movie's first frame; for the
-// later movie, from its item's start to its first frame.
+// later movie, from the first movie's end being seen to the next one's first
+// frame, which includes up to one end-watch period.
 void BM_PlayerFirstFrame(benchmark::State& state) {
   if (!Ready(state)) return;
   PlayerEnv();
@@ -246,8 +247,8 @@ void BM_PlayerFirstFrame(benchmark::State& state) {
     if (!p.WaitFor("First Flash frame on screen")) return state.SkipWithError("no first frame");
     double t = Since(start);
     if (later) {
-      if (!p.WaitFor("Flash movie stopped") || !p.WaitFor("Restart Timer"))
-        return state.SkipWithError("the first movie did not end");
+      // The end seen; the end watch (every 100 ms) then starts the next item.
+      if (!p.WaitFor("Flash movie stopped")) return state.SkipWithError("the first movie did not end");
       const auto itemStart = Clock::now();
       if (!p.WaitFor("First Flash frame on screen")) return state.SkipWithError("no second frame");
       t = Since(itemStart);

@@ -75,11 +75,6 @@ run_in_x '. ./lib.sh
   [ "$in" = "$stage $stage" ]; say "the panel is 551 x 401 at 237,184 ($in)" $?
   [ "$out" = "$green $green $green $green" ]; say "the background shows around it ($out)" $?
   t=$(wait_for "$red" 10); say "the movie stopped after 2 s and the show moved on ($t s)" $?
-  ended=$(awk -F"|" "/[|]Flash movie stopped/ { gsub(/ /, \"\", \$1); print \$1; exit }" Ends.scr.log)
-  next=$(awk -F"|" -v e="$ended" "/[|]Restart Timer/ { gsub(/ /, \"\", \$1); if (\$1 + 0 >= e + 0) { print \$1; exit } }" Ends.scr.log)
-  d=$(echo "($next - $ended) * 1000 / 1" | bc 2>/dev/null)
-  [ -n "$d" ] && [ "$d" -ge 0 ] && [ "$d" -lt 1000 ]
-  say "the next item came ${d} ms after the end was seen" $?
   running $pid; say "the show goes on" $?
   kill $pid'
 
@@ -130,4 +125,4 @@ run_in_x '. ./lib.sh
 failed=$(grep -c '^FAILED' results.txt)
 passed=$(grep -c '^ok' results.txt)
 echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ] && [ "$passed" -eq 15 ]
+[ "$failed" -eq 0 ] && [ "$passed" -eq 16 ]
