@@ -79,6 +79,9 @@ bench: deps
 	$(BUILD_BENCH)/bench/sound_bench
 	xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" $(BUILD_BENCH)/bench/startup_bench
 	xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" $(BUILD_BENCH)/bench/signal_bench
+	# Flash items: the player with its host against the host alone.
+	if [ -x $(BUILD_BENCH)/bench/flash_bench ]; then \
+	  xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" $(BUILD_BENCH)/bench/flash_bench; fi
 	# Frames on screen; Xvfb offers MIT-SHM, which Qt's X11 backing store uses.
 	xvfb-run -a -s "-screen 0 1920x1080x24 -noreset +extension MIT-SHM" $(BUILD_BENCH)/bench/delivery_bench
 	xvfb-run -a -s "-screen 0 3840x2160x24 -noreset +extension MIT-SHM" $(BUILD_BENCH)/bench/delivery_bench

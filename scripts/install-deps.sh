@@ -16,7 +16,11 @@ packages=(
   dpkg-dev file  # make package: dpkg-shlibdeps reads the programs' libraries
   man-db         # the install test renders the man pages
   clang libclang-rt-14-dev
+  # The Flash host: the web engine and its helper process.
+  qt6-webengine-dev libqt6webenginecore6-bin
 )
+# npm fetches the Flash emulator; Debian's package only where there is none.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -24,10 +28,30 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
 
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+# The Flash emulator for saver-flash, pinned by version and checked against
+# the checksum kept beside this script; unpacked into a cache folder that
+# the build copies from (never fetched at run time).
+ruffle_version=0.6.0
+ruffle_dir="${SAVER_RUFFLE_DIR:-$HOME/.cache/saver/ruffle-$ruffle_version}"
+if [ ! -f "$ruffle_dir/ruffle.js" ]; then
+  here=$(cd "$(dirname "$0")" && pwd)
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
+  (cd "$tmp" && npm pack --silent "@ruffle-rs/ruffle@$ruffle_version" >/dev/null)
+  (cd "$tmp" && sha256sum -c --quiet "$here/ruffle.sha256") || {
+    echo "The emulator package does not match scripts/ruffle.sha256" >&2
+    exit 1
+  }
+  tar -xzf "$tmp/ruffle-rs-ruffle-$ruffle_version.tgz" -C "$tmp"
+  mkdir -p "$(dirname "$ruffle_dir")"
+  rm -rf "$ruffle_dir"
+  mv "$tmp/package" "$ruffle_dir"
+fi

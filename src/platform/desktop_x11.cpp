@@ -29,6 +29,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include "platform/flash_host_process.h"
 #include "platform/platform.h"
 
 namespace saver {
@@ -300,6 +301,9 @@ Platform MakeSystemPlatform() {
   p.messages = std::make_shared<SystemMessageBoxes>();
   p.settings = MakeIniSettingsStore();
   p.media = MakeSystemMediaPlayers(false);
+  // Without the Flash host a Flash section ends the program with its message.
+  const QString flashHost = FindFlashHostProgram();
+  if (!flashHost.isEmpty()) p.flash = MakeProcessFlashHostFactory(flashHost);
   return p;
 }
 

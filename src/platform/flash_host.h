@@ -21,6 +21,9 @@ class FlashHost {
   virtual void SetMenu(bool enabled) = 0;
   virtual void SetGeometry(int x, int y, int width, int height) = 0;
   virtual void SetVisible(bool visible) = 0;
+  // Whether the movie takes mouse input; without it the pointer reaches the
+  // window below, as over a disabled panel.
+  virtual void SetInput(bool /*enabled*/) {}
 };
 
 class FlashHostFactory {

@@ -104,6 +104,7 @@ bool FlashItem::ShowMovie(const std::string& path, int32_t durationSeconds, int3
     FlashPlayer->SetVisible(true);
     FlashPlayer->SetMovie(path);
     // The movie takes no mouse input when a move would end the show.
+    FlashPlayer->SetInput(!exitOnMouseMove);
     if (exitOnMouseMove && EnablePanel) EnablePanel(false);
     const std::optional<SwfFrameSize> size = ReadSwfFrameSize(FlashPlayer->Movie());
     if (!size) return false;

@@ -41,4 +41,15 @@ printf '{"items": []}' > "$stage/empty.json"
 size=$(stat -c %s "$root/bin/saver")
 check "cmp -s -n $size '$root/bin/saver' '$stage/Empty.scr'" "the default player is the installed saver"
 
+# The Flash host, where it was built: beside the player, its page and the
+# emulator under the data folder, without the emulator's source maps.
+if [ -x "$build/tools/saver-flash/saver-flash" ]; then
+  for f in bin/saver-flash share/saver/flash/page.html share/saver/flash/page.js \
+           share/saver/flash/ruffle/ruffle.js; do
+    check "[ -f '$root/$f' ]" "$f is installed"
+  done
+  check "[ \$(ls '$root/share/saver/flash/ruffle/'*.wasm | wc -l) -eq 2 ]" "both emulator builds are installed"
+  check "! ls '$root/share/saver/flash/ruffle/'*.map >/dev/null 2>&1" "no source maps"
+fi
+
 exit $fail

@@ -1,0 +1,357 @@
+// Flash items: the player with its Flash host against the host driven alone
+// over its pipe, in one run. First frame of the first movie after the show
+// starts (against the host's cold start) and of a later movie (against a
+// second movie in the same host); resident memory of player + host against
+// the host alone; CPU per second of a looping movie at 12 and 30 frames/s.
+// Needs a display (make bench runs it under Xvfb).
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/swf_movie_writer.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Fixture {
+  std::string dir;
+  bool ok = false;
+  Fixture() {
+    dir = (fs::temp_directory_path() / ("saver-flash-bench-" + std::to_string(getpid()))).string();
+    fs::create_directories(dir);
+    using saver::test::SwfSpec;
+    SwfSpec stop;  // 2 s, then stop
+    SwfSpec loop12;
+    loop12.stopAtEnd = false;
+    SwfSpec loop30 = loop12;
+    loop30.fps = 30;
+    loop30.frames = 60;
+    ok = saver::test::WriteSwf(dir + "/a.swf", stop) && saver::test::WriteSwf(dir + "/b.swf", stop) &&
+         saver::test::WriteSwf(dir + "/loop12.swf", loop12) &&
+         saver::test::WriteSwf(dir + "/loop30.swf", loop30);
+    std::ofstream(dir + "/control.bin") << std::string(64, '\0');
+    const char* header =
+        R"("header": {"secondsPerItem": 30, "sizeMode": 2, "exitOnMouseMove": false,
+           "exitOnMouseButton": false, "exitOnKeyboard": false, "exitOnEscape": true},
+           "strings": {"defaultEffects": []}, "flashControl": "control.bin")";
+    std::ofstream(dir + "/two.json") << "{" << header
+                                     << R"(, "items": [{"file": "a.swf", "durationSeconds": 0},
+                                           {"file": "b.swf", "durationSeconds": 0}]})";
+    for (const char* fps : {"12", "30"})
+      std::ofstream(dir + "/loop" + fps + ".json")
+          << "{" << header << R"(, "items": [{"file": "loop)" << fps
+          << R"(.swf", "durationSeconds": 600}]})";
+    for (const char* name : {"two", "loop12", "loop30"}) {
+      const std::string cmd = std::string(SAVER_PACK) + " " + dir + "/" + name + ".json -o " + dir +
+                              "/" + name + ".scr --player " + SAVER_PLAYER + " >/dev/null";
+      ok = ok && std::system(cmd.c_str()) == 0;
+    }
+  }
+  ~Fixture() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+Fixture& F() {
+  static Fixture f;
+  return f;
+}
+
+// A process with a pipe to its standard input (when asked) and one from the
+// given output (1 or 2), read line by line.
+struct Child {
+  pid_t pid = 0;
+  int in = -1, out = -1;
+  std::string buffer;
+
+  bool Start(const std::vector<std::string>& args, int outFd, bool withInput) {
+    int o[2], i[2] = {-1, -1};
+    if (pipe(o) != 0 || (withInput && pipe(i) != 0)) return false;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, o[1], outFd);
+    posix_spawn_file_actions_addclose(&fa, o[0]);
+    if (withInput) {
+      posix_spawn_file_actions_adddup2(&fa, i[0], 0);
+      posix_spawn_file_actions_addclose(&fa, i[1]);
+    }
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(o[1]);
+    out = o[0];
+    if (withInput) {
+      close(i[0]);
+      in = i[1];
+    }
+    return rc == 0;
+  }
+  void Send(const std::string& s) {
+    if (in >= 0 && write(in, s.data(), s.size()) < 0) return;
+  }
+  // The next line that contains `what`, or false at the end of the output.
+  bool WaitFor(const std::string& what) {
+    for (;;) {
+      size_t nl;
+      while ((nl = buffer.find('\n')) != std::string::npos) {
+        const std::string line = buffer.substr(0, nl);
+        buffer.erase(0, nl + 1);
+        if (line.find(what) != std::string::npos) return true;
+      }
+      char buf[4096];
+      const ssize_t n = read(out, buf, sizeof buf);
+      if (n <= 0) return false;
+      buffer.append(buf, size_t(n));
+    }
+  }
+  void End() {
+    if (in >= 0) close(in);
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    if (out >= 0) close(out);
+    pid = 0;
+    in = out = -1;
+  }
+  ~Child() { End(); }
+};
+
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// The process and every descendant.
+std::vector<pid_t> Tree(pid_t root) {
+  std::map<pid_t, pid_t> parent;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream f(e.path() / "stat");
+    std::string s((std::istreambuf_iterator<char>(f)), {});
+    const size_t r = s.rfind(')');
+    if (r == std::string::npos) continue;
+    std::istringstream rest(s.substr(r + 2));
+    char state;
+    pid_t ppid;
+    rest >> state >> ppid;
+    parent[pid_t(std::stoi(name))] = ppid;
+  }
+  std::vector<pid_t> out{root};
+  for (size_t i = 0; i < out.size(); ++i)
+    for (const auto& [p, pp] : parent)
+      if (pp == out[i]) out.push_back(p);
+  return out;
+}
+
+// CPU seconds used so far by the processes alive now.
+double TreeCpu(const std::vector<pid_t>& pids) {
+  double ticks = 0;
+  for (pid_t p : pids) {
+    std::ifstream f("/proc/" + std::to_string(p) + "/stat");
+    std::string s((std::istreambuf_iterator<char>(f)), {});
+    const size_t r = s.rfind(')');
+    if (r == std::string::npos) continue;
+    std::istringstream rest(s.substr(r + 2));
+    std::string field;
+    for (int i = 3; i <= 15; ++i) {
+      rest >> field;
+      if (i >= 14) ticks += std::stod(field);
+    }
+  }
+  return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+double TreeRssMiB(const std::vector<pid_t>& pids) {
+  double kb = 0;
+  for (pid_t p : pids) {
+    std::ifstream f("/proc/" + std::to_string(p) + "/status");
+    for (std::string line; std::getline(f, line);)
+      if (line.rfind("VmRSS:", 0) == 0) kb += std::stod(line.substr(6));
+  }
+  return kb / 1024;
+}
+
+bool Ready(benchmark::State& state) {
+  if (!std::getenv("DISPLAY")) {
+    state.SkipWithError("needs a display: run it under xvfb-run");
+    return false;
+  }
+  if (!F().ok) {
+    state.SkipWithError("could not make the test screensavers");
+    return false;
+  }
+  return true;
+}
+
+void PlayerEnv() {
+  setenv("QT_LOGGING_RULES", "saver.trace.debug=true", 1);
+  setenv("XDG_CONFIG_HOME", (F().dir + "/config").c_str(), 1);
+  setenv("SAVER_FLASH_HOST", SAVER_FLASH, 1);
+}
+
+std::string Load(int n, const std::string& file) {
+  return "load " + std::to_string(n) + " " + F().dir + "/" + file + "\nplay\n";
+}
+
+// The host alone: started, a movie loaded at once (cold), then a second one.
+void BM_HostAloneFirstFrame(benchmark::State& state) {
+  if (!Ready(state)) return;
+  const bool warm = state.range(0) == 1;
+  for (auto _ : state) {
+    Child h;
+    const auto start = Clock::now();
+    if (!h.Start({SAVER_FLASH}, 1, true)) return state.SkipWithError("no host");
+    h.Send("geometry 0 0 551 401\nvisible 1\n" + Load(1, "a.swf"));
+    if (!h.WaitFor("first 1")) return state.SkipWithError("no first frame");
+    double t = Since(start);
+    if (warm) {
+      const auto second = Clock::now();
+      h.Send(Load(2, "b.swf"));
+      if (!h.WaitFor("first 2")) return state.SkipWithError("no second frame");
+      t = Since(second);
+    }
+    state.SetIterationTime(t);
+  }
+}
+
+// The player: from its start to the first movie's first frame; for the
+// later movie, from the first movie's end being seen to the next one's first
+// frame, which includes up to one end-watch period.
+void BM_PlayerFirstFrame(benchmark::State& state) {
+  if (!Ready(state)) return;
+  PlayerEnv();
+  const bool later = state.range(0) == 1;
+  for (auto _ : state) {
+    Child p;
+    const auto start = Clock::now();
+    if (!p.Start({F().dir + "/two.scr", "/s"}, 2, false)) return state.SkipWithError("no player");
+    if (!p.WaitFor("First Flash frame on screen")) return state.SkipWithError("no first frame");
+    double t = Since(start);
+    if (later) {
+      // The end seen; the end watch (every 100 ms) then starts the next item.
+      if (!p.WaitFor("Flash movie stopped")) return state.SkipWithError("the first movie did not end");
+      const auto itemStart = Clock::now();
+      if (!p.WaitFor("First Flash frame on screen")) return state.SkipWithError("no second frame");
+      t = Since(itemStart);
+    }
+    state.SetIterationTime(t);
+  }
+}
+
+// A looping movie for 5 s after its first second: CPU per second and memory
+// of the whole process tree.
+void Measure(benchmark::State& state, Child& c, pid_t root) {
+  sleep(1);
+  const std::vector<pid_t> tree = Tree(root);
+  const double cpu0 = TreeCpu(tree);
+  const auto t0 = Clock::now();
+  sleep(5);
+  const double cpu = (TreeCpu(tree) - cpu0) / Since(t0);
+  state.counters["cpu_per_s"] = cpu;
+  state.counters["rss_MiB"] = TreeRssMiB(Tree(root));
+  c.End();
+}
+
+void BM_HostAloneLoop(benchmark::State& state) {
+  if (!Ready(state)) return;
+  const std::string movie = "loop" + std::to_string(state.range(0)) + ".swf";
+  for (auto _ : state) {
+    Child h;
+    if (!h.Start({SAVER_FLASH}, 1, true)) return state.SkipWithError("no host");
+    h.Send("geometry 0 0 551 401\nvisible 1\n" + Load(1, movie));
+    if (!h.WaitFor("first 1")) return state.SkipWithError("no first frame");
+    Measure(state, h, h.pid);
+  }
+}
+
+void BM_PlayerLoop(benchmark::State& state) {
+  if (!Ready(state)) return;
+  PlayerEnv();
+  for (auto _ : state) {
+    Child p;
+    if (!p.Start({F().dir + "/loop" + std::to_string(state.range(0)) + ".scr", "/s"}, 2, false))
+      return state.SkipWithError("no player");
+    if (!p.WaitFor("First Flash frame on screen")) return state.SkipWithError("no first frame");
+    Measure(state, p, p.pid);
+  }
+}
+
+BENCHMARK(BM_HostAloneFirstFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlayerFirstFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HostAloneLoop)->Arg(12)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PlayerLoop)->Arg(12)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      const std::string name = r.benchmark_name();
+      times_[name] = r.GetAdjustedRealTime();
+      for (const auto& [k, v] : r.counters) counters_[name + "/" + k] = v.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    auto ratio = [&](const char* what, double a, double b, const char* goal) {
+      if (a > 0 && b > 0) std::printf("%s: %.2f%s\n", what, a / b, goal);
+    };
+    auto t = [&](const std::string& k) {
+      for (const auto& [name, v] : times_)
+        if (name.rfind(k, 0) == 0) return v;
+      return 0.0;
+    };
+    ratio("first movie's first frame, player / host cold start", t("BM_PlayerFirstFrame/0"),
+          t("BM_HostAloneFirstFrame/0"), " (goal <= 1.2)");
+    ratio("later movie's first frame, player / host warm start", t("BM_PlayerFirstFrame/1"),
+          t("BM_HostAloneFirstFrame/1"), " (goal <= 1.2)");
+    for (const char* fps : {"12", "30"}) {
+      const auto get = [&](const std::string& bm, const char* key) {
+        for (const auto& [name, v] : counters_)
+          if (name.rfind(bm + "/" + fps, 0) == 0 && name.size() > strlen(key) &&
+              name.compare(name.size() - strlen(key), strlen(key), key) == 0)
+            return v;
+        return 0.0;
+      };
+      const std::string what = std::string(" at ") + fps + " frames/s";
+      ratio(("CPU per second of movie, player + host / host alone" + what).c_str(),
+            get("BM_PlayerLoop", "cpu_per_s"), get("BM_HostAloneLoop", "cpu_per_s"), " (goal <= 1.1)");
+      ratio(("resident memory, player + host / host alone" + what).c_str(),
+            get("BM_PlayerLoop", "rss_MiB"), get("BM_HostAloneLoop", "rss_MiB"), "");
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;
+  std::map<std::string, double> counters_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,235 @@
+#include "platform/flash_host_process.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QWidget>
+
+#include <X11/Xlib.h>
+#include <sys/prctl.h>
+
+#include <chrono>
+#include <csignal>
+#include <map>
+
+Q_LOGGING_CATEGORY(lcFlashTrace, "saver.trace", QtWarningMsg)
+
+namespace saver {
+namespace {
+
+Display* XDisplay() {
+  if (QGuiApplication::platformName() != "xcb") return nullptr;
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->display() : nullptr;
+}
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The window `child` made a child of `parent` unless it is one already; a
+// window that is gone is left alone.
+void ReparentInto(unsigned long child, unsigned long parent) {
+  Display* d = XDisplay();
+  if (!d || !child || !parent) return;
+  XSync(d, False);
+  auto old = XSetErrorHandler(IgnoreXError);
+  Window root = 0, current = 0, *children = nullptr;
+  unsigned int n = 0;
+  if (XQueryTree(d, Window(child), &root, &current, &children, &n)) {
+    if (children) XFree(children);
+    if (current != Window(parent)) XReparentWindow(d, Window(child), Window(parent), 0, 0);
+  }
+  XSync(d, False);
+  XSetErrorHandler(old);
+}
+
+// The one process and what it told about each movie.
+class HostProcess {
+ public:
+  HostProcess(QString program, int timeoutMs) : program_(std::move(program)), timeoutMs_(timeoutMs) {}
+  ~HostProcess() { End(); }
+
+  // Running and answering; starts the process when it is not.
+  bool EnsureRunning() {
+    if (Alive() && ready_) return true;
+    End();
+    proc_ = std::make_unique<QProcess>();
+    proc_->setProgram(program_);
+    proc_->setProcessChannelMode(QProcess::SeparateChannels);
+    if (!qEnvironmentVariableIsSet("SAVER_FLASH_DEBUG"))
+      proc_->setStandardErrorFile(QProcess::nullDevice());
+    // The host ends with the player even when the player is killed.
+    proc_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    QObject::connect(proc_.get(), &QProcess::readyReadStandardOutput, [this] { Drain(); });
+    proc_->start(QIODevice::ReadWrite);
+    if (!proc_->waitForStarted(timeoutMs_)) {
+      End();
+      return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
+    while (!ready_ && proc_ && proc_->state() == QProcess::Running) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      proc_->waitForReadyRead(int(std::min<int64_t>(left.count(), 200)));
+      Drain();
+    }
+    if (!ready_) End();
+    return ready_;
+  }
+
+  bool Alive() const { return proc_ && proc_->state() == QProcess::Running; }
+
+  void Send(const QByteArray& line) {
+    if (!Alive()) return;
+    proc_->write(line + '\n');
+  }
+
+  int NewMovie() { return ++lastGen_; }
+
+  // False once movie `gen` has stopped by itself or failed, or the process
+  // is gone.
+  bool Playing(int gen) {
+    Drain();
+    if (!Alive()) return false;
+    const auto it = stopped_.find(gen);
+    return it == stopped_.end() || !it->second;
+  }
+
+  unsigned long WindowId() const { return windowId_; }
+
+  void Drain() {
+    if (!proc_) return;
+    while (proc_->canReadLine()) {
+      const QByteArray line = proc_->readLine().trimmed();
+      const QList<QByteArray> w = line.split(' ');
+      if (w[0] == "ready" && w.size() == 2) {
+        ready_ = true;
+        windowId_ = w[1].toULong();
+      } else if (w[0] == "state" && w.size() == 3) {
+        const int gen = w[1].toInt();
+        if (gen == lastGen_) {
+          stopped_[gen] = w[2] == "stopped";
+          if (stopped_[gen]) qCDebug(lcFlashTrace) << "Flash movie stopped";
+        }
+      } else if (w[0] == "first" && w.size() == 2) {
+        qCDebug(lcFlashTrace) << "First Flash frame on screen";
+      } else if (w[0] == "error" && w.size() >= 2) {
+        if (w[1].toInt() == lastGen_) stopped_[lastGen_] = true;
+      }
+    }
+    // Only the current movie's state is worth keeping.
+    for (auto it = stopped_.begin(); it != stopped_.end();)
+      it = it->first == lastGen_ ? std::next(it) : stopped_.erase(it);
+  }
+
+ private:
+  void End() {
+    ready_ = false;
+    windowId_ = 0;
+    if (!proc_) return;
+    proc_->disconnect();
+    if (proc_->state() != QProcess::NotRunning) {
+      // Closing the pipe ends it; a host that hangs is ended for it.
+      proc_->closeWriteChannel();
+      if (!proc_->waitForFinished(2000)) {
+        proc_->kill();
+        proc_->waitForFinished(2000);
+      }
+    }
+    proc_.reset();
+  }
+
+  QString program_;
+  int timeoutMs_;
+  std::unique_ptr<QProcess> proc_;
+  bool ready_ = false;
+  unsigned long windowId_ = 0;
+  int lastGen_ = 0;
+  std::map<int, bool> stopped_;
+};
+
+QByteArray Flag(bool on) { return on ? "1" : "0"; }
+
+class ProcessFlashHost : public FlashHost {
+ public:
+  ProcessFlashHost(std::shared_ptr<HostProcess> p, QWidget* panel) : p_(std::move(p)), panel_(panel) {}
+  ~ProcessFlashHost() override {
+    p_->Send("visible 0");
+    p_->Send("unload");
+  }
+
+  void SetMovie(const std::string& path) override {
+    movie_ = path;
+    if (path == "none") {
+      gen_ = 0;
+      p_->Send("unload");
+      return;
+    }
+    gen_ = p_->NewMovie();
+    p_->Send("load " + QByteArray::number(gen_) + " " +
+             QByteArray::fromStdString(path).toPercentEncoding());
+  }
+  std::string Movie() const override { return movie_; }
+  void Play() override { p_->Send("play"); }
+  void Stop() override { p_->Send("stop"); }
+  bool IsPlaying() const override { return gen_ != 0 && p_->Playing(gen_); }
+  void SetMenu(bool enabled) override { p_->Send("menu " + Flag(enabled)); }
+  void SetInput(bool enabled) override { p_->Send("input " + Flag(enabled)); }
+
+  void SetGeometry(int x, int y, int width, int height) override {
+    // The host's window lives in the panel's top-level window.
+    QPoint at(x, y);
+    if (panel_) at = panel_->mapTo(panel_->window(), at);
+    p_->Send("geometry " + QByteArray::number(at.x()) + " " + QByteArray::number(at.y()) + " " +
+             QByteArray::number(width) + " " + QByteArray::number(height));
+  }
+
+  void SetVisible(bool visible) override {
+    if (visible && panel_) ReparentInto(p_->WindowId(), panel_->window()->winId());
+    p_->Send("visible " + Flag(visible));
+  }
+
+ private:
+  std::shared_ptr<HostProcess> p_;
+  QWidget* panel_;
+  std::string movie_;
+  int gen_ = 0;
+};
+
+class ProcessFlashHostFactory : public FlashHostFactory {
+ public:
+  ProcessFlashHostFactory(QString program, int timeoutMs)
+      : p_(std::make_shared<HostProcess>(std::move(program), timeoutMs)) {}
+  std::unique_ptr<FlashHost> Create(void* parentWindow) override {
+    if (!p_->EnsureRunning()) return nullptr;
+    return std::make_unique<ProcessFlashHost>(p_, static_cast<QWidget*>(parentWindow));
+  }
+
+ private:
+  std::shared_ptr<HostProcess> p_;
+};
+
+}  // namespace
+
+QString FindFlashHostProgram() {
+  const QString env = qEnvironmentVariable("SAVER_FLASH_HOST");
+  if (!env.isEmpty()) return QFileInfo(env).isExecutable() ? env : QString();
+  QStringList candidates{QCoreApplication::applicationDirPath() + "/saver-flash"};
+#ifdef SAVER_INSTALL_BINDIR
+  candidates << QString(SAVER_INSTALL_BINDIR) + "/saver-flash";
+#endif
+  for (const QString& c : candidates)
+    if (QFileInfo(c).isExecutable()) return c;
+  return QStandardPaths::findExecutable("saver-flash");
+}
+
+std::shared_ptr<FlashHostFactory> MakeProcessFlashHostFactory(const QString& program,
+                                                              int startTimeoutMs) {
+  return std::make_shared<ProcessFlashHostFactory>(program, startTimeoutMs);
+}
+
+}  // namespace saver

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Flash items with the real Flash host (saver-flash and its emulator) under
+# Xvfb: placement and stage colour, the end watch, durationSeconds -2, no
+# context menu, a looping movie, a host killed mid-movie, a whole show played
+# twice, and no host left behind after SIGTERM.
+# Usage: flash_e2e.sh BUILD_DIR MAKE_TEST_SWF SAVER_FLASH
+set -uo pipefail
+build=$(cd "$1" && pwd)
+make_swf=$(realpath "$2")
+export SAVER_FLASH_HOST=$(realpath "$3")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config"
+cd "$work"
+
+"$make_swf" . || exit 1
+convert -size 64x48 xc:'#FF0000' red.png
+convert -size 64x48 xc:'#0000FF' blue.png
+head -c 64 /dev/zero > control.bin
+# Mode 2 on 1024 x 768 puts a 550 x 400 movie in a 551 x 401 panel at 237,184.
+pack() {  # pack NAME SECONDS ITEMS-JSON
+  cat > "$1.json" <<JSON
+{"header": {"secondsPerItem": $2, "sizeMode": 2, "backgroundColor": "#00FF00",
+            "backgroundColor2": "#00FF00", "gradientStyle": 1, "exitOnMouseMove": false,
+            "exitOnMouseButton": false, "exitOnKeyboard": false, "exitOnEscape": true},
+ "strings": {"defaultEffects": []}, "flashControl": "control.bin", "items": $3}
+JSON
+  "$build/saver-pack" "$1.json" -o "$1.scr" --player "$build/saver" || exit 1
+}
+pack Ends 30 '[{"file": "stop.swf", "durationSeconds": 30}, "red.png"]'
+pack Kept 5 '[{"file": "stop_cws.swf", "durationSeconds": -2}, "red.png"]'
+pack Loops 30 '[{"file": "loop.swf", "durationSeconds": 6}, "red.png"]'
+pack Killed 30 '[{"file": "loop.swf", "durationSeconds": 60}, "red.png"]'
+pack Twice 3 '["red.png", {"file": "stop.swf", "durationSeconds": 0}, "blue.png"]'
+
+cat > lib.sh <<'SH'
+stage="32,128,192"; loop="192,64,32"; green="0,255,0"; red="255,0,0"; blue="0,0,255"
+say() { if [ "$2" -eq 0 ]; then echo "ok: $1"; else echo "FAILED: $1"; fi; }
+running() { kill -0 "$1" 2>/dev/null; }
+shot() { import -window root "$1"; }
+pixel() {  # pixel FILE X Y -> "r,g,b"
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info:
+}
+centre() { shot c.png; pixel c.png 512 384; }
+# wait_for COLOUR SECONDS: until the panel's centre shows it; the seconds it took.
+wait_for() {
+  local start=$(date +%s.%N) now
+  while :; do
+    [ "$(centre)" = "$1" ] && { echo "$(date +%s.%N) - $start" | bc; return 0; }
+    now=$(date +%s.%N)
+    [ "$(echo "$now - $start > $2" | bc)" = 1 ] && return 1
+    sleep 0.1
+  done
+}
+ms() { date +%s%3N; }
+# The time of a trace line in the player's log, in ms.
+logged() { grep -m1 "$2" "$1" | sed 's/^\([0-9]*\).*/\1/'; }
+play() {  # play SCR: starts it with its trace log; sets pid
+  QT_LOGGING_RULES="saver.trace.debug=true" QT_MESSAGE_PATTERN="%{time process}|%{message}" \
+    "./$1" /s 2> "$1.log" & pid=$!
+}
+host_of() { pgrep -P "$1" -x saver-flash; }
+SH
+
+run_in_x() {
+  xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$1" 2>>stderr.txt | tee -a results.txt
+}
+
+run_in_x '. ./lib.sh
+  play Ends.scr
+  wait_for "$stage" 30 >/dev/null; say "the movie shows its stage colour in the panel" $?
+  shot a.png
+  in="$(pixel a.png 239 186) $(pixel a.png 785 582)"
+  out="$(pixel a.png 234 384) $(pixel a.png 512 181) $(pixel a.png 790 384) $(pixel a.png 512 587)"
+  [ "$in" = "$stage $stage" ]; say "the panel is 551 x 401 at 237,184 ($in)" $?
+  [ "$out" = "$green $green $green $green" ]; say "the background shows around it ($out)" $?
+  t=$(wait_for "$red" 10); say "the movie stopped after 2 s and the show moved on ($t s)" $?
+  running $pid; say "the show goes on" $?
+  kill $pid'
+
+run_in_x '. ./lib.sh
+  play Kept.scr
+  wait_for "$stage" 30 >/dev/null; say "a CWS movie plays" $?
+  sleep 4
+  xdotool mousemove 512 384 click 3; sleep 1.5
+  shot k.png
+  c="$(pixel k.png 512 384) $(pixel k.png 560 420) $(pixel k.png 620 470) $(pixel k.png 700 560)"
+  [ "$c" = "$stage $stage $stage $stage" ]
+  say "with durationSeconds -2 the stopped movie stays, and a right click opens no menu ($c)" $?
+  kill $pid'
+
+run_in_x '. ./lib.sh
+  play Loops.scr; t0=$(ms)
+  wait_for "$loop" 30 >/dev/null; say "the looping movie plays" $?
+  sleep 2.5; [ "$(centre)" = "$loop" ]; say "it does not end by itself" $?
+  wait_for "$red" 15 >/dev/null; r=$?; t=$(( $(ms) - t0 ))
+  [ $r -eq 0 ] && [ $t -ge 5500 ]; say "it ends with its 6 s slide time (${t} ms after start)" $?
+  kill $pid'
+
+run_in_x '. ./lib.sh
+  play Killed.scr
+  wait_for "$loop" 30 >/dev/null; say "the movie plays" $?
+  h=$(host_of $pid); kill -9 $h
+  t=$(wait_for "$red" 5); say "with its host killed the show goes on with the next item ($t s)" $?
+  running $pid; say "the player runs on" $?
+  kill $pid'
+
+run_in_x '. ./lib.sh
+  play Twice.scr
+  seq=""; last=""; end=$(( $(date +%s) + 60 ))
+  while [ $(date +%s) -lt $end ]; do
+    c=$(centre)
+    case "$c" in "$red") k=R;; "$stage") k=F;; "$blue") k=B;; *) k="";; esac
+    if [ -n "$k" ] && [ "$k" != "$last" ]; then seq="$seq$k"; last=$k; fi
+    case "$seq" in *RFBRFB*) break;; esac
+    sleep 0.2
+  done
+  case "$seq" in *RFBRFB*) r=0;; *) r=1;; esac
+  say "picture, Flash, picture plays through twice ($seq)" $r
+  h=$(host_of $pid)
+  kill -TERM $pid; sleep 3
+  running $pid; [ $? -ne 0 ]; say "SIGTERM ends the player" $?
+  [ -n "$h" ] && ! running $h; say "and its Flash host ($h)" $?'
+
+failed=$(grep -c '^FAILED' results.txt)
+passed=$(grep -c '^ok' results.txt)
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ] && [ "$passed" -eq 16 ]
