@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 15
 FUZZ_LONG_SECONDS ?= 600
 BUILD_TSAN ?= build-tsan
 
-.PHONY: format all build deps test unit-test asan-test tsan-test fuzz fuzz-build fuzz-long bench demo release install package clean
+.PHONY: format all build deps test unit-test asan-test asan-e2e tsan-test fuzz fuzz-build fuzz-long soak soak-short bench demo release install package clean
 
 all: build
 
@@ -25,6 +25,7 @@ build:
 test: deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) asan-test
+	$(MAKE) asan-e2e
 	$(MAKE) fuzz
 
 asan-test:
@@ -33,6 +34,13 @@ asan-test:
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  $(BUILD_ASAN)/tests/unit_tests --gtest_brief=1
+
+# The end-to-end scenarios against the sanitizer build of saver and
+# saver-pack; any sanitizer report fails the run.
+asan-e2e:
+	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSAVER_SANITIZE=ON
+	cmake --build $(BUILD_ASAN) -j $(JOBS) --target saver saver-pack host_window
+	scripts/asan-e2e.sh $(BUILD_ASAN) $(BUILD_ASAN)/tests/host_window
 
 # The threads' shared state under ThreadSanitizer: the transition thread,
 # the frame log, the media players' callbacks and the whole windows. Not part
@@ -65,6 +73,16 @@ fuzz: fuzz-build
 # The long run: FUZZ_LONG_SECONDS per target, one target per core.
 fuzz-long: fuzz-build
 	fuzz/run-fuzzers.sh $(BUILD_FUZZ) $(FUZZ_LONG_SECONDS) $(JOBS)
+
+# The real player for SOAK_MINUTES under Xvfb at 1920x1080: memory,
+# descriptors, threads and scratch size sampled every 10 s, stalls from the
+# frame log; table and plot in $(BUILD)/soak/. Not part of `make test`.
+SOAK_MINUTES ?= 30
+soak: build
+	scripts/soak.sh $(BUILD) $(SOAK_MINUTES)
+
+soak-short: build
+	scripts/soak.sh $(BUILD) 2
 
 demo: deps build
 	scripts/demo.sh $(BUILD)
