@@ -43,10 +43,10 @@ asan-e2e:
 	scripts/asan-e2e.sh $(BUILD_ASAN) $(BUILD_ASAN)/tests/host_window
 
 # The threads' shared state under ThreadSanitizer: the transition thread,
-# the frame log, the media players' callbacks and the whole windows. Not part
-# of `make test`: with the system Qt (not built with the sanitizer) the
-# hand-over through Qt's blocking queued calls is invisible to it, and the
-# window tests stop in the sanitizer's own runtime (clang 14).
+# the frame log, the media players' callbacks and the whole windows. No
+# test here may start a child process: clang 14's runtime stops on the
+# clone() Qt starts processes with. Not part of `make test` (time); see
+# tests/tsan.supp for what the system Qt hides from it.
 TSAN_FILTER ?= EffectDispatch.*:FoldSteps.*:FrameCount.*:TransitionRunner.*:TransitionShutdown.*:TransitionSkip.*:FrameLogTest.*:SystemPlayer*:SoundWindow.*:Window.*:FlashWindow.*
 tsan-test:
 	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
