@@ -162,7 +162,7 @@ TTransThread::TTransThread(TransitionHost& host, int32_t effect, int32_t framePe
   }
   host_.workers_.push_back(this);
   QObject::connect(
-      this, &QThread::finished, host_.ui_.get(), [h = &host_, self = this] { h->Reap(self); },
+      this, &QThread::finished, &host_.reaper_, [h = &host_, self = this] { h->Reap(self); },
       Qt::QueuedConnection);
   if (FrameLog* log = FrameLog::Active()) log->Begin(frameCount);
   // Before the start: a worker that paints nothing may end at once.
@@ -292,6 +292,7 @@ void TransitionHost::StopAndWait() {
   ServeRequests();
   // Their end handlers are queued and refer to deleted workers.
   QCoreApplication::removePostedEvents(ui_.get());
+  QCoreApplication::removePostedEvents(&reaper_);
   std::lock_guard lock(handOver_);
   if (!wake_) wake_ = new QEvent(WakeType());
 }

@@ -102,7 +102,8 @@ class TransitionHost {
   void ServeRequests();
   void Reap(TTransThread* thread);
 
-  std::unique_ptr<Receiver> ui_;  // lives in the UI thread
+  std::unique_ptr<Receiver> ui_;  // lives in the UI thread; only our wake events reach it
+  QObject reaper_;                // the workers' ends are queued onto it
   PaintFn paint_;
   std::vector<TTransThread*> workers_;
   std::atomic<bool> closing_{false};
