@@ -63,7 +63,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24 -noreset +extension MIT-SHM" bash -c '
     rss=$(awk "/^VmRSS:/ {print \$2}" /proc/$pid/status)
     threads=$(awk "/^Threads:/ {print \$2}" /proc/$pid/status)
     fds=$(ls /proc/$pid/fd | wc -l)
-    scratch=$(du -sb "$out/run" | cut -f1)
+    scratch=$(du -scb "$out"/run/saver-* 2>/dev/null | tail -1 | cut -f1); scratch=${scratch:-0}
     printf "%s\t%s\t%s\t%s\t%s\n" "$now" "$rss" "$fds" "$threads" "$scratch" >>"$out/samples.tsv"
     [ "$now" -ge "$seconds" ] && break
     sleep $(( 10 - ( $(date +%s) - start ) % 10 ))
@@ -73,11 +73,13 @@ xvfb-run -a -s "-screen 0 1920x1080x24 -noreset +extension MIT-SHM" bash -c '
   exit 0' soak "$out" $((minutes * 60))
 rc=$?
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
-[ -z "$(ls -A "$out/run")" ] || { echo "FAILED: scratch left behind: $(ls "$out/run")"; rc=1; }
+# The sound server's client leaves its own folder there; ours are saver-*.
+left=$(ls -d "$out"/run/saver-* 2>/dev/null)
+[ -z "$left" ] || { echo "FAILED: scratch left behind: $left"; rc=1; }
 
 # The table (one row a minute) and the plot.
-awk -F'\t' 'NR > 1 && $1 % 60 == 0 {
-  printf "%6d %10.1f %6d %8d %14d\n", $1 / 60, $2 / 1024, $3, $4, $5 }
+awk -F'\t' 'NR > 1 && (NR == 2 || int($1 / 60) != shown) { shown = int($1 / 60)
+  printf "%6d %10.1f %6d %8d %14d\n", shown, $2 / 1024, $3, $4, $5 }
   BEGIN { printf "%6s %10s %6s %8s %14s\n", "minute", "RSS MiB", "fds", "threads", "scratch bytes" }' \
   "$out/samples.tsv" >"$out/table.txt"
 cat "$out/table.txt"
