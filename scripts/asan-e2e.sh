@@ -12,7 +12,7 @@ reports=$build/e2e-reports
 rm -rf "$reports" && mkdir -p "$reports"
 export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 
 failed=0
 run() {
@@ -23,9 +23,11 @@ run show_e2e.sh "$build"
 run hack_e2e.sh "$build" "$host_window"
 run monitors_e2e.sh "$build"
 
-if [ -n "$(ls -A "$reports")" ]; then
-  for f in "$reports"/*; do echo "== sanitizer report $f"; head -60 "$f"; done
-  echo "FAILED: $(ls "$reports" | wc -l) sanitizer report(s) in $reports"
+# A log holding only the leak checker's list of suppressions used is no report.
+found=$(grep -l -E "ERROR|runtime error|WARNING" "$reports"/* 2>/dev/null)
+if [ -n "$found" ]; then
+  for f in $found; do echo "== sanitizer report $f"; head -60 "$f"; done
+  echo "FAILED: $(echo "$found" | wc -l) sanitizer report(s) in $reports"
   failed=1
 fi
 [ "$failed" -eq 0 ] && echo "asan-e2e: every scenario passed, no sanitizer report"
