@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 15
 FUZZ_LONG_SECONDS ?= 600
 BUILD_TSAN ?= build-tsan
 
-.PHONY: format all build deps test unit-test asan-test tsan-test fuzz fuzz-build fuzz-long bench demo release install package clean
+.PHONY: format all build deps test unit-test asan-test asan-e2e tsan-test fuzz fuzz-build fuzz-long soak soak-short bench demo release install package clean
 
 all: build
 
@@ -25,6 +25,7 @@ build:
 test: deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) asan-test
+	$(MAKE) asan-e2e
 	$(MAKE) fuzz
 
 asan-test:
@@ -34,11 +35,18 @@ asan-test:
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  $(BUILD_ASAN)/tests/unit_tests --gtest_brief=1
 
+# The end-to-end scenarios against the sanitizer build of saver and
+# saver-pack; any sanitizer report fails the run.
+asan-e2e:
+	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSAVER_SANITIZE=ON
+	cmake --build $(BUILD_ASAN) -j $(JOBS) --target saver saver-pack host_window
+	scripts/asan-e2e.sh $(BUILD_ASAN) $(BUILD_ASAN)/tests/host_window
+
 # The threads' shared state under ThreadSanitizer: the transition thread,
-# the frame log, the media players' callbacks and the whole windows. Not part
-# of `make test`: with the system Qt (not built with the sanitizer) the
-# hand-over through Qt's blocking queued calls is invisible to it, and the
-# window tests stop in the sanitizer's own runtime (clang 14).
+# the frame log, the media players' callbacks and the whole windows. No
+# test here may start a child process: clang 14's runtime stops on the
+# clone() Qt starts processes with. Not part of `make test` (time); see
+# tests/tsan.supp for what the system Qt hides from it.
 TSAN_FILTER ?= EffectDispatch.*:FoldSteps.*:FrameCount.*:TransitionRunner.*:TransitionShutdown.*:TransitionSkip.*:FrameLogTest.*:SystemPlayer*:SoundWindow.*:Window.*:FlashWindow.*
 tsan-test:
 	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -65,6 +73,16 @@ fuzz: fuzz-build
 # The long run: FUZZ_LONG_SECONDS per target, one target per core.
 fuzz-long: fuzz-build
 	fuzz/run-fuzzers.sh $(BUILD_FUZZ) $(FUZZ_LONG_SECONDS) $(JOBS)
+
+# The real player for SOAK_MINUTES under Xvfb at 1920x1080: memory,
+# descriptors, threads and scratch size sampled every 10 s, stalls from the
+# frame log; table and plot in $(BUILD)/soak/. Not part of `make test`.
+SOAK_MINUTES ?= 30
+soak: build
+	scripts/soak.sh $(BUILD) $(SOAK_MINUTES)
+
+soak-short: build
+	scripts/soak.sh $(BUILD) 2
 
 demo: deps build
 	scripts/demo.sh $(BUILD)

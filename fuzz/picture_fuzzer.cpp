@@ -15,9 +15,13 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <csetjmp>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include <jpeglib.h>
 
 #include "fuzz_support.h"
 #include "slideshow/compose.h"
@@ -35,23 +39,34 @@ namespace {
 constexpr int kFrameWidth = 80, kFrameHeight = 60;
 constexpr qint64 kMaxPixels = 1 << 18;
 
-// The frame size a JPEG declares in its first start-of-frame marker, found
-// by walking the marker segments; invalid when there is none. (Qt's own
-// reader would find it too, but reads the file a few bytes at a time.)
+// The size libjpeg reads from a JPEG's header (as the loader's own header
+// read will), invalid when it reads none. Walking the markers by hand
+// misses pictures libjpeg still finds (it skips bytes between markers).
+struct HeaderError {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+
+bool JpegHeaderInto(jpeg_decompress_struct& cinfo, HeaderError& err, const uint8_t* d, size_t n) {
+  if (setjmp(err.jump)) return false;
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, d, static_cast<unsigned long>(n));
+  return jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK;
+}
+
 QSize JpegDeclaredSize(const uint8_t* d, size_t n) {
-  if (n < 4 || d[0] != 0xFF || d[1] != 0xD8) return {};
-  for (size_t at = 2; at + 9 <= n;) {
-    if (d[at] != 0xFF) return {};
-    const uint8_t marker = d[at + 1];
-    if (marker == 0xFF) {
-      ++at;
-      continue;
-    }
-    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-      return QSize(d[at + 7] << 8 | d[at + 8], d[at + 5] << 8 | d[at + 6]);
-    at += 2 + size_t(d[at + 2] << 8 | d[at + 3]);
-  }
-  return {};
+  if (n == 0) return {};
+  jpeg_decompress_struct cinfo{};
+  HeaderError err{};
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = [](j_common_ptr c) {
+    std::longjmp(reinterpret_cast<HeaderError*>(c->err)->jump, 1);
+  };
+  err.pub.output_message = [](j_common_ptr) {};
+  QSize size;
+  if (JpegHeaderInto(cinfo, err, d, n)) size = QSize(int(cinfo.image_width), int(cinfo.image_height));
+  jpeg_destroy_decompress(&cinfo);
+  return size;
 }
 
 void AnimateGif(const std::string& path) {

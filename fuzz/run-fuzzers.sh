@@ -3,6 +3,7 @@
 # executions, executions per second and coverage; fails when any target
 # finds a crash, a leak, a timeout or runs out of memory.
 # Usage: run-fuzzers.sh <fuzz build dir> <seconds per target> <targets at once>
+# FUZZ_TARGETS (space-separated) runs only those targets.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 seconds=$2
@@ -11,7 +12,8 @@ src=$(cd "$(dirname "$0")" && pwd)
 targets=(package_fuzzer extract_fuzzer gif_timing_fuzzer swf_header_fuzzer translation_fuzzer
          settings_fuzzer manifest_fuzzer picture_jpeg_fuzzer picture_png_fuzzer picture_gif_fuzzer
          picture_bmp_fuzzer picture_tiff_fuzzer picture_ico_fuzzer wmf_fuzzer emf_fuzzer)
-logs=$build/fuzz-logs
+if [ -n "${FUZZ_TARGETS:-}" ]; then read -ra targets <<<"$FUZZ_TARGETS"; fi
+logs=${FUZZ_LOGS:-$build/fuzz-logs}
 mkdir -p "$logs"
 
 run_one() {

@@ -15,6 +15,7 @@
 #include <QtGlobal>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "platform/image_memory.h"
 #include "slideshow/item_kind.h"
@@ -83,6 +84,75 @@ int JpegOrientation(const jpeg_decompress_struct& cinfo) {
 // Orientations 5 to 8 turn the picture by a quarter: width and height swap.
 bool TurnsAQuarter(int orientation) { return orientation >= 5; }
 
+// A file source that stays ended: once the file is read to its end, every
+// further request gets a fake end-of-image marker without asking the file
+// again. libjpeg's own stdio source reads again at each request, and a cut
+// file whose last marker claims 64 KiB more costs one read call per two
+// bytes skipped.
+constexpr std::size_t kJpegReadChunk = 64 << 10;
+constexpr JOCTET kFakeEoi[2] = {0xFF, JPEG_EOI};
+
+struct FileSource {
+  jpeg_source_mgr pub;
+  std::FILE* file;
+  JOCTET* buffer;
+  bool ended;
+  bool readAny;
+};
+
+void FileSourceInit(j_decompress_ptr) {}
+
+boolean FileSourceFill(j_decompress_ptr cinfo) {
+  auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+  std::size_t n = src->ended ? 0 : std::fread(src->buffer, 1, kJpegReadChunk, src->file);
+  if (n == 0) {
+    if (!src->readAny) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    if (!src->ended) WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->ended = true;
+    src->pub.next_input_byte = kFakeEoi;
+    src->pub.bytes_in_buffer = sizeof kFakeEoi;
+    return TRUE;
+  }
+  src->readAny = true;
+  src->pub.next_input_byte = src->buffer;
+  src->pub.bytes_in_buffer = n;
+  return TRUE;
+}
+
+void FileSourceSkip(j_decompress_ptr cinfo, long count) {
+  auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+  if (count <= 0) return;
+  auto left = static_cast<std::size_t>(count);
+  while (left > src->pub.bytes_in_buffer) {
+    left -= src->pub.bytes_in_buffer;
+    src->pub.bytes_in_buffer = 0;
+    // Past the end there is nothing to skip: the next read gets the marker.
+    if (src->ended) return;
+    FileSourceFill(cinfo);
+  }
+  src->pub.next_input_byte += left;
+  src->pub.bytes_in_buffer -= left;
+}
+
+void FileSourceTerm(j_decompress_ptr) {}
+
+void UseFileSource(jpeg_decompress_struct& cinfo, std::FILE* file) {
+  auto* c = reinterpret_cast<j_common_ptr>(&cinfo);
+  auto* src = static_cast<FileSource*>((*cinfo.mem->alloc_small)(c, JPOOL_PERMANENT, sizeof(FileSource)));
+  src->buffer = static_cast<JOCTET*>((*cinfo.mem->alloc_large)(c, JPOOL_PERMANENT, kJpegReadChunk));
+  src->file = file;
+  src->ended = false;
+  src->readAny = false;
+  src->pub.init_source = FileSourceInit;
+  src->pub.fill_input_buffer = FileSourceFill;
+  src->pub.skip_input_data = FileSourceSkip;
+  src->pub.resync_to_restart = jpeg_resync_to_restart;
+  src->pub.term_source = FileSourceTerm;
+  src->pub.next_input_byte = nullptr;
+  src->pub.bytes_in_buffer = 0;
+  cinfo.src = &src->pub;
+}
+
 // Kept apart from DecodeJpeg so that the setjmp frame holds no C++ object
 // with a destructor: `out` lives in the caller, everything else is libjpeg's.
 // Reads from `file` when given, else from data/size. fullSize is the size
@@ -93,7 +163,7 @@ bool DecodeJpegInto(jpeg_decompress_struct& cinfo, JpegError& err, std::FILE* fi
   if (setjmp(err.jump)) return false;
   jpeg_create_decompress(&cinfo);
   if (file)
-    jpeg_stdio_src(&cinfo, file);
+    UseFileSource(cinfo, file);
   else
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);

@@ -61,6 +61,7 @@ FrameStats SummarizeFrames(int32_t effect, int32_t frameCount,
   };
   s.p50Ms = rank(0.50);
   s.p99Ms = rank(0.99);
+  s.maxMs = gaps.back();
   return s;
 }
 
@@ -68,9 +69,9 @@ std::string FrameStatsJson(const FrameStats& s) {
   char line[320];
   std::snprintf(line, sizeof line,
                 "{\"effect\":%d,\"frames\":%d,\"presented\":%d,\"wall_ms\":%.1f,\"fps\":%.2f,"
-                "\"p50_ms\":%.2f,\"p99_ms\":%.2f,\"late\":%d,\"cpu_ms\":%.1f}",
+                "\"p50_ms\":%.2f,\"p99_ms\":%.2f,\"max_ms\":%.2f,\"late\":%d,\"cpu_ms\":%.1f}",
                 s.effect, s.frameCount, s.presented, s.wallMs, s.framesPerSecond, s.p50Ms, s.p99Ms,
-                s.late, s.cpuMs);
+                s.maxMs, s.late, s.cpuMs);
   return line;
 }
 

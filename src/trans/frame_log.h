@@ -17,6 +17,7 @@ struct FrameStats {
   double wallMs = 0;       // first to last presented frame
   double framesPerSecond = 0;
   double p50Ms = 0, p99Ms = 0;  // intervals between presented frames
+  double maxMs = 0;             // the longest of them: a stall shows here
   int32_t late = 0;             // intervals over kLateFrameMs
   double cpuMs = 0;             // the whole process, from start to end of the run
 };

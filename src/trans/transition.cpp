@@ -1,6 +1,7 @@
 #include "trans/transition.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -26,7 +27,25 @@ int64_t TickMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+QEvent::Type WakeType() {
+  static const auto type = QEvent::Type(QEvent::registerEventType());
+  return type;
+}
+
 }  // namespace
+
+class TransitionHost::Receiver : public QObject {
+ public:
+  explicit Receiver(TransitionHost& host) : host_(host) {}
+  bool event(QEvent* e) override {
+    if (e->type() != WakeType()) return QObject::event(e);
+    host_.ServeRequests();
+    return true;
+  }
+
+ private:
+  TransitionHost& host_;
+};
 
 int32_t FrameCountFor(int32_t width, int32_t speed) {
   static constexpr std::array<int32_t, 10> k800 = {800, 600, 400, 200, 100, 60, 40, 20, 8, 4};
@@ -143,7 +162,7 @@ TTransThread::TTransThread(TransitionHost& host, int32_t effect, int32_t framePe
   }
   host_.workers_.push_back(this);
   QObject::connect(
-      this, &QThread::finished, &host_.ui_, [h = &host_, self = this] { h->Reap(self); },
+      this, &QThread::finished, &host_.reaper_, [h = &host_, self = this] { h->Reap(self); },
       Qt::QueuedConnection);
   if (FrameLog* log = FrameLog::Active()) log->Begin(frameCount);
   // Before the start: a worker that paints nothing may end at once.
@@ -172,6 +191,9 @@ void TTransThread::Execute() {
   NewPicture = OldPicture = WorkPicture = QImage();
   TTransThread* self = this;
   state_.CurrentTransition.compare_exchange_strong(self, nullptr);
+  // Everything this thread wrote is handed over with its end: Reap takes the
+  // same lock before it reads the effect and deletes the object.
+  { std::lock_guard lock(host_.handOver_); }
   state_.TransitionRunning = false;
 }
 
@@ -186,38 +208,74 @@ void TTransThread::Draw(const QImage& picture) {
 
 void TTransThread::EndFrame() {
   if (host_.closing_) return;
-  QMetaObject::invokeMethod(
-      &host_.ui_,
-      [h = &host_] {
-        if (!h->closing_ && h->OnFrameEnd) h->OnFrameEnd();
-      },
-      Qt::QueuedConnection);
+  host_.Ask({this, nullptr, nullptr, nullptr});
 }
 
 void TTransThread::Synchronize(void (TTransThread::*paint)()) {
   if (host_.closing_) return;
-  // A failure in the UI thread must not unwind through Qt's event dispatch:
-  // it is carried back and ends this run here.
+  // A failure in the UI thread is carried back and ends this run here.
   std::exception_ptr failure;
-  QMetaObject::invokeMethod(
-      &host_.ui_,
-      [this, paint, &failure] {
-        try {
-          (this->*paint)();
-        } catch (...) {
-          failure = std::current_exception();
-        }
-      },
-      Qt::BlockingQueuedConnection);
+  bool done = false;
+  host_.Ask({this, paint, &failure, &done});
+  {
+    std::unique_lock lock(host_.handOver_);
+    host_.served_.wait(lock, [&] { return done; });
+  }
   if (failure) std::rethrow_exception(failure);
+}
+
+void TransitionHost::Ask(const Request& request) {
+  QEvent* wake;
+  {
+    std::lock_guard lock(handOver_);
+    requests_.push_back(request);
+    wake = std::exchange(wake_, nullptr);
+  }
+  // Without a wake event at hand one is on its way, and its service takes
+  // every request queued by then.
+  if (wake) QCoreApplication::postEvent(ui_.get(), wake);
+}
+
+void TransitionHost::ServeRequests() {
+  std::deque<Request> batch;
+  {
+    std::lock_guard lock(handOver_);
+    batch.swap(requests_);
+    if (!wake_) wake_ = new QEvent(WakeType());
+  }
+  for (const Request& r : batch) {
+    if (r.paint) {
+      try {
+        (r.thread->*r.paint)();
+      } catch (...) {
+        *r.failure = std::current_exception();
+      }
+      {
+        std::lock_guard lock(handOver_);
+        *r.done = true;
+      }
+      served_.notify_all();
+    } else if (!closing_ && OnFrameEnd) {
+      try {
+        OnFrameEnd();
+      } catch (...) {
+        // Only this frame goes unshown.
+      }
+    }
+  }
 }
 
 TransitionHost::TransitionHost(TransitionState& state, PaintFn paint)
     : State(state),
       Dispatch([](PaintTarget& t, int32_t effect) { DispatchEffect(EffectFamilies(), t, effect); }),
-      paint_(std::move(paint)) {}
+      ui_(std::make_unique<Receiver>(*this)),
+      paint_(std::move(paint)),
+      wake_(new QEvent(WakeType())) {}
 
-TransitionHost::~TransitionHost() { StopAndWait(); }
+TransitionHost::~TransitionHost() {
+  StopAndWait();
+  delete wake_;  // one still posted goes with ui_
+}
 
 void TransitionHost::StopAndWait() {
   closing_ = true;
@@ -227,12 +285,16 @@ void TransitionHost::StopAndWait() {
   for (TTransThread* t : workers_) {
     // A paint the worker queued before it saw the closing flag must still be
     // served, or it would wait for us forever.
-    while (!t->wait(2)) QCoreApplication::sendPostedEvents(&ui_, QEvent::MetaCall);
+    while (!t->wait(2)) ServeRequests();
   }
   for (TTransThread* t : workers_) delete t;
   workers_.clear();
+  ServeRequests();
   // Their end handlers are queued and refer to deleted workers.
-  QCoreApplication::removePostedEvents(&ui_);
+  QCoreApplication::removePostedEvents(ui_.get());
+  QCoreApplication::removePostedEvents(&reaper_);
+  std::lock_guard lock(handOver_);
+  if (!wake_) wake_ = new QEvent(WakeType());
 }
 
 void TransitionHost::Reap(TTransThread* thread) {
@@ -243,6 +305,7 @@ void TransitionHost::Reap(TTransThread* thread) {
   if (it == workers_.end()) return;
   workers_.erase(it);
   thread->wait();  // finished is sent just before the thread really ends
+  { std::lock_guard lock(handOver_); }  // what the worker wrote last
   if (FrameLog* log = FrameLog::Active()) log->End(thread->Effect);
   std::function<void()> handler = std::move(thread->OnTerminate);
   delete thread;

@@ -9,8 +9,13 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <span>
 #include <vector>
@@ -81,12 +86,31 @@ class TransitionHost {
   friend class TTransThread;
   friend TTransThread* RunTransition(TransitionHost&, const QImage&, const QImage&, int32_t,
                                      int32_t, int32_t, bool);
+  class Receiver;
+  // A worker's call into the UI thread: a paint it waits for (done set when
+  // served), or the end of a frame (paint null).
+  struct Request {
+    TTransThread* thread;
+    void (TTransThread::*paint)();
+    std::exception_ptr* failure;
+    bool* done;
+  };
+  // The hand-over goes through our own lock in both directions, so that
+  // every write before a request is seen by its service and the reverse; the
+  // UI thread is only woken through Qt, by an event it made itself.
+  void Ask(const Request& request);
+  void ServeRequests();
   void Reap(TTransThread* thread);
 
-  QObject ui_;  // lives in the UI thread: paints and end handlers are queued onto it
+  std::unique_ptr<Receiver> ui_;  // lives in the UI thread; only our wake events reach it
+  QObject reaper_;                // the workers' ends are queued onto it
   PaintFn paint_;
   std::vector<TTransThread*> workers_;
   std::atomic<bool> closing_{false};
+  std::mutex handOver_;
+  std::condition_variable served_;
+  std::deque<Request> requests_;  // guarded by handOver_
+  QEvent* wake_ = nullptr;        // guarded by handOver_; null while posted
 };
 
 // One transition. It starts at once; when it has ended and freed its

@@ -330,6 +330,31 @@ TEST_F(PictureDecode, JpegCutInItsScanKeepsItsSize) {
   EXPECT_NEAR(qRed(img.pixel(16, 12)), 255, 6);
 }
 
+TEST_F(PictureDecode, JpegFileReadAcrossChunksAndCutInASegment) {
+  // A comment segment of nearly 64 KiB right after the start marker: the
+  // file is read in several pieces and the segment is skipped across them.
+  const QByteArray plain = Encode(Quadrants(64, 48), "jpeg", 95);
+  QByteArray comment("\xFF\xFE", 2);
+  const int length = 0xFFF0;
+  comment.append(char(length >> 8)).append(char(length & 0xFF));
+  comment.append(QByteArray(length - 2, 'c'));
+  const QByteArray jpeg = plain.left(2) + comment + plain.mid(2);
+  ASSERT_GT(jpeg.size(), 64 << 10);
+
+  const QImage fromFile = DecodePicture(Write("long.jpg", jpeg));
+  const QImage fromMemory =
+      DecodeJpeg(reinterpret_cast<const unsigned char*>(jpeg.constData()), size_t(jpeg.size()));
+  ASSERT_FALSE(fromFile.isNull());
+  EXPECT_EQ(fromFile, fromMemory);
+  ExpectQuadrants(fromFile, 8);
+
+  // Cut inside the segment: no picture, and no endless reading at the end.
+  for (qsizetype cut : {qsizetype(6), qsizetype(40000), qsizetype(2 + length)}) {
+    SCOPED_TRACE(cut);
+    EXPECT_TRUE(DecodePicture(Write("cut-comment.jpg", jpeg.left(cut))).isNull());
+  }
+}
+
 TEST(ImageFlags, MirrorFlipAndGrey) {
   // 3 x 2:  a b c
   //         d e f

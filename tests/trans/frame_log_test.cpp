@@ -15,16 +15,16 @@ TEST(FrameLogTest, IntervalStatistics) {
   struct Case {
     std::vector<int64_t> times;
     int32_t presented, late;
-    double p50, p99, fps;
+    double p50, p99, max, fps;
   };
   const Case cases[] = {
       // Gaps 9, 9, 22, 9: one late frame, the worst gap is the 99th percentile.
-      {AtMs({0, 9, 18, 40, 49}), 5, 1, 9, 22, 4000.0 / 49},
+      {AtMs({0, 9, 18, 40, 49}), 5, 1, 9, 22, 22, 4000.0 / 49},
       // 13.5 ms itself is on time.
-      {AtMs({0, 13.5, 27}), 3, 0, 13.5, 13.5, 2000.0 / 27},
+      {AtMs({0, 13.5, 27}), 3, 0, 13.5, 13.5, 13.5, 2000.0 / 27},
       // One frame has no interval.
-      {AtMs({5}), 1, 0, 0, 0, 0},
-      {{}, 0, 0, 0, 0, 0},
+      {AtMs({5}), 1, 0, 0, 0, 0, 0},
+      {{}, 0, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     const FrameStats s = SummarizeFrames(7, 64, c.times, 12.5);
@@ -33,6 +33,7 @@ TEST(FrameLogTest, IntervalStatistics) {
     EXPECT_EQ(s.late, c.late);
     EXPECT_NEAR(s.p50Ms, c.p50, 1e-9);
     EXPECT_NEAR(s.p99Ms, c.p99, 1e-9);
+    EXPECT_NEAR(s.maxMs, c.max, 1e-9);
     EXPECT_NEAR(s.framesPerSecond, c.fps, 1e-9);
     EXPECT_EQ(s.cpuMs, 12.5);
   }
@@ -44,6 +45,7 @@ TEST(FrameLogTest, P99OfManyFramesIgnoresOneOutlierInTwoHundred) {
   const FrameStats s = SummarizeFrames(1, 200, t, 0);
   EXPECT_EQ(s.late, 1);
   EXPECT_NEAR(s.p99Ms, 9, 1e-9);
+  EXPECT_NEAR(s.maxMs, 40, 1e-9);  // while the stall still shows
 }
 
 TEST(FrameLogTest, EnabledLogCountsOnlyPaintsOfARunningTransition) {
