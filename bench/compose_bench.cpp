@@ -86,7 +86,8 @@ void BM_ComposeItem(benchmark::State& state) {
 void BM_SmoothScaled(benchmark::State& state) {
   Fixture& f = F();
   for (auto _ : state) {
-    QImage scaled = f.picture.scaled(f.rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage scaled = f.picture.scaled(f.rect.size(), Qt::IgnoreAspectRatio,
+                                     Qt::SmoothTransformation);
     benchmark::DoNotOptimize(scaled.constBits());
   }
 }

@@ -93,9 +93,9 @@ struct Stage {
       };
     }
     bool done = false;
-    TTransThread* worker =
-        RunTransition(host, display.surface(), newPicture, effect == kBaseline ? 1 : effect,
-                      kFramePeriodMs, FrameCountFor(display.width(), kSpeed));
+    TTransThread* worker = RunTransition(host, display.surface(), newPicture,
+                                         effect == kBaseline ? 1 : effect, kFramePeriodMs,
+                                         FrameCountFor(display.width(), kSpeed));
     if (worker) worker->OnTerminate = [&done] { done = true; };
     while (worker && !done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     host.Dispatch = defaultDispatch;
@@ -134,23 +134,28 @@ void PrintTable(QSize size) {
               size.width(), size.height(), kFramePeriodMs, kSpeed);
   std::printf("baseline: %.1f fps, p50 %.2f ms, p99 %.2f ms, late %.1f%%, cpu %.2f ms/frame\n",
               b.framesPerSecond, b.p50Ms, b.p99Ms, LateShare(b), bCpu);
-  std::printf("effect  fps     fps/base (>=0.98)  late%%  late-base (<=2)  cpu/frame  cpu/base (<=3)  p50   p99\n");
+  std::printf(
+      "effect  fps     fps/base (>=0.98)  late%%  late-base (<=2)  cpu/frame  cpu/base (<=3)  p50  "
+      " p99\n");
   for (int e : kEffects) {
     auto it = g_results.find(e);
     if (it == g_results.end()) continue;
     const FrameStats& s = it->second;
     const double cpu = s.presented ? s.cpuMs / s.presented : 0;
-    std::printf("%6d  %6.1f  %6.3f             %5.1f  %+6.1f           %7.2f    %6.2f          %5.2f %5.2f\n",
-                e, s.framesPerSecond, b.framesPerSecond > 0 ? s.framesPerSecond / b.framesPerSecond : 0,
-                LateShare(s), LateShare(s) - LateShare(b), cpu, bCpu > 0 ? cpu / bCpu : 0, s.p50Ms,
-                s.p99Ms);
+    std::printf(
+        "%6d  %6.1f  %6.3f             %5.1f  %+6.1f           %7.2f    %6.2f          %5.2f "
+        "%5.2f\n",
+        e, s.framesPerSecond, b.framesPerSecond > 0 ? s.framesPerSecond / b.framesPerSecond : 0,
+        LateShare(s), LateShare(s) - LateShare(b), cpu, bCpu > 0 ? cpu / bCpu : 0, s.p50Ms,
+        s.p99Ms);
   }
 }
 
 double ProcessCpuMs() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+         (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 }  // namespace
@@ -173,13 +178,18 @@ int main(int argc, char** argv) {
     g_stages.push_back(std::make_unique<Stage>(QGuiApplication::primaryScreen()));
   const QSize size = g_stages.front()->display.size();
   benchmark::RegisterBenchmark("Delivery/baseline", BM_Delivery, kBaseline)
-      ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
   for (int e : kEffects)
     benchmark::RegisterBenchmark(("Delivery/effect:" + std::to_string(e)).c_str(), BM_Delivery, e)
-        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (g_stages.size() > 1) std::printf("\n%zu monitors, one transition at a time:", g_stages.size());
+  if (g_stages.size() > 1)
+    std::printf("\n%zu monitors, one transition at a time:", g_stages.size());
   PrintTable(size);
   // Nothing moves: the displays must cost nothing.
   Stage::Settle(300);

@@ -85,8 +85,7 @@ void BM_FileCopyOneShot(benchmark::State& state) {
 
 void BM_ExtractRaw(benchmark::State& state) {
   Fixture& f = F();
-  for (auto _ : state)
-    ExtractEntry(f.source, f.out, false, f.rawOffset, 0, int64_t(f.data.size()));
+  for (auto _ : state) ExtractEntry(f.source, f.out, false, f.rawOffset, 0, int64_t(f.data.size()));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.data.size()));
 }
 

@@ -43,7 +43,8 @@ struct Fixture {
     SwfSpec loop30 = loop12;
     loop30.fps = 30;
     loop30.frames = 60;
-    ok = saver::test::WriteSwf(dir + "/a.swf", stop) && saver::test::WriteSwf(dir + "/b.swf", stop) &&
+    ok = saver::test::WriteSwf(dir + "/a.swf", stop) &&
+         saver::test::WriteSwf(dir + "/b.swf", stop) &&
          saver::test::WriteSwf(dir + "/loop12.swf", loop12) &&
          saver::test::WriteSwf(dir + "/loop30.swf", loop30);
     std::ofstream(dir + "/control.bin") << std::string(64, '\0');
@@ -51,8 +52,8 @@ struct Fixture {
         R"("header": {"secondsPerItem": 30, "sizeMode": 2, "exitOnMouseMove": false,
            "exitOnMouseButton": false, "exitOnKeyboard": false, "exitOnEscape": true},
            "strings": {"defaultEffects": []}, "flashControl": "control.bin")";
-    std::ofstream(dir + "/two.json") << "{" << header
-                                     << R"(, "items": [{"file": "a.swf", "durationSeconds": 0},
+    std::ofstream(dir + "/two.json")
+        << "{" << header << R"(, "items": [{"file": "a.swf", "durationSeconds": 0},
                                            {"file": "b.swf", "durationSeconds": 0}]})";
     for (const char* fps : {"12", "30"})
       std::ofstream(dir + "/loop" + fps + ".json")
@@ -137,7 +138,9 @@ struct Child {
   ~Child() { End(); }
 };
 
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double Since(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 // The process and every descendant.
 std::vector<pid_t> Tree(pid_t root) {
@@ -248,7 +251,8 @@ void BM_PlayerFirstFrame(benchmark::State& state) {
     double t = Since(start);
     if (later) {
       // The end seen; the end watch (every 100 ms) then starts the next item.
-      if (!p.WaitFor("Flash movie stopped")) return state.SkipWithError("the first movie did not end");
+      if (!p.WaitFor("Flash movie stopped"))
+        return state.SkipWithError("the first movie did not end");
       const auto itemStart = Clock::now();
       if (!p.WaitFor("First Flash frame on screen")) return state.SkipWithError("no second frame");
       t = Since(itemStart);
@@ -295,8 +299,18 @@ void BM_PlayerLoop(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_HostAloneFirstFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlayerFirstFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HostAloneFirstFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_PlayerFirstFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_HostAloneLoop)->Arg(12)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_PlayerLoop)->Arg(12)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -335,7 +349,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       };
       const std::string what = std::string(" at ") + fps + " frames/s";
       ratio(("CPU per second of movie, player + host / host alone" + what).c_str(),
-            get("BM_PlayerLoop", "cpu_per_s"), get("BM_HostAloneLoop", "cpu_per_s"), " (goal <= 1.1)");
+            get("BM_PlayerLoop", "cpu_per_s"), get("BM_HostAloneLoop", "cpu_per_s"),
+            " (goal <= 1.1)");
       ratio(("resident memory, player + host / host alone" + what).c_str(),
             get("BM_PlayerLoop", "rss_MiB"), get("BM_HostAloneLoop", "rss_MiB"), "");
     }

@@ -49,7 +49,8 @@ struct Fixture {
           p[x] = qRgb((x / 18 + n * 90 + int(gen() % 12)) & 255, (y / 14 + int(gen() % 12)) & 255,
                       ((x + y) / 32) & 255);
       }
-      if (!img.save(QString::fromStdString(dir + "/p" + std::to_string(n) + ".jpg"), "JPEG", 90)) return;
+      if (!img.save(QString::fromStdString(dir + "/p" + std::to_string(n) + ".jpg"), "JPEG", 90))
+        return;
     }
     std::ofstream(dir + "/show.json")
         << R"({"header": {"sizeMode": 1, "secondsPerItem": 1}, "items": ["p0.jpg", "p1.jpg"]})";

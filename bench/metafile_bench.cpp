@@ -47,7 +47,8 @@ struct Files {
     test::EmfWriter e(QSize(800, 450));
     Draw(e);
     Write(emf, e.Bytes());
-    const QImage picture = DecodePicture(wmf, [](QSize) { return kScreen; }, nullptr);
+    const QImage picture = DecodePicture(
+        wmf, [](QSize) { return kScreen; }, nullptr);
     if (picture.size() != kScreen || !picture.save(QString::fromStdString(png), "PNG"))
       std::fprintf(stderr, "the baseline PNG could not be made\n");
   }
@@ -71,7 +72,8 @@ Files& F() {
 
 void Load(benchmark::State& state, const std::string& file) {
   for (auto _ : state) {
-    QImage picture = DecodePicture(file, [](QSize) { return kScreen; }, nullptr);
+    QImage picture = DecodePicture(
+        file, [](QSize) { return kScreen; }, nullptr);
     if (picture.size() != kScreen) state.SkipWithError("not drawn at the screen's size");
     benchmark::DoNotOptimize(picture.constBits());
   }

@@ -47,12 +47,15 @@ struct Fixture {
       QImage img(screen, QImage::Format_RGB32);
       for (int y = 0; y < img.height(); ++y) {
         auto* p = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x) p[x] = qRgb((x + 90 * i) & 255, (y * 3) & 255, i * 200);
+        for (int x = 0; x < img.width(); ++x)
+          p[x] = qRgb((x + 90 * i) & 255, (y * 3) & 255, i * 200);
       }
-      if (!img.save(QString::fromStdString(dir + "/p" + std::to_string(i) + ".jpg"), "JPEG", 85)) return;
+      if (!img.save(QString::fromStdString(dir + "/p" + std::to_string(i) + ".jpg"), "JPEG", 85))
+        return;
     }
-    const std::string tone = "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=60 " +
-                             dir + "/music.wav";
+    const std::string tone =
+        "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=60 " + dir +
+        "/music.wav";
     if (std::system(tone.c_str()) != 0) return;
     // One second per item and the slowest speed: a transition is always painting.
     std::ofstream(dir + "/show.json")
@@ -177,6 +180,7 @@ int main(int argc, char** argv) {
       if (r.Has(base))
         std::printf("SIGTERM to exit, median: player %.1f ms / %s %.1f ms = %.2f (goal <= 3)\n",
                     ours, base, r.Counter(base, "median_ms"), ours / r.Counter(base, "median_ms"));
-    std::printf("player's slowest of the runs: %.1f ms (goal < 1000)\n", r.Counter(saver, "max_ms"));
+    std::printf("player's slowest of the runs: %.1f ms (goal < 1000)\n",
+                r.Counter(saver, "max_ms"));
   });
 }

@@ -36,9 +36,9 @@ bool Ffmpeg(const QStringList& args, const QString& out) {
 }
 
 bool Mp3(const QString& out, int seconds, const char* bitrate) {
-  return Ffmpeg({"-f", "lavfi", "-i", QString("sine=frequency=440:duration=%1").arg(seconds), "-f", "lavfi",
-                 "-i", QString("anoisesrc=d=%1:a=0.05").arg(seconds), "-filter_complex", "amix=inputs=2",
-                 "-ac", "2", "-ar", "44100", "-b:a", bitrate},
+  return Ffmpeg({"-f", "lavfi", "-i", QString("sine=frequency=440:duration=%1").arg(seconds), "-f",
+                 "lavfi", "-i", QString("anoisesrc=d=%1:a=0.05").arg(seconds), "-filter_complex",
+                 "amix=inputs=2", "-ac", "2", "-ar", "44100", "-b:a", bitrate},
                 out);
 }
 
@@ -66,7 +66,8 @@ Bytes Png() {
   return Bytes(b.begin(), b.end());
 }
 
-std::unique_ptr<TSSWindow> StartShow(FakePlatform& fake, const std::string& path, const PackageContent& c) {
+std::unique_ptr<TSSWindow> StartShow(FakePlatform& fake, const std::string& path,
+                                     const PackageContent& c) {
   WriteFileBytes(path, Bytes(4096, 0x90));
   {
     Bytes file = ReadFileBytes(path);
@@ -132,16 +133,16 @@ int main(int argc, char** argv) {
   {
     FakePlatform fake;
     const std::string file = dir + "switch.scr";
-    auto w = StartShow(fake, file,
-                       Show({ReadFileBytes(small.toStdString()), ReadFileBytes(big.toStdString())}));
+    auto w = StartShow(
+        fake, file, Show({ReadFileBytes(small.toStdString()), ReadFileBytes(big.toStdString())}));
     const MelodyRecord& m = Peek(*w).package.melodies[1];
     const std::string scratch = ScratchFile(kScratchMelody, m.extension);
     std::vector<double> switchMs, extractMs;
     for (int i = 0; i < 9; ++i) {
       QElapsedTimer t;
       t.start();
-      ExtractEntry(file, scratch, m.entry.packed(),
-                   Peek(*w).package.MelodyPosition(m.entry), m.entry.packedSize, m.entry.dataSize);
+      ExtractEntry(file, scratch, m.entry.packed(), Peek(*w).package.MelodyPosition(m.entry),
+                   m.entry.packedSize, m.entry.dataSize);
       extractMs.push_back(double(t.nsecsElapsed()) / 1e6);
       std::remove(scratch.c_str());
       // Track 0 has just ended: the handler closes it and starts track 1.
@@ -156,9 +157,12 @@ int main(int argc, char** argv) {
       }
       app.processEvents();
     }
-    std::printf("entry %lld bytes (packed %lld)\n", (long long)m.entry.dataSize, (long long)m.entry.packedSize);
-    std::printf("track switch: median %.1f ms; extraction alone: median %.1f ms; ratio %.2f (goal <= 1.5)\n",
-                Median(switchMs), Median(extractMs), Median(switchMs) / Median(extractMs));
+    std::printf("entry %lld bytes (packed %lld)\n", (long long)m.entry.dataSize,
+                (long long)m.entry.packedSize);
+    std::printf(
+        "track switch: median %.1f ms; extraction alone: median %.1f ms; ratio %.2f (goal <= "
+        "1.5)\n",
+        Median(switchMs), Median(extractMs), Median(switchMs) / Median(extractMs));
     w->close();
   }
 
@@ -171,7 +175,8 @@ int main(int argc, char** argv) {
     c.header.loopMusic = true;
     auto w = StartShow(fake, dir + "cpu.scr", c);
     QProcess mpv;
-    mpv.start("mpv", {"--no-config", "--no-video", "--ao=null", "--really-quiet", "--loop-file=inf", long_});
+    mpv.start("mpv", {"--no-config", "--no-video", "--ao=null", "--really-quiet", "--loop-file=inf",
+                      long_});
     if (!mpv.waitForStarted(10000)) {
       std::fprintf(stderr, "mpv is not installed\n");
       return 1;
@@ -184,8 +189,8 @@ int main(int argc, char** argv) {
     const double self = CpuSeconds(getpid()) - self0, mine = CpuSeconds(other) - other0;
     mpv.kill();
     mpv.waitForFinished();
-    std::printf("CPU over %d s: this process %.2f s, mpv %.2f s; ratio %.2f (goal <= 1.5)\n", seconds, self,
-                mine, mine > 0 ? self / mine : 0.0);
+    std::printf("CPU over %d s: this process %.2f s, mpv %.2f s; ratio %.2f (goal <= 1.5)\n",
+                seconds, self, mine, mine > 0 ? self / mine : 0.0);
     w->close();
   }
   return 0;

@@ -182,9 +182,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const char* keys[] = {"BM_SaverFirstPicture", "BM_DjpegHalf", "BM_EmptyQtApp"};
     for (const char* k : keys)
       if (!times_.count(k)) return;
-    const double ratio = times_["BM_SaverFirstPicture"] / (times_["BM_DjpegHalf"] + times_["BM_EmptyQtApp"]);
-    std::printf("start-up ratio, first picture / (djpeg -scale 1/2 + empty Qt app): %.2f (goal <= 1.3)\n",
-                ratio);
+    const double ratio = times_["BM_SaverFirstPicture"] /
+                         (times_["BM_DjpegHalf"] + times_["BM_EmptyQtApp"]);
+    std::printf(
+        "start-up ratio, first picture / (djpeg -scale 1/2 + empty Qt app): %.2f (goal <= 1.3)\n",
+        ratio);
   }
 
  private:

@@ -115,7 +115,11 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_EffectFrame)->Apply(Sizes)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrossfadeCompose)->Args({1920, 1080})->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameMemcpy)->Args({1920, 1080})->Args({3840, 2160})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameMemcpy)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -138,8 +142,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
         const std::string frame = "BM_EffectFrame/" + std::to_string(e) + "/" + std::to_string(w) +
                                   "/" + std::to_string(h) + "/real_time";
-        const std::string copy =
-            "BM_FrameMemcpy/" + std::to_string(w) + "/" + std::to_string(h) + "/real_time";
+        const std::string copy = "BM_FrameMemcpy/" + std::to_string(w) + "/" + std::to_string(h) +
+                                 "/real_time";
         if (times_.count(frame) && times_.count(copy))
           std::printf("   %9.2f", times_[frame] / times_[copy]);
       }

@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> got;
   const bool ok = ExtractEntryBytes(s, src.size(), packed, offset, packedSize, dataSize,
                                     [&](const uint8_t* b, size_t n) {
-                                      if (got.size() + n > size_t(kMaxOutput) + 0x10000) return false;
+                                      if (got.size() + n > size_t(kMaxOutput) + 0x10000)
+                                        return false;
                                       got.insert(got.end(), b, b + n);
                                       return true;
                                     });
@@ -74,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Whatever came out is what zlib makes of the same bytes, in the same order.
   const std::vector<uint8_t> ref = Reference(s + offset, size_t(packedSize), dataSize);
-  if (got.size() > ref.size() || (!got.empty() && std::memcmp(got.data(), ref.data(), got.size()) != 0))
+  if (got.size() > ref.size() ||
+      (!got.empty() && std::memcmp(got.data(), ref.data(), got.size()) != 0))
     std::abort();
   if (ok && got.size() != ref.size()) std::abort();
   return 0;

@@ -48,7 +48,7 @@ class ByteReader {
 // microseconds and never touches a disk.
 inline const std::string& RamFolder() {
   static const std::string folder = [] {
-    struct stat st{};
+    struct stat st {};
     std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
     std::string templ = base + "/saver-fuzz-XXXXXX";
     if (!mkdtemp(templ.data())) std::abort();

@@ -11,7 +11,8 @@
 using namespace saver;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+  const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data),
+                                                   qsizetype(size));
   const std::optional<GifTiming> t = ReadGifTiming(bytes);
   if (!t) return 0;
   // One delay per image descriptor, each from a 16-bit count of 1/100 s.

@@ -51,7 +51,8 @@ QByteArray Encode(const QImage& img, const char* format, int quality = -1) {
   buf.open(QIODevice::WriteOnly);
   QImageWriter w(&buf, format);
   if (quality >= 0) w.setQuality(quality);
-  if (!w.write(img)) std::fprintf(stderr, "cannot write %s: %s\n", format, qPrintable(w.errorString()));
+  if (!w.write(img))
+    std::fprintf(stderr, "cannot write %s: %s\n", format, qPrintable(w.errorString()));
   return b;
 }
 
@@ -137,7 +138,8 @@ void Extracts() {
 void Gifs() {
   using test::MakeGif;
   using test::SolidGifFrame;
-  const std::vector<QRgb> palette = {qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+  const std::vector<QRgb> palette = {qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0),
+                                     qRgb(0, 0, 255)};
   std::vector<test::GifFrame> three = {SolidGifFrame(8, 6, 1, 100), SolidGifFrame(8, 6, 2, 0),
                                        SolidGifFrame(8, 6, 3, 250)};
   three[1].transparent = 0;
@@ -166,9 +168,10 @@ void Movies() {
 }
 
 void Translations() {
-  Put("translation_fuzzer", "table", std::string(
-      "[Other]\r\nClose=No\r\nScreen Saver\r\nClose=Schliessen\r\nSettings=Einstellungen\r\n"
-      "Line one#13line two=Zeile eins#13Zeile zwei\r\nClose=Second\nEmpty=\rScreen Saver\n=x"));
+  Put("translation_fuzzer", "table",
+      std::string(
+          "[Other]\r\nClose=No\r\nScreen Saver\r\nClose=Schliessen\r\nSettings=Einstellungen\r\n"
+          "Line one#13line two=Zeile eins#13Zeile zwei\r\nClose=Second\nEmpty=\rScreen Saver\n=x"));
   Put("translation_fuzzer", "empty", std::string());
 }
 
@@ -198,7 +201,9 @@ void Settings() {
 }
 
 void Manifests() {
-  Put("manifest_fuzzer", "full.json", std::string(R"({"strings": {"title": "Seed", "translationTable": "Screen Saver\r\nClose=Zu", "defaultEffects": [1, 2, 120], "reserved": ["a", "b"]},
+  Put("manifest_fuzzer", "full.json",
+      std::string(
+          R"({"strings": {"title": "Seed", "translationTable": "Screen Saver\r\nClose=Zu", "defaultEffects": [1, 2, 120], "reserved": ["a", "b"]},
  "header": {"secondsPerItem": 3, "backgroundColor": "#102030", "backgroundColor2": "0x00FF0000", "exitOnEscape": true, "logoExt": ".GIF", "effectSpeed": 7},
  "logo": "logo.gif", "background": "m.bmp", "exitBanner": "b.png", "previewImage": "m.bmp",
  "items": ["a.jpg", {"file": "b.png", "packed": false, "maskIndex": 0, "soundIndex": 0,
@@ -227,9 +232,12 @@ void Pictures() {
     if (std::string(f.writer) != "jpeg") Put(f.target, "alpha", Encode(alpha, f.writer));
   }
   // Greyscale and a progressive-looking small JPEG.
-  Put("picture_jpeg_fuzzer", "grey", Encode(opaque.convertToFormat(QImage::Format_Grayscale8), "jpeg", 50));
-  Put("picture_png_fuzzer", "indexed", Encode(opaque.convertToFormat(QImage::Format_Indexed8), "png"));
-  Put("picture_bmp_fuzzer", "indexed", Encode(opaque.convertToFormat(QImage::Format_Indexed8), "bmp"));
+  Put("picture_jpeg_fuzzer", "grey",
+      Encode(opaque.convertToFormat(QImage::Format_Grayscale8), "jpeg", 50));
+  Put("picture_png_fuzzer", "indexed",
+      Encode(opaque.convertToFormat(QImage::Format_Indexed8), "png"));
+  Put("picture_bmp_fuzzer", "indexed",
+      Encode(opaque.convertToFormat(QImage::Format_Indexed8), "bmp"));
 }
 
 }  // namespace

@@ -20,9 +20,13 @@ const std::string& Folder() {
   static const std::string dir = [] {
     const std::string d = fuzz::RamFolder();
     const std::pair<const char*, const char*> files[] = {
-        {"a.jpg", "\xFF\xD8\xFF\xE0 not much of a photo"}, {"b.png", "\x89PNG\r\n\x1A\n"},
-        {"m.bmp", "BM mask"}, {"s.wav", "RIFF sound"}, {"t.mid", "MThd melody"},
-        {"logo.gif", "GIF89a logo"}, {"empty.bmp", ""}};
+        {"a.jpg", "\xFF\xD8\xFF\xE0 not much of a photo"},
+        {"b.png", "\x89PNG\r\n\x1A\n"},
+        {"m.bmp", "BM mask"},
+        {"s.wav", "RIFF sound"},
+        {"t.mid", "MThd melody"},
+        {"logo.gif", "GIF89a logo"},
+        {"empty.bmp", ""}};
     for (auto [name, text] : files)
       fuzz::WriteRamFile(d + name, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
     return d;

@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Package p;
   if (ReadPackageBytes(data, size, p, true) != ReadStatus::Ok) return 0;
   // Records past the counts the header gives would mean a reader fault.
-  if (p.items.size() != size_t(p.header.itemCount) || p.masks.size() != size_t(p.header.maskCount) ||
+  if (p.items.size() != size_t(p.header.itemCount) ||
+      p.masks.size() != size_t(p.header.maskCount) ||
       p.sounds.size() != size_t(p.header.soundCount) ||
       p.melodies.size() != size_t(p.header.melodyCount))
     std::abort();

@@ -64,7 +64,8 @@ QSize JpegDeclaredSize(const uint8_t* d, size_t n) {
   };
   err.pub.output_message = [](j_common_ptr) {};
   QSize size;
-  if (JpegHeaderInto(cinfo, err, d, n)) size = QSize(int(cinfo.image_width), int(cinfo.image_height));
+  if (JpegHeaderInto(cinfo, err, d, n))
+    size = QSize(int(cinfo.image_width), int(cinfo.image_height));
   jpeg_destroy_decompress(&cinfo);
   return size;
 }
@@ -126,10 +127,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return rect ? QSize(rect->width(), rect->height()) : QSize();
   };
   QSize full;
-  QImage picture = DecodePicture(path, [&](QSize s) {
-    placed = true;
-    return place(s);
-  }, &full);
+  QImage picture = DecodePicture(
+      path,
+      [&](QSize s) {
+        placed = true;
+        return place(s);
+      },
+      &full);
   if (!picture.isNull()) {
     const QImage::Format f = picture.format();
     if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied) std::abort();

@@ -27,10 +27,11 @@ using namespace saver;
 namespace {
 
 const char* const kNames[] = {
-    "Seconds",       "Stretch",         "DisplayOrder",  "DesktopStart",  "Loop",
-    "Mute",          "ShuffleMelody",   "Effect",        "EffectSpeed",   "PlayOneRandom",
-    "ExitMouseMove", "ExitMouseButton", "ExitKeyboard",  "ExitESC",       "UseCustomPlaylist",
-    "DisableTwoMonitors", "Unknown"};
+    "Seconds",      "Stretch",       "DisplayOrder",      "DesktopStart",
+    "Loop",         "Mute",          "ShuffleMelody",     "Effect",
+    "EffectSpeed",  "PlayOneRandom", "ExitMouseMove",     "ExitMouseButton",
+    "ExitKeyboard", "ExitESC",       "UseCustomPlaylist", "DisableTwoMonitors",
+    "Unknown"};
 constexpr int kNameCount = int(std::size(kNames));
 const char* const kTitle = "Fuzz Show";
 
@@ -108,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   timer.desktopStart = h.startOnDesktop;
   if (SlideTickTimer(timer).intervalMs < 0 || ShowStartTimer(timer).intervalMs < 0) std::abort();
   // The stored size mode places a picture somewhere inside or around the frame.
-  static_cast<void>(PlacePicture(EffectiveSizeMode(-1, h.sizeMode), 640, 480, 800, 600,
-                                 std::ref(random)));
+  static_cast<void>(
+      PlacePicture(EffectiveSizeMode(-1, h.sizeMode), 640, 480, 800, 600, std::ref(random)));
   return 0;
 }

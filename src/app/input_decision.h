@@ -41,10 +41,10 @@ struct ExitFlags {
 
 struct InputMessage {
   InputEvent event = InputEvent::Other;
-  int key = 0;              // virtual key code of key messages
-  IntPoint cursor;        // cursor position now
-  IntPoint startPoint;    // where the cursor was when the show started (or last counted move)
-  IntRect presPanel;      // bounds of the presentation panel, same coordinates as cursor
+  int key = 0;          // virtual key code of key messages
+  IntPoint cursor;      // cursor position now
+  IntPoint startPoint;  // where the cursor was when the show started (or last counted move)
+  IntRect presPanel;    // bounds of the presentation panel, same coordinates as cursor
   bool inputSuspended = false;
   bool exeMode = false;
   ExitFlags flags;
@@ -52,14 +52,14 @@ struct InputMessage {
 };
 
 struct InputDecision {
-  bool ignored = false;          // input suspended: nothing at all happens, not even FinishScreenSaver
-  bool exit = false;             // argument for FinishScreenSaver
-  bool moveStartPoint = false;   // start point := cursor
-  bool showPresPanel = false;    // show the panel and (re)arm its hide timer with kPresPanelHideMs
-  bool showCursor = false;       // make the cursor visible
-  bool nextItem = false;         // presentation: step to the next item
+  bool ignored = false;  // input suspended: nothing at all happens, not even FinishScreenSaver
+  bool exit = false;     // argument for FinishScreenSaver
+  bool moveStartPoint = false;  // start point := cursor
+  bool showPresPanel = false;   // show the panel and (re)arm its hide timer with kPresPanelHideMs
+  bool showCursor = false;      // make the cursor visible
+  bool nextItem = false;        // presentation: step to the next item
   bool copyHelpUrlToExitUrl = false;
-  bool setWallpaper = false;     // show the current picture as desktop wallpaper
+  bool setWallpaper = false;  // show the current picture as desktop wallpaper
 
   friend bool operator==(const InputDecision&, const InputDecision&) = default;
 };

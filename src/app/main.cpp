@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     auto window = saver::CreateMainWindow(
         saver::MakeSystemPlatform(), QCoreApplication::applicationFilePath(), args, [] {
           // Whatever other windows there are (an exit banner's, a second monitor's).
-          QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         });
     if (window && !endRequested) {
       current = window.get();

@@ -91,10 +91,14 @@ RunModeChoice ChooseRunMode(const std::vector<std::string>& args, std::string_vi
         v = name == "-seconds"        ? ParseInt(value, 1, 60)
             : name == "-effect-speed" ? ParseInt(value, 1, 10)
                                       : ParseOrder(value);
-      if (!v) c.ignored.push_back(hasValue ? a : a + " " + value);
-      else if (name == "-seconds") c.overrides.seconds = v;
-      else if (name == "-effect-speed") c.overrides.effectSpeed = v;
-      else c.overrides.displayOrder = v;
+      if (!v)
+        c.ignored.push_back(hasValue ? a : a + " " + value);
+      else if (name == "-seconds")
+        c.overrides.seconds = v;
+      else if (name == "-effect-speed")
+        c.overrides.effectSpeed = v;
+      else
+        c.overrides.displayOrder = v;
     } else if (name == "-mute") {
       c.overrides.mute = true;
     } else if (!(i == 0 && IsWindowsSwitch(a)) && !(i == 1 && IsWindowsSwitch(args[0]))) {

@@ -18,8 +18,8 @@ enum class RunMode { Presentation, MainSaver, Preview, ConfigBox, PasswordSet, H
 
 // Settings a daemon's dialog sets for one run, over the stored ones.
 struct HackOverrides {
-  std::optional<int32_t> seconds;      // 1 ... 60, as the panel offers
-  std::optional<int32_t> effectSpeed;  // 1 ... 10
+  std::optional<int32_t> seconds;       // 1 ... 60, as the panel offers
+  std::optional<int32_t> effectSpeed;   // 1 ... 10
   std::optional<int32_t> displayOrder;  // kOrderSequential, kOrderRandom or kOrderShuffle
   bool mute = false;
 };

@@ -76,7 +76,8 @@ void TScreenSaver::RunMainSaver() {
 
 void TScreenSaver::RunConfigBox() {
   Raise(OnBeforeConfigBoxActive);
-  if (ConfigurationBox && ConfigurationBoxStyle == TConfigBoxStyle::cbsPanel && ConfigurationBoxPanel) {
+  if (ConfigurationBox && ConfigurationBoxStyle == TConfigBoxStyle::cbsPanel &&
+      ConfigurationBoxPanel) {
     ConfigurationBoxPanel->move(0, 0);
     ConfigurationBoxPanel->show();
     ConfigurationBoxPanel->raise();

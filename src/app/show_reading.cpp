@@ -19,7 +19,8 @@ ShowReading ReadShow(const std::string& programFile, SettingsStore& settings, bo
   BuildTranslationTable(package.strings.translationTable(), kTranslationSection);
   show.stringsRead = true;
   show.effects = package.strings.defaultEffects();
-  if (!ReadStoredSettings(settings, package.strings.title(), h, show.effects, show.useCustomPlaylist))
+  if (!ReadStoredSettings(settings, package.strings.title(), h, show.effects,
+                          show.useCustomPlaylist))
     return ShowReading::Damaged;
   show.settingsRead = true;
   if (settingsOnly) return ShowReading::Read;

@@ -17,7 +17,7 @@
 namespace saver {
 
 struct PreparedShow {
-  Package package;  // the header doubles as the live settings
+  Package package;      // the header doubles as the live settings
   std::string effects;  // the Effect setting
   bool useCustomPlaylist = false;
   std::vector<std::string> customPlaylist;

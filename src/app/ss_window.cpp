@@ -33,7 +33,6 @@ Q_LOGGING_CATEGORY(lcTrace, "saver.trace", QtWarningMsg)
 namespace saver {
 namespace {
 
-
 void Trace(const char* text) { qCDebug(lcTrace) << text; }
 
 constexpr int32_t kSlideFramePeriodMs = 9;
@@ -171,8 +170,9 @@ void TSSWindow::FormCreate() {
   std::vector<std::string> args;
   for (const QString& a : arguments_) args.push_back(a.toStdString());
   const QByteArray daemonWindow = qgetenv("XSCREENSAVER_WINDOW");
-  const RunModeChoice choice = ChooseRunMode(args, programFile_.toStdString(),
-                                             daemonWindow.isEmpty() ? nullptr : daemonWindow.constData());
+  const RunModeChoice choice = ChooseRunMode(
+      args, programFile_.toStdString(),
+      daemonWindow.isEmpty() ? nullptr : daemonWindow.constData());
   if (choice.mode == RunMode::Hack) {
     FormCreateHack(choice);
     return;
@@ -440,8 +440,9 @@ void TSSWindow::StartShow() {
 
 bool TSSWindow::ReadData(bool settingsOnly) {
   PreparedShow show;
-  const ShowReading reading = ReadShow(programFileName_, *platform_.settings, settingsOnly,
-                                       [this](int32_t n) { return RandomBelowN(n); }, show);
+  const ShowReading reading = ReadShow(
+      programFileName_, *platform_.settings, settingsOnly,
+      [this](int32_t n) { return RandomBelowN(n); }, show);
   if (reading == ShowReading::CannotOpen) {
     // Not the package's fault: the start ends with the system's own report.
     ReportFailure("Cannot open " + programFile_, MessageBoxes::Icon::Error);
@@ -637,7 +638,8 @@ void TSSWindow::SetCurrentImageAsWallpaper() {
   Image32->Repaint();
   // A failure leaves the desktop as it was; the show goes on either way.
   saver::SetCurrentImageAsWallpaper(package, programFile_.toStdString(), loader.ShownPicture,
-                             package.header.sizeMode, WallpaperFilePath(), *platform_.desktop);
+                                    package.header.sizeMode, WallpaperFilePath(),
+                                    *platform_.desktop);
 }
 
 void TSSWindow::DisplayExitBanner() {
@@ -649,8 +651,9 @@ void TSSWindow::DisplayExitBanner() {
   if (h.exitBannerPackedSize <= 0) return;
   bannerCreated_ = true;
   const std::string file = ScratchFile(kScratchExitBanner, h.exitBannerExt);
-  if (!ExtractEntry(programFile_.toStdString(), file, true, package.SectionStart(Section::ExitBanner),
-                    h.exitBannerPackedSize, h.exitBannerSize))
+  if (!ExtractEntry(programFile_.toStdString(), file, true,
+                    package.SectionStart(Section::ExitBanner), h.exitBannerPackedSize,
+                    h.exitBannerSize))
     return;
   const QImage picture = DecodePicture(file);
   if (picture.isNull()) return;
@@ -877,8 +880,7 @@ void TSSWindow::FormClose() {
     SecondMonitorWindow = nullptr;
     SecondMonitorImage = nullptr;
     package.items.clear();
-    if (!flags.PreviewMode && package.header.exitBannerPackedSize > 0 &&
-        !transitionWasRunning)
+    if (!flags.PreviewMode && package.header.exitBannerPackedSize > 0 && !transitionWasRunning)
       DisplayExitBanner();
   }
   if (flags.FullScreenMode && !flags.PreviewMode) RemoveScratchFolder();
@@ -949,7 +951,8 @@ bool TSSWindow::DeactivateScrSaver(QEvent* event) {
   if (d.showPresPanel) PresPanel->ShowBar();
   if (d.showCursor) SetCursorVisible(true);
   if (d.nextItem) ActNextExecute();
-  if (d.copyHelpUrlToExitUrl) package.strings.all[PackageStrings::ExitUrl] = package.strings.helpKeyUrl();
+  if (d.copyHelpUrlToExitUrl)
+    package.strings.all[PackageStrings::ExitUrl] = package.strings.helpKeyUrl();
   if (d.setWallpaper) SetCurrentImageAsWallpaper();
   FinishScreenSaver(d.exit);
   return false;

@@ -155,9 +155,9 @@ class TSSWindow : public QWidget, private SoundSource {
   // Polls the foreign window the show is drawn into (preview, hack mode).
   TTimer HostWatchTimer;
   RunFlags flags;
-  TransitionState transition;  // shared with the transition worker
-  Package package;            // the header doubles as the live settings
-  std::string effects;        // the Effect setting held in memory
+  TransitionState transition;      // shared with the transition worker
+  Package package;                 // the header doubles as the live settings
+  std::string effects;             // the Effect setting held in memory
   bool useCustomPlaylist = false;  // rbPlayMyOwn
   std::vector<std::string> customPlaylist;
   // SndPlay and EnterSndPlay with the music list and the item sounds.
@@ -203,8 +203,8 @@ class TSSWindow : public QWidget, private SoundSource {
   // freed when it ends.
   std::vector<QWidget*> retiredMonitors_;
   bool monitorsWatched_ = false;
-  bool outsideClose_ = false;  // closed from outside mid-transition: no password asked
-  TImage32* gifTarget_ = nullptr;  // the display that received the last picture
+  bool outsideClose_ = false;             // closed from outside mid-transition: no password asked
+  TImage32* gifTarget_ = nullptr;         // the display that received the last picture
   TImage32* transitionTarget_ = nullptr;  // the display the running transition paints
   // Declared last: destroyed first, so no worker outlives what it paints.
   std::unique_ptr<TransitionHost> transitionHost_;

@@ -9,6 +9,8 @@ std::string UpperCase(std::string_view s) {
   return r;
 }
 
-QString FromLatin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+QString FromLatin1(std::string_view s) {
+  return QString::fromLatin1(s.data(), qsizetype(s.size()));
+}
 
 }  // namespace saver

@@ -189,7 +189,7 @@ int GetOSVersionCode() { return -1; }
 namespace {
 
 std::mutex scratchMutex;
-std::string scratchPath;  // with a trailing separator; empty until made
+std::string scratchPath;    // with a trailing separator; empty until made
 bool scratchOwned = false;  // false for the fallback, which is never removed
 
 bool IsPrivateDir(const fs::path& p) {
@@ -234,7 +234,8 @@ std::string MakeScratchFolder(bool& owned) {
 
 std::string GetScratchFolder() {
   std::lock_guard lock(scratchMutex);
-  if (scratchPath.empty() || !IsPrivateDir(scratchPath)) scratchPath = MakeScratchFolder(scratchOwned);
+  if (scratchPath.empty() || !IsPrivateDir(scratchPath))
+    scratchPath = MakeScratchFolder(scratchOwned);
   return scratchPath;
 }
 

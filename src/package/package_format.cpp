@@ -65,13 +65,17 @@ void DecodeFields(std::span<const LayoutField<T>> layout, const uint8_t* b, T& r
     std::visit(
         [&](auto member) {
           using M = std::remove_cvref_t<decltype(r.*member)>;
-          if constexpr (std::is_same_v<M, bool>) r.*member = p[0] != 0;
-          else if constexpr (std::is_same_v<M, uint8_t>) r.*member = p[0];
-          else if constexpr (std::is_same_v<M, uint32_t>) r.*member = GetU32(p);
+          if constexpr (std::is_same_v<M, bool>)
+            r.*member = p[0] != 0;
+          else if constexpr (std::is_same_v<M, uint8_t>)
+            r.*member = p[0];
+          else if constexpr (std::is_same_v<M, uint32_t>)
+            r.*member = GetU32(p);
           else if constexpr (std::is_same_v<M, std::string>)
             r.*member = f.kind == FieldKind::Chars ? GetChars(p, size_t(f.length))
                                                    : GetShortString(p, size_t(f.length));
-          else r.*member = GetI32(p);
+          else
+            r.*member = GetI32(p);
         },
         f.member);
   }
@@ -84,12 +88,17 @@ void EncodeFields(std::span<const LayoutField<T>> layout, const T& r, uint8_t* b
     std::visit(
         [&](auto member) {
           using M = std::remove_cvref_t<decltype(r.*member)>;
-          if constexpr (std::is_same_v<M, bool> || std::is_same_v<M, uint8_t>) p[0] = uint8_t(r.*member);
-          else if constexpr (std::is_same_v<M, uint32_t>) PutU32(p, r.*member);
+          if constexpr (std::is_same_v<M, bool> || std::is_same_v<M, uint8_t>)
+            p[0] = uint8_t(r.*member);
+          else if constexpr (std::is_same_v<M, uint32_t>)
+            PutU32(p, r.*member);
           else if constexpr (std::is_same_v<M, std::string>) {
-            if (f.kind == FieldKind::Chars) PutChars(p, size_t(f.length), r.*member);
-            else PutShortString(p, size_t(f.length), r.*member);
-          } else PutI32(p, static_cast<int32_t>(r.*member));
+            if (f.kind == FieldKind::Chars)
+              PutChars(p, size_t(f.length), r.*member);
+            else
+              PutShortString(p, size_t(f.length), r.*member);
+          } else
+            PutI32(p, static_cast<int32_t>(r.*member));
         },
         f.member);
   }
@@ -124,11 +133,17 @@ void EncodeHeader(const PackageHeader& h, uint8_t* b) {
 }
 
 ItemRecord DecodeItemRecord(const uint8_t* b) { return DecodeRecord(ItemLayout(), b); }
-void EncodeItemRecord(const ItemRecord& r, uint8_t* b) { EncodeRecord(ItemLayout(), r, b, kItemRecordSize); }
+void EncodeItemRecord(const ItemRecord& r, uint8_t* b) {
+  EncodeRecord(ItemLayout(), r, b, kItemRecordSize);
+}
 MaskRecord DecodeMaskRecord(const uint8_t* b) { return DecodeRecord(MaskLayout(), b); }
-void EncodeMaskRecord(const MaskRecord& r, uint8_t* b) { EncodeRecord(MaskLayout(), r, b, kMaskRecordSize); }
+void EncodeMaskRecord(const MaskRecord& r, uint8_t* b) {
+  EncodeRecord(MaskLayout(), r, b, kMaskRecordSize);
+}
 SoundRecord DecodeSoundRecord(const uint8_t* b) { return DecodeRecord(SoundLayout(), b); }
-void EncodeSoundRecord(const SoundRecord& r, uint8_t* b) { EncodeRecord(SoundLayout(), r, b, kSoundRecordSize); }
+void EncodeSoundRecord(const SoundRecord& r, uint8_t* b) {
+  EncodeRecord(SoundLayout(), r, b, kSoundRecordSize);
+}
 MelodyRecord DecodeMelodyRecord(const uint8_t* b) { return DecodeRecord(MelodyLayout(), b); }
 void EncodeMelodyRecord(const MelodyRecord& r, uint8_t* b) {
   EncodeRecord(MelodyLayout(), r, b, kMelodyRecordSize);

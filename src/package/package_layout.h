@@ -14,13 +14,13 @@
 namespace saver {
 
 enum class FieldKind {
-  Int,     // int32, 4 bytes little-endian
-  Colour,  // uint32 0x00BBGGRR, 4 bytes
-  Flag,    // bool, 1 byte
-  Byte,    // uint8, 1 byte
-  Chars,   // chars[length]: ends at the first NUL
-  Text,    // string[length]: a length byte, then the characters
-  Effects, // string[length] of effect numbers
+  Int,      // int32, 4 bytes little-endian
+  Colour,   // uint32 0x00BBGGRR, 4 bytes
+  Flag,     // bool, 1 byte
+  Byte,     // uint8, 1 byte
+  Chars,    // chars[length]: ends at the first NUL
+  Text,     // string[length]: a length byte, then the characters
+  Effects,  // string[length] of effect numbers
 };
 
 // Who gives a field its value: the screensaver's author (a manifest sets it),

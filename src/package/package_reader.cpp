@@ -123,10 +123,9 @@ namespace {
 ReadStatus ReadAll(PackageReader& reader, Package& out, bool withRecords) {
   if (!reader.ReadHeader(out.header) || !reader.ReadStrings(out.header, out.strings))
     return ReadStatus::Damaged;
-  if (withRecords && !(reader.ReadItems(out.header, out.items) &&
-                       reader.ReadMasks(out.header, out.masks) &&
-                       reader.ReadSounds(out.header, out.sounds) &&
-                       reader.ReadMelodies(out.header, out.melodies)))
+  if (withRecords &&
+      !(reader.ReadItems(out.header, out.items) && reader.ReadMasks(out.header, out.masks) &&
+        reader.ReadSounds(out.header, out.sounds) && reader.ReadMelodies(out.header, out.melodies)))
     return ReadStatus::Damaged;
   return ReadStatus::Ok;
 }

@@ -115,8 +115,8 @@ Bytes BuildPackage(const PackageContent& c) {
   for (const auto& m : c.melodies) {
     melodies.push_back(m.record);
     Bytes stored = StoreEntry(m.data, melodies.back().entry);
-    melodies.back().entry.dataOffset =
-        ToI32(c.melodies.size() * kMelodyRecordSize + melodyData.size(), "the melody section");
+    melodies.back().entry.dataOffset = ToI32(
+        c.melodies.size() * kMelodyRecordSize + melodyData.size(), "the melody section");
     Append(melodyData, stored);
   }
   h.melodyCount = ToI32(melodies.size(), "the melody list");
@@ -172,7 +172,8 @@ Bytes ReadFileBytes(const std::string& path) {
   return b;
 }
 
-void WritePackagedPlayer(const std::string& player, const Bytes& package, const std::string& output) {
+void WritePackagedPlayer(const std::string& player, const Bytes& package,
+                         const std::string& output) {
   Bytes all = ReadFileBytes(player);
   Append(all, package);
   WriteFileBytes(output, all);

@@ -65,7 +65,8 @@ Bytes BuildPackage(const PackageContent& content);
 Bytes Deflate(const Bytes& data);
 
 // Writes a copy of `player` with `package` appended to `output`, executable.
-void WritePackagedPlayer(const std::string& player, const Bytes& package, const std::string& output);
+void WritePackagedPlayer(const std::string& player, const Bytes& package,
+                         const std::string& output);
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
 Bytes ReadFileBytes(const std::string& path);
 

@@ -127,7 +127,8 @@ class SystemDesktop : public Desktop {
     if (!print) return;
     // PrintScreen alone and with Ctrl+Alt, whatever the lock keys.
     for (unsigned base : {0u, unsigned(ControlMask | Mod1Mask)})
-      for (unsigned locks : {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)})
+      for (unsigned locks :
+           {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)})
         WithXErrorsCaught(d, [&] {
           if (block)
             XGrabKey(d, print, base | locks, root, False, GrabModeAsync, GrabModeAsync);

@@ -49,7 +49,8 @@ void ReparentInto(unsigned long child, unsigned long parent) {
 // The one process and what it told about each movie.
 class HostProcess {
  public:
-  HostProcess(QString program, int timeoutMs) : program_(std::move(program)), timeoutMs_(timeoutMs) {}
+  HostProcess(QString program, int timeoutMs)
+      : program_(std::move(program)), timeoutMs_(timeoutMs) {}
   ~HostProcess() { End(); }
 
   // Running and answering; starts the process when it is not.
@@ -156,7 +157,8 @@ QByteArray Flag(bool on) { return on ? "1" : "0"; }
 
 class ProcessFlashHost : public FlashHost {
  public:
-  ProcessFlashHost(std::shared_ptr<HostProcess> p, QWidget* panel) : p_(std::move(p)), panel_(panel) {}
+  ProcessFlashHost(std::shared_ptr<HostProcess> p, QWidget* panel)
+      : p_(std::move(p)), panel_(panel) {}
   ~ProcessFlashHost() override {
     p_->Send("visible 0");
     p_->Send("unload");

@@ -26,8 +26,9 @@ QImage NewImage(QSize size, QImage::Format format) {
   void* data = std::aligned_alloc(kHugePage, length);
   if (!data) return QImage(size, format);
   madvise(data, length, MADV_HUGEPAGE);
-  QImage image(static_cast<uchar*>(data), size.width(), size.height(), qsizetype(bytesPerLine), format,
-               [](void* p) { std::free(p); }, data);
+  QImage image(
+      static_cast<uchar*>(data), size.width(), size.height(), qsizetype(bytesPerLine), format,
+      [](void* p) { std::free(p); }, data);
   return image;
 }
 

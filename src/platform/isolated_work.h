@@ -15,7 +15,7 @@ using IsolatedJob = bool (*)(const unsigned char* data, std::size_t size, std::s
 
 struct IsolationLimits {
   std::size_t maxOutput = 64u << 20;
-  int seconds = 5;                    // wall time of one job
+  int seconds = 5;                     // wall time of one job
   std::size_t memoryBytes = 1u << 30;  // address space of the worker
 };
 

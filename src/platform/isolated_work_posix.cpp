@@ -83,7 +83,6 @@ bool ReadAll(int fd, void* data, std::size_t n,
   return true;
 }
 
-
 struct Job {
   std::uint64_t function = 0;
   std::uint64_t maxOutput = 0;
@@ -109,7 +108,8 @@ struct Job {
   // where they were.
   const auto function = reinterpret_cast<IsolatedJob>(static_cast<std::uintptr_t>(job.function));
   std::string result;
-  const bool ok = function(data.data(), data.size(), result) && WriteAll(out, result.data(), result.size());
+  const bool ok = function(data.data(), data.size(), result) &&
+                  WriteAll(out, result.data(), result.size());
   ::_exit(ok ? 0 : 1);
 }
 
@@ -228,11 +228,12 @@ bool RunIsolated(IsolatedJob job, const unsigned char* data, std::size_t size,
       continue;
     }
     // The worker's alarm bounds its time; this covers a helper gone astray.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds + 2);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::seconds(limits.seconds + 2);
     std::uint8_t answer = 0;
     std::uint64_t length = 0;
-    if (!ReadAll(h.sock, &answer, 1, deadline) || !ReadAll(h.sock, &length, sizeof length, deadline) ||
-        length > limits.maxOutput) {
+    if (!ReadAll(h.sock, &answer, 1, deadline) ||
+        !ReadAll(h.sock, &length, sizeof length, deadline) || length > limits.maxOutput) {
       h.Stop();
       return false;
     }

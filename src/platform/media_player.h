@@ -73,6 +73,7 @@ class MediaPlayerFactory {
 // Open: a show without sound or video never maps the media libraries.
 // nullOutputs: no sound device and no picture (tests and measurements);
 // renderVideo draws the picture into the display all the same.
-std::shared_ptr<MediaPlayerFactory> MakeSystemMediaPlayers(bool nullOutputs, bool renderVideo = false);
+std::shared_ptr<MediaPlayerFactory> MakeSystemMediaPlayers(bool nullOutputs,
+                                                           bool renderVideo = false);
 
 }  // namespace saver

@@ -30,7 +30,8 @@ std::vector<std::string> PluginPlaces() {
   char self[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n > 0) {
-    const std::filesystem::path dir = std::filesystem::path(std::string(self, size_t(n))).parent_path();
+    const std::filesystem::path dir =
+        std::filesystem::path(std::string(self, size_t(n))).parent_path();
     places.push_back((dir / "saver-media.so").string());
     places.push_back((dir / SAVER_MEDIA_PLUGIN_FROM_BIN).lexically_normal().string());
   }
@@ -44,7 +45,8 @@ SaverMakeMediaPlayersFn LoadPlugin() {
     if (!std::filesystem::exists(place)) continue;
     void* lib = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) continue;
-    auto version = reinterpret_cast<SaverMediaPluginVersionFn>(dlsym(lib, "SaverMediaPluginVersion"));
+    auto version = reinterpret_cast<SaverMediaPluginVersionFn>(
+        dlsym(lib, "SaverMediaPluginVersion"));
     auto make = reinterpret_cast<SaverMakeMediaPlayersFn>(dlsym(lib, "SaverMakeMediaPlayers"));
     if (version && make && version() == kMediaPluginVersion) return make;  // stays loaded
     dlclose(lib);
@@ -237,7 +239,8 @@ class LazyPlayer : public TMediaPlayer {
 class LazySystemPlayers : public MediaPlayerFactory {
  public:
   LazySystemPlayers(bool nullOutputs, bool renderVideo)
-      : players_(std::make_shared<PluginPlayers>(PluginPlayers{nullOutputs, renderVideo, nullptr})) {}
+      : players_(
+            std::make_shared<PluginPlayers>(PluginPlayers{nullOutputs, renderVideo, nullptr})) {}
   std::unique_ptr<TMediaPlayer> Create() override { return std::make_unique<LazyPlayer>(players_); }
 
  private:

@@ -67,7 +67,9 @@ class VideoView : public QWidget {
 class MpvBackend {
  public:
   MpvBackend(bool nullOutputs, bool renderVideo, std::function<void(TMPNotifyValue)> ended)
-      : nullOutputs_(nullOutputs), renderVideo_(renderVideo || !nullOutputs), ended_(std::move(ended)) {
+      : nullOutputs_(nullOutputs),
+        renderVideo_(renderVideo || !nullOutputs),
+        ended_(std::move(ended)) {
     // A backstop for the end event: the end is also read from the player
     // while it plays, so a track whose event went astray still ends.
     watch_.setInterval(250);
@@ -215,7 +217,8 @@ class MpvBackend {
         }
       }
       // The destructor waits for this thread, so ui_ is still there.
-      QMetaObject::invokeMethod(&ui_, [this] { Started(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          &ui_, [this] { Started(); }, Qt::QueuedConnection);
       return mpv;
     });
   }
@@ -289,7 +292,8 @@ class MpvBackend {
   static void Wakeup(void* self) {
     auto* b = static_cast<MpvBackend*>(self);
     if (b->posted_.exchange(true)) return;
-    QMetaObject::invokeMethod(&b->ui_, [b] { b->Drain(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &b->ui_, [b] { b->Drain(); }, Qt::QueuedConnection);
   }
 
   void Drain() {
@@ -435,8 +439,9 @@ class MidiBackend {
 
  private:
   static std::string SoundFont() {
-    for (const char* f : {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
-                          "/usr/share/sounds/sf2/FluidR3_GM.sf2"})
+    for (const char* f :
+         {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
+          "/usr/share/sounds/sf2/FluidR3_GM.sf2"})
       if (std::filesystem::exists(f)) return f;
     return {};
   }

@@ -63,8 +63,8 @@ struct Platform {
   std::shared_ptr<Desktop> desktop;
   std::shared_ptr<MessageBoxes> messages;
   std::shared_ptr<SettingsStore> settings;
-  std::shared_ptr<FlashHostFactory> flash;  // may be null: no Flash player here
-  bool manualTimers = false;                // tests fire the timers themselves
+  std::shared_ptr<FlashHostFactory> flash;    // may be null: no Flash player here
+  bool manualTimers = false;                  // tests fire the timers themselves
   std::shared_ptr<MediaPlayerFactory> media;  // music, item sounds and videos
 };
 

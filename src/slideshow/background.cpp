@@ -158,27 +158,13 @@ void PaintGradient(QImage& canvas, int32_t style, uint32_t colorFrom, const IntR
   {
     ShapePainter s(bitmap, colorFrom, colorTo);
     switch (style) {
-      case kGradientTopBottom:
-        Bands(s, w, h, false);
-        break;
-      case kGradientEllipses:
-        Ellipses(s, w, h);
-        break;
-      case kGradientRectangles:
-        Rectangles(s, w, h);
-        break;
-      case kGradientRowsToMiddle:
-        ToMiddle(s, w, h, true);
-        break;
-      case kGradientColumnsToMiddle:
-        ToMiddle(s, w, h, false);
-        break;
-      case kGradientFans:
-        Fans(s, w, h);
-        break;
-      case kGradientDiagonal:
-        Diagonal(s, w, h);
-        break;
+      case kGradientTopBottom: Bands(s, w, h, false); break;
+      case kGradientEllipses: Ellipses(s, w, h); break;
+      case kGradientRectangles: Rectangles(s, w, h); break;
+      case kGradientRowsToMiddle: ToMiddle(s, w, h, true); break;
+      case kGradientColumnsToMiddle: ToMiddle(s, w, h, false); break;
+      case kGradientFans: Fans(s, w, h); break;
+      case kGradientDiagonal: Diagonal(s, w, h); break;
       default:
         // 0 and 2; values outside the table (no pattern of their own) too.
         Bands(s, w, h, true);
@@ -200,8 +186,8 @@ void PaintDesktopCopy(QImage& canvas, const QImage& desktop) {
 void PlaceBackgroundPicture(QImage& canvas, int32_t width, int32_t height, int32_t mode,
                             const QImage& picture) {
   if (canvas.isNull() || picture.isNull()) return;
-  const BackgroundPlacement place =
-      PlaceBackgroundPicture(width, height, mode, picture.width(), picture.height());
+  const BackgroundPlacement place = PlaceBackgroundPicture(width, height, mode, picture.width(),
+                                                           picture.height());
   if (!place.unscaledAt.empty()) {
     QPainter p(&canvas);
     for (const IntPoint& at : place.unscaledAt) p.drawImage(at.x, at.y, picture);
@@ -209,8 +195,7 @@ void PlaceBackgroundPicture(QImage& canvas, int32_t width, int32_t height, int32
   // The canvas is a 32-bit bitmap already: the scaled drawing needs no work copy.
   if (place.scaledInto) {
     const IntRect& r = *place.scaledInto;
-    DrawPictureInRect(picture, canvas, ToQRect(r), true,
-                      nullptr);
+    DrawPictureInRect(picture, canvas, ToQRect(r), true, nullptr);
   }
 }
 

@@ -76,7 +76,8 @@ void DrawPictureInRect(const QImage& picture, QImage& frame, const QRect& rect, 
       QImage maskBand(maskLayer.scanLine(y0), maskLayer.width(), band.height(),
                       maskLayer.bytesPerLine(), maskLayer.format());
       maskBand.fill(Qt::black);
-      DrawScaled(maskBand, 0, target.translated(0, -y0), *mask, QPainter::CompositionMode_SourceOver);
+      DrawScaled(maskBand, 0, target.translated(0, -y0), *mask,
+                 QPainter::CompositionMode_SourceOver);
       for (int y = 0; y < band.height(); ++y) {
         const auto* l = reinterpret_cast<const QRgb*>(band.constScanLine(y));
         const auto* m = reinterpret_cast<const QRgb*>(maskBand.constScanLine(y));

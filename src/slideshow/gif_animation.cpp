@@ -44,7 +44,8 @@ std::optional<GifTiming> ReadGifTiming(const QByteArray& data) {
     if (block == 0x21) {
       if (at >= n) break;
       const unsigned char label = p[at++];
-      if (label == 0xF9 && at + 4 < n && p[at] >= 4) pendingDelay = (p[at + 2] | p[at + 3] << 8) * 10;
+      if (label == 0xF9 && at + 4 < n && p[at] >= 4)
+        pendingDelay = (p[at + 2] | p[at + 3] << 8) * 10;
       // The loop sub-block (id 1) follows the 11-byte application name.
       if (label == 0xFF && at + 14 < n && p[at] == 11 && IsLoopExtension(p + at + 1) &&
           p[at + 12] >= 3 && p[at + 13] == 1)

@@ -29,7 +29,8 @@ bool ItemLoader::ComposePicture(int index, const LoadContext& ctx, const std::st
   const int32_t mode = EffectiveSizeMode(item.sizeMode, h.sizeMode);
   std::optional<IntRect> rect;
   auto place = [&](QSize full) {
-    rect = PlacePicture(mode, frame.width(), frame.height(), full.width(), full.height(), ctx.random);
+    rect = PlacePicture(mode, frame.width(), frame.height(), full.width(), full.height(),
+                        ctx.random);
     return rect ? QSize(rect->width(), rect->height()) : QSize();
   };
   bool placed = false;
@@ -42,10 +43,13 @@ bool ItemLoader::ComposePicture(int index, const LoadContext& ctx, const std::st
     if (gif.LoadGif()) picture = gif.Frame(0);
     full = picture.size();
   } else {
-    picture = DecodePicture(file, [&](QSize size) {
-      placed = true;
-      return place(size);
-    }, &full);
+    picture = DecodePicture(
+        file,
+        [&](QSize size) {
+          placed = true;
+          return place(size);
+        },
+        &full);
   }
   if (picture.isNull()) return false;
   ApplyImageFlags(picture, item.imageFlags);
@@ -82,13 +86,13 @@ QImage ItemLoader::ComposeFor(QSize frameSize, const QImage& background, const L
       size_t(ShownPicture) >= ctx.package->items.size())
     return QImage();
   QImage frame = background.size() == frameSize ? background.convertToFormat(QImage::Format_RGB32)
-                                                 : NewImage(frameSize, QImage::Format_RGB32);
+                                                : NewImage(frameSize, QImage::Format_RGB32);
   if (background.size() != frameSize) frame.fill(ColorFromRef(ctx.package->header.backgroundColor));
   const ItemRecord& item = ctx.package->items[size_t(ShownPicture)];
   const int32_t mode = EffectiveSizeMode(item.sizeMode, ctx.package->header.sizeMode);
   const QSize full = pictureFullSize_.isValid() ? pictureFullSize_ : PictureBitmap.size();
-  const auto rect =
-      PlacePicture(mode, frame.width(), frame.height(), full.width(), full.height(), ctx.random);
+  const auto rect = PlacePicture(mode, frame.width(), frame.height(), full.width(), full.height(),
+                                 ctx.random);
   if (!rect) return QImage();
   DrawPictureInRect(PictureBitmap, frame,
                     QRect(QPoint(rect->left, rect->top), QSize(rect->width(), rect->height())),

@@ -32,12 +32,12 @@ struct LoadContext {
 
 // What the window does with a load.
 struct LoadResult {
-  bool show = false;        // a frame is to be shown
-  QImage frame;             // the composed frame, window-sized
-  int display = 0;          // the display it goes to; 0 is the main window
-  bool atOnce = false;      // SkipTransitionOnce was set: no transition
-  int soundIndex = -1;      // item sound to start (already checked against Mute by the caller)
-  std::string effects;      // the item's own selection when useOwnEffects
+  bool show = false;    // a frame is to be shown
+  QImage frame;         // the composed frame, window-sized
+  int display = 0;      // the display it goes to; 0 is the main window
+  bool atOnce = false;  // SkipTransitionOnce was set: no transition
+  int soundIndex = -1;  // item sound to start (already checked against Mute by the caller)
+  std::string effects;  // the item's own selection when useOwnEffects
   int32_t speed = -1;
   bool useOwnEffects = false;
   // A Flash movie to play over the frame (background and logo), unpacked
@@ -71,7 +71,7 @@ class ItemLoader {
   int ItemDisplay = -1;  // the display of the last picture
   bool PictureLoaded = false;
   bool IsGifItem = false;
-  QImage frame_;  // the composed frame, reused while no one else holds it
+  QImage frame_;         // the composed frame, reused while no one else holds it
   QImage PictureBitmap;  // a JPEG drawn scaled down may be decoded smaller than its file
   QImage MaskBitmap;
   QRect PictureRect;

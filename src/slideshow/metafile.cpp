@@ -159,8 +159,7 @@ bool WmfToSvg(const unsigned char* data, std::size_t size, Converted& out) {
   unsigned int width = 0, height = 0;
   if (wmf_mem_open(api, copy.data(), long(copy.size())) == wmf_E_None &&
       wmf_scan(api, 0, &bbox) == wmf_E_None &&
-      wmf_display_size(api, &width, &height, 96, 96) == wmf_E_None &&
-      SizeAllowed(width, height)) {
+      wmf_display_size(api, &width, &height, 96, 96) == wmf_E_None && SizeAllowed(width, height)) {
     wmf_svg_t* svg = WMF_SVG_GetData(api);
     svg->out = wmf_stream_create(api, nullptr);
     svg->Description = const_cast<char*>("");
@@ -241,8 +240,8 @@ bool EmfJob(const unsigned char* data, std::size_t size, std::string& out) {
   return EmfToSvg(data, size, c) && Serialised(c, out);
 }
 
-constexpr std::size_t kConvertedHead =
-    2 * sizeof(std::int32_t) + 2 * sizeof(double) + sizeof(std::uint64_t);
+constexpr std::size_t kConvertedHead = 2 * sizeof(std::int32_t) + 2 * sizeof(double) +
+                                       sizeof(std::uint64_t);
 
 bool ParseConverted(const std::string& bytes, Converted& out) {
   if (bytes.size() < kConvertedHead) return false;

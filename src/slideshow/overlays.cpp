@@ -68,12 +68,30 @@ QRect AnchorRect(QSize bitmap, QSize overlay, int32_t code, int32_t marginY, int
   const int middle = (H - h) / 2 + marginY;
   int x = centre, y = middle;
   switch (code) {
-    case 0: x = left; y = top; break;
-    case 1: x = right; y = top; break;
-    case 2: x = centre; y = top; break;
-    case 3: x = left; y = bottom; break;
-    case 4: x = right; y = bottom; break;
-    case 5: x = centre; y = bottom; break;
+    case 0:
+      x = left;
+      y = top;
+      break;
+    case 1:
+      x = right;
+      y = top;
+      break;
+    case 2:
+      x = centre;
+      y = top;
+      break;
+    case 3:
+      x = left;
+      y = bottom;
+      break;
+    case 4:
+      x = right;
+      y = bottom;
+      break;
+    case 5:
+      x = centre;
+      y = bottom;
+      break;
     default: break;
   }
   return QRect(x, y, w, h);
@@ -182,8 +200,7 @@ void DrawItemCaption(int32_t index, QImage& bitmap, const Package& package) {
   s.transparent = item.captionTransparent != 0;
   s.smooth = item.captionSmooth != 0;
   s.shadow = item.captionShadow != 0;
-  DrawTextBlock(bitmap,
-                FromLatin1(item.captionText), s);
+  DrawTextBlock(bitmap, FromLatin1(item.captionText), s);
 }
 
 void Overlays::LoadLogo(const Package& package, const std::string& programFile) {

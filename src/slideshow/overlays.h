@@ -27,7 +27,8 @@ void DrawAnchored(QImage& bitmap, const QImage& overlay, int32_t code, int32_t m
 // Mask record `index` decoded from the program file, drawn over black and
 // opaque. False (bitmap null) when the index names no record or the entry
 // cannot be unpacked or decoded. The scratch file never outlives the call.
-bool LoadMask(int32_t index, QImage& bitmap, const Package& package, const std::string& programFile);
+bool LoadMask(int32_t index, QImage& bitmap, const Package& package,
+              const std::string& programFile);
 
 // The mask, stretched (bilinear) to the picture's size, gives every pixel its
 // alpha from its blue channel; the colours stay. A null mask leaves the whole
@@ -42,7 +43,7 @@ struct TextBlockStyle {
   int32_t style = 0;       // 1 underline, 2 bold, 4 italic, 8 strike-out
   int32_t marginX = 0;
   int32_t marginY = 0;
-  int32_t position = 0;  // anchor code
+  int32_t position = 0;      // anchor code
   bool transparent = false;  // no box
   bool smooth = false;       // anti-aliased, line by line
   bool shadow = false;       // black, one pixel right and down

@@ -138,7 +138,8 @@ void FileSourceTerm(j_decompress_ptr) {}
 
 void UseFileSource(jpeg_decompress_struct& cinfo, std::FILE* file) {
   auto* c = reinterpret_cast<j_common_ptr>(&cinfo);
-  auto* src = static_cast<FileSource*>((*cinfo.mem->alloc_small)(c, JPOOL_PERMANENT, sizeof(FileSource)));
+  auto* src = static_cast<FileSource*>(
+      (*cinfo.mem->alloc_small)(c, JPOOL_PERMANENT, sizeof(FileSource)));
   src->buffer = static_cast<JOCTET*>((*cinfo.mem->alloc_large)(c, JPOOL_PERMANENT, kJpegReadChunk));
   src->file = file;
   src->ended = false;
@@ -195,8 +196,8 @@ bool DecodeJpegInto(jpeg_decompress_struct& cinfo, JpegError& err, std::FILE* fi
     // libjpeg cannot turn CMYK into RGB; files with an Adobe marker store
     // the inks inverted (as Photoshop writes them).
     const bool inverted = cinfo.saw_Adobe_marker;
-    JSAMPARRAY buffer = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                   cinfo.output_width * 4, 1);
+    JSAMPARRAY buffer = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
+                                                   JPOOL_IMAGE, cinfo.output_width * 4, 1);
     while (cinfo.output_scanline < cinfo.output_height) {
       const int y = int(cinfo.output_scanline);
       jpeg_read_scanlines(&cinfo, buffer, 1);
@@ -316,13 +317,15 @@ bool IsJpegExtension(std::string_view extension) {
 int JpegScaleDenominator(int width, int height, QSize atLeast) {
   if (!atLeast.isValid() || atLeast.isEmpty() || width <= 0 || height <= 0) return 1;
   for (int d : {8, 4, 2}) {
-    if ((width + d - 1) / d >= atLeast.width() && (height + d - 1) / d >= atLeast.height()) return d;
+    if ((width + d - 1) / d >= atLeast.width() && (height + d - 1) / d >= atLeast.height())
+      return d;
   }
   return 1;
 }
 
 QImage DecodeJpeg(const unsigned char* data, std::size_t size, QSize atLeast) {
-  return DecodeJpeg(data, size, [atLeast](QSize) { return atLeast; }, nullptr);
+  return DecodeJpeg(
+      data, size, [atLeast](QSize) { return atLeast; }, nullptr);
 }
 
 QImage DecodeJpeg(const unsigned char* data, std::size_t size, const SizeWanted& wanted,
@@ -332,7 +335,8 @@ QImage DecodeJpeg(const unsigned char* data, std::size_t size, const SizeWanted&
 }
 
 QImage DecodePicture(const std::string& path, QSize atLeast) {
-  return DecodePicture(path, [atLeast](QSize) { return atLeast; }, nullptr);
+  return DecodePicture(
+      path, [atLeast](QSize) { return atLeast; }, nullptr);
 }
 
 QImage DecodePicture(const std::string& path, const SizeWanted& wanted, QSize* fullSize) {

@@ -85,21 +85,15 @@ std::optional<IntRect> PlacePicture(int32_t mode, int32_t ws, int32_t hs, int32_
                                     const RandomBelow& random) {
   const bool fits = wi <= ws && hi <= hs;
   switch (mode) {
-    case kSizeFit:
-      return FitKeepingAspect(ws, hs, wi, hi);
-    case kSizeStretch:
-      return IntRect{0, 0, ws, hs};
-    case kSizeNaturalCentre:
-      return NaturalCentred(ws, hs, wi, hi);
-    case kSizeNaturalRandom:
-      return NaturalRandom(ws, hs, wi, hi, random);
-    case kSizeShrinkCentre:
-      return fits ? NaturalCentred(ws, hs, wi, hi) : FitRect(ws, hs, wi, hi);
+    case kSizeFit: return FitKeepingAspect(ws, hs, wi, hi);
+    case kSizeStretch: return IntRect{0, 0, ws, hs};
+    case kSizeNaturalCentre: return NaturalCentred(ws, hs, wi, hi);
+    case kSizeNaturalRandom: return NaturalRandom(ws, hs, wi, hi, random);
+    case kSizeShrinkCentre: return fits ? NaturalCentred(ws, hs, wi, hi) : FitRect(ws, hs, wi, hi);
     case kSizeShrinkRandom:
       if (fits) return NaturalRandom(ws, hs, wi, hi, random);
       return FittedRandom(ws, hs, wi, hi, random);
-    default:
-      return FittedRandom(ws, hs, wi, hi, random);
+    default: return FittedRandom(ws, hs, wi, hi, random);
   }
 }
 
@@ -113,10 +107,8 @@ PanelBounds PlaceDisplayPanel(int32_t mode, const IntRect& movie, int32_t sw, in
     return PanelBounds{r.left, r.top, r.width() + 1, r.height() + 1};
   };
   switch (mode) {
-    case kSizeStretch:
-      return {0, 0, sw, sh};
-    case kSizeFit:
-      return fitted();
+    case kSizeStretch: return {0, 0, sw, sh};
+    case kSizeFit: return fitted();
     case kSizeNaturalCentre:
     case kSizeShrinkCentre: {
       if (!fits) return fitted();
@@ -143,8 +135,8 @@ PanelBounds PlaceDisplayPanel(int32_t mode, const IntRect& movie, int32_t sw, in
   }
 }
 
-BackgroundPlacement PlaceBackgroundPicture(int32_t width, int32_t height, int32_t mode,
-                                           int32_t gw, int32_t gh) {
+BackgroundPlacement PlaceBackgroundPicture(int32_t width, int32_t height, int32_t mode, int32_t gw,
+                                           int32_t gh) {
   BackgroundPlacement out;
   const auto scaled = [&] {
     const IntRect r = FitRect(width, height, gw, gh);

@@ -62,8 +62,7 @@ struct BackgroundPlacement {
 };
 
 // mode 0 tiles, 1 fits, anything else centres (fitting when it does not fit).
-BackgroundPlacement PlaceBackgroundPicture(int32_t canvasWidth, int32_t canvasHeight,
-                                           int32_t mode, int32_t pictureWidth,
-                                           int32_t pictureHeight);
+BackgroundPlacement PlaceBackgroundPicture(int32_t canvasWidth, int32_t canvasHeight, int32_t mode,
+                                           int32_t pictureWidth, int32_t pictureHeight);
 
 }  // namespace saver

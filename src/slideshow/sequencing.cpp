@@ -63,8 +63,7 @@ bool ItemSequencer::ChooseNextCounter() {
   }
   // With a single picture left to show, a transition would only replace the
   // picture by itself.
-  const bool emptyEffects =
-      n < 2 || (settings_.firstItemIsIntro && n <= 2 && shownBefore != 0);
+  const bool emptyEffects = n < 2 || (settings_.firstItemIsIntro && n <= 2 && shownBefore != 0);
   stepBack_ = false;
   return emptyEffects;
 }
@@ -96,8 +95,7 @@ void ItemSequencer::ChooseOnce(int32_t shownBefore) {
         std::rotate(itemDeck_.begin(), itemDeck_.begin() + 1, itemDeck_.end());
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -30,7 +30,8 @@ void VideoItem::StartMovie(QWidget* display, int32_t sizeMode, int32_t screenWid
                            const RandomBelow& random) {
   if (EnablePanel) EnablePanel(false);
   const QSize natural = MPlay->NaturalSize();
-  const PanelBounds b = PlaceDisplayPanel(sizeMode, IntRect{0, 0, natural.width(), natural.height()},
+  const PanelBounds b = PlaceDisplayPanel(sizeMode,
+                                          IntRect{0, 0, natural.width(), natural.height()},
                                           screenWidth, screenHeight, random);
   if (PlacePanel) PlacePanel(b);
   MPlay->SetDisplay(display);

@@ -26,7 +26,8 @@ bool SetCurrentImageAsWallpaper(const Package& package, const std::string& progr
   bool written;
   if (UpperCase(SanitizeExtension(item.extension)) != ".BMP") {
     const QImage picture = DecodePicture(work);
-    written = !picture.isNull() && picture.convertToFormat(QImage::Format_RGB32).save(wallpaperFile, "BMP");
+    written = !picture.isNull() &&
+              picture.convertToFormat(QImage::Format_RGB32).save(wallpaperFile, "BMP");
   } else {
     QFile::remove(wallpaperFile);
     written = QFile::copy(workFile, wallpaperFile);

@@ -23,7 +23,8 @@ std::vector<std::string> LoadCustomPlayList(SettingsStore& store, const std::str
   return Load(store, title, false);
 }
 
-std::vector<std::string> LoadCustomPlayListNoWindow(SettingsStore& store, const std::string& title) {
+std::vector<std::string> LoadCustomPlayListNoWindow(SettingsStore& store,
+                                                    const std::string& title) {
   return Load(store, title, true);
 }
 

@@ -54,8 +54,7 @@ void TShowSound::LoadMelody(int32_t index) {
     const MelodyRecord& m = Pkg()->melodies[size_t(index)];
     file = MelodyFile(index);
     if (!ExtractEntry(source_->ProgramFile(), file, m.entry.packed(),
-                      Pkg()->MelodyPosition(m.entry), m.entry.packedSize,
-                      m.entry.dataSize))
+                      Pkg()->MelodyPosition(m.entry), m.entry.packedSize, m.entry.dataSize))
       return;
   }
   SndPlay->Close();
@@ -103,8 +102,8 @@ void TShowSound::LoadEnterSound(int32_t index) {
   const SoundRecord& s = Pkg()->sounds[size_t(index)];
   const std::string file = ScratchFile(kScratchItemSound, s.extension);
   std::remove(file.c_str());
-  if (!ExtractEntry(source_->ProgramFile(), file, s.entry.packed(),
-                    Pkg()->EntryPosition(s.entry), s.entry.packedSize, s.entry.dataSize))
+  if (!ExtractEntry(source_->ProgramFile(), file, s.entry.packed(), Pkg()->EntryPosition(s.entry),
+                    s.entry.packedSize, s.entry.dataSize))
     return;
   EnterSndPlay->FileName = file;
   if (EnterSndPlay->Open()) EnterSndPlay->Play();

@@ -21,7 +21,7 @@ namespace saver {
 class SoundSource {
  public:
   virtual ~SoundSource() = default;
-  virtual const Package* ShowPackage() const = 0;  // null before one is read
+  virtual const Package* ShowPackage() const = 0;                    // null before one is read
   virtual const std::vector<std::string>* OwnMusicList() const = 0;  // null: the package's
   virtual int32_t Random(int32_t n) = 0;
   virtual const std::string& ProgramFile() const = 0;
@@ -32,7 +32,8 @@ class TShowSound {
   // Either player may be null (no media players on this system).
   TShowSound(std::unique_ptr<TMediaPlayer> sndPlay, std::unique_ptr<TMediaPlayer> enterSndPlay);
   // Takes the players (either may be null); the music follows SndPlay's ends.
-  void UsePlayers(std::unique_ptr<TMediaPlayer> sndPlay, std::unique_ptr<TMediaPlayer> enterSndPlay);
+  void UsePlayers(std::unique_ptr<TMediaPlayer> sndPlay,
+                  std::unique_ptr<TMediaPlayer> enterSndPlay);
 
   void SetSource(SoundSource* source) { source_ = source; }
 
@@ -59,7 +60,9 @@ class TShowSound {
  private:
   std::string MelodyFile(int32_t index) const;
   const Package* Pkg() const { return source_ ? source_->ShowPackage() : nullptr; }
-  const std::vector<std::string>* OwnList() const { return source_ ? source_->OwnMusicList() : nullptr; }
+  const std::vector<std::string>* OwnList() const {
+    return source_ ? source_->OwnMusicList() : nullptr;
+  }
 
   SoundSource* source_ = nullptr;
 };

@@ -52,7 +52,8 @@ FrameStats SummarizeFrames(int32_t effect, int32_t frameCount,
     gaps.push_back(double(presentedNs[i] - presentedNs[i - 1]) / 1e6);
   s.wallMs = double(presentedNs.back() - presentedNs.front()) / 1e6;
   s.framesPerSecond = s.wallMs > 0 ? double(gaps.size()) * 1000.0 / s.wallMs : 0;
-  s.late = int32_t(std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > kLateFrameMs; }));
+  s.late = int32_t(
+      std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > kLateFrameMs; }));
   std::sort(gaps.begin(), gaps.end());
   // Nearest rank.
   auto rank = [&](double q) {

@@ -76,8 +76,7 @@ QRegion EllipseRegion(int member, int32_t i, int32_t w, int32_t h, int32_t n) {
   }
   if (i == 0) return {};
   switch (member) {
-    case 1:
-      return RoundRect(w2 - i * cw, h2 - i * ch, w2 + i * cw, h2 + i * ch, w, h) & picture;
+    case 1: return RoundRect(w2 - i * cw, h2 - i * ch, w2 + i * cw, h2 + i * ch, w, h) & picture;
     case 3:
       if (i * cw <= w) return RoundRect(-i * cw, 0, i * cw, h + 1, w, h) & picture;
       return RoundRect(-w, 0, w, h + 1, flat(w), flat(h)) & picture;
@@ -99,9 +98,7 @@ QRegion EllipseRegion(int member, int32_t i, int32_t w, int32_t h, int32_t n) {
   return {};
 }
 
-QRegion Tri(QPoint p, QPoint q, QPoint s) {
-  return QRegion(QPolygon({p, q, s}), Qt::WindingFill);
-}
+QRegion Tri(QPoint p, QPoint q, QPoint s) { return QRegion(QPolygon({p, q, s}), Qt::WindingFill); }
 
 // The region of frame i of effects 77 to 95 (87 apart).
 QRegion SweepRegion(int member, int32_t i, int32_t w, int32_t h, int32_t n) {
@@ -120,8 +117,8 @@ QRegion SweepRegion(int member, int32_t i, int32_t w, int32_t h, int32_t n) {
       return Tri({0, 0}, mid, {a, 0}) + Tri({0, h}, mid, {0, h - b}) +
              Tri({w, h}, mid, {w - a, h}) + Tri({w, 0}, mid, {w, b});
     case 82:
-      return Tri({w, 0}, mid, {w - a, 0}) + Tri({0, 0}, mid, {0, b}) +
-             Tri({0, h}, mid, {a, h}) + Tri({w, h}, mid, {w, h - b});
+      return Tri({w, 0}, mid, {w - a, 0}) + Tri({0, 0}, mid, {0, b}) + Tri({0, h}, mid, {a, h}) +
+             Tri({w, h}, mid, {w, h - b});
     case 83:
       if (i <= quarter) return Tri({0, 0}, mid, {Ceil(4.0 * w * i / n), 0});
       if (i <= half) return Tri({w, 0}, mid, {w, Ceil(h * (i - quarter) * 4 / n)});
@@ -135,8 +132,7 @@ QRegion SweepRegion(int member, int32_t i, int32_t w, int32_t h, int32_t n) {
     case 85: {
       // Both outer points use W2 as their vertical centre too.
       const double r = double(i) / n, turn = i + std::numbers::pi / 2;
-      return Tri(mid,
-                 {w2 + RoundEven(std::cos(i) * h * r), w2 + RoundEven(std::sin(i) * w * r)},
+      return Tri(mid, {w2 + RoundEven(std::cos(i) * h * r), w2 + RoundEven(std::sin(i) * w * r)},
                  {w2 + RoundEven(std::cos(turn) * h * r), w2 + RoundEven(std::sin(turn) * w * r)});
     }
     case 86: return Tri({0, 0}, {0, h}, {a, h - b}) + Tri({w, h}, {w, 0}, {w - a, b});
@@ -209,10 +205,22 @@ void RunLineDrop(PaintTarget& target, int member) {
     const int32_t x = RoundEven(fold.X), y = RoundEven(fold.Y);
     IntRect line, over;
     switch (member) {
-      case 1: line = {x, 0, x + 1, h}; over = {x, 0, w, h}; break;
-      case 2: line = {x, 0, x + 1, h}; over = {0, 0, x, h}; break;
-      case 3: line = {0, y, w, y + 1}; over = {0, y, w, h}; break;
-      case 4: line = {0, y, w, y + 1}; over = {0, 0, w, y}; break;
+      case 1:
+        line = {x, 0, x + 1, h};
+        over = {x, 0, w, h};
+        break;
+      case 2:
+        line = {x, 0, x + 1, h};
+        over = {0, 0, x, h};
+        break;
+      case 3:
+        line = {0, y, w, y + 1};
+        over = {0, y, w, h};
+        break;
+      case 4:
+        line = {0, y, w, y + 1};
+        over = {0, 0, w, y};
+        break;
     }
     // The line just ahead of the wipe is stretched over what is not yet
     // wiped.

@@ -28,9 +28,9 @@ Span AxisSpan(double offset, int32_t lo, int32_t hi) {
 
 }  // namespace
 
-void TSlide::Init(int32_t x, int32_t y, int32_t steps, double deltaX, double deltaY,
-                  int32_t left, int32_t top, int32_t right, int32_t bottom,
-                  PaintTarget::From picture, int32_t pictureWidth, int32_t pictureHeight) {
+void TSlide::Init(int32_t x, int32_t y, int32_t steps, double deltaX, double deltaY, int32_t left,
+                  int32_t top, int32_t right, int32_t bottom, PaintTarget::From picture,
+                  int32_t pictureWidth, int32_t pictureHeight) {
   OffsetX = x;
   OffsetY = y;
   StepsLeft = steps;
@@ -91,8 +91,8 @@ void RunSlide(PaintTarget& target, int member) {
   std::array<TSlide, 40> slides;
   std::array<TFold, 2> folds;
   int slideCount = 0, foldCount = 0;
-  auto piece = [&](int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x,
-                   int32_t y, double dx, double dy, int32_t steps, From from = From::New) {
+  auto piece = [&](int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x, int32_t y,
+                   double dx, double dy, int32_t steps, From from = From::New) {
     slides[size_t(slideCount++)].Init(x, y, steps, dx, dy, left, top, right, bottom, from, W, H);
   };
 

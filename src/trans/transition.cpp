@@ -304,7 +304,7 @@ void TransitionHost::Reap(TTransThread* thread) {
   auto it = std::find(workers_.begin(), workers_.end(), thread);
   if (it == workers_.end()) return;
   workers_.erase(it);
-  thread->wait();  // finished is sent just before the thread really ends
+  thread->wait();                       // finished is sent just before the thread really ends
   { std::lock_guard lock(handOver_); }  // what the worker wrote last
   if (FrameLog* log = FrameLog::Active()) log->End(thread->Effect);
   std::function<void()> handler = std::move(thread->OnTerminate);

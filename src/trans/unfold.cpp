@@ -53,8 +53,7 @@ void AddLines(Folds& folds, Line even, Line odd, int32_t w, int32_t h, int32_t n
 
 // Effects 57 to 60: vertical and horizontal half-cell lines at once. The
 // corner picks where each direction's first pass starts.
-void AddCrossLines(Folds& folds, bool fromRight, bool fromBottom, int32_t w, int32_t h,
-                   int32_t m) {
+void AddCrossLines(Folds& folds, bool fromRight, bool fromBottom, int32_t w, int32_t h, int32_t m) {
   const double sw = double(w) / m, sh = double(h) / m;
   const int32_t hw = Ceil(w / (2.0 * m)), hh = Ceil(h / (2.0 * m));
   const int32_t hw1 = Ceil(w / (2.0 * m) + 1), hh1 = Ceil(h / (2.0 * m) + 1);
@@ -144,8 +143,8 @@ bool SetUp(Folds& f, int member, int32_t w, int32_t h, int32_t n) {
       break;
     case 36:
       for (int32_t k = 0; k < 10; ++k)
-        f.Add(RoundEven(k * double(w) / 10), RoundEven(-0.5 * h * k), tenthW, ch,
-              k * (n / 2) + n, 0, dh);
+        f.Add(RoundEven(k * double(w) / 10), RoundEven(-0.5 * h * k), tenthW, ch, k * (n / 2) + n,
+              0, dh);
       break;
     case 37:
       for (int32_t i = 0; i < 10; ++i) {
@@ -158,8 +157,8 @@ bool SetUp(Folds& f, int member, int32_t w, int32_t h, int32_t n) {
       break;
     case 38:
       for (int32_t k = 0; k < 10; ++k)
-        f.Add(RoundEven(-0.5 * w * k), RoundEven(k * double(h) / 10), cw, tenthH,
-              k * (n / 2) + n, dw, 0);
+        f.Add(RoundEven(-0.5 * w * k), RoundEven(k * double(h) / 10), cw, tenthH, k * (n / 2) + n,
+              dw, 0);
       break;
     case 39:
       f.Add(0, 0, w2, ch, n, 0, dh);
@@ -172,8 +171,8 @@ bool SetUp(Folds& f, int member, int32_t w, int32_t h, int32_t n) {
     case 41: {
       const int32_t width = Ceil(dw + 1);
       for (int32_t k = 0; k < 10; ++k)
-        f.Add(RoundEven(-0.25 * w * k), k * h / 10, width, tenthH,
-              RoundEven(n + 0.15 * n * k), dw, 0);
+        f.Add(RoundEven(-0.25 * w * k), k * h / 10, width, tenthH, RoundEven(n + 0.15 * n * k), dw,
+              0);
       for (int32_t a = 1; a <= 10; ++a)
         f.Add(RoundEven(a * double(w) - 0.75 * w * (a - 1)), (11 - a) * h / 10, -width, tenthH,
               RoundEven(n + 0.15 * n * (a - 1)), -dw, 0);
@@ -182,8 +181,8 @@ bool SetUp(Folds& f, int member, int32_t w, int32_t h, int32_t n) {
     case 42: {
       const int32_t height = Ceil(dh + 1);
       for (int32_t k = 0; k < 10; ++k)
-        f.Add(k * w / 10, RoundEven(-0.25 * h * k), tenthW, height,
-              RoundEven(n + 0.15 * n * k), 0, dh);
+        f.Add(k * w / 10, RoundEven(-0.25 * h * k), tenthW, height, RoundEven(n + 0.15 * n * k), 0,
+              dh);
       for (int32_t a = 1; a <= 10; ++a)
         f.Add((11 - a) * w / 10, RoundEven(a * double(h) - 0.75 * h * (a - 1)), tenthW, -ch,
               RoundEven(n + 0.15 * n * (a - 1)), 0, -dh);

@@ -32,7 +32,8 @@ __attribute__((target("avx2"))) inline __m256i Div255Avx2(__m256i v, __m256i hal
 __attribute__((target("avx2"))) int32_t BlendRowAvx2(const uint32_t* a, const uint32_t* b,
                                                      uint32_t* out, int32_t w, int32_t alpha) {
   const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(0x80);
-  const __m256i fa = _mm256_set1_epi16(int16_t(alpha)), fb = _mm256_set1_epi16(int16_t(255 - alpha));
+  const __m256i fa = _mm256_set1_epi16(int16_t(alpha)),
+                fb = _mm256_set1_epi16(int16_t(255 - alpha));
   const __m256i opaque = _mm256_set1_epi32(int32_t(0xff000000u));
   int32_t x = 0;
   for (; x + 8 <= w; x += 8) {
@@ -45,7 +46,8 @@ __attribute__((target("avx2"))) int32_t BlendRowAvx2(const uint32_t* a, const ui
       hi = _mm256_add_epi16(hi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(vb, zero), fb));
     }
     // Unpack and pack work within each 128-bit lane, so the pixels stay in place.
-    const __m256i r = _mm256_or_si256(_mm256_packus_epi16(Div255Avx2(lo, half), Div255Avx2(hi, half)), opaque);
+    const __m256i r = _mm256_or_si256(
+        _mm256_packus_epi16(Div255Avx2(lo, half), Div255Avx2(hi, half)), opaque);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), r);
   }
   return x;
@@ -251,8 +253,8 @@ bool TFoldFade::Step(const std::function<int32_t(int32_t)>& random) {
     };
     for (int32_t j = 0; j < h; ++j) {
       auto* line = reinterpret_cast<QRgb*>(Strip.scanLine(j));
-      const auto* src =
-          j < fh ? reinterpret_cast<const QRgb*>(picture_->constScanLine(r.top + j)) : nullptr;
+      const auto* src = j < fh ? reinterpret_cast<const QRgb*>(picture_->constScanLine(r.top + j))
+                               : nullptr;
       for (int32_t i = 0; i < w; ++i) {
         int32_t a;
         switch (Kind) {

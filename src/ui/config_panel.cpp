@@ -60,7 +60,7 @@ TGroupBox* TagGroup(QWidget* tab, const char* name, const char* text, QRect plac
   return Make<TGroupBox>(tab, name, text, place);
 }
 
-constexpr int kRow = 17;       // a check box's or radio button's height
+constexpr int kRow = 17;  // a check box's or radio button's height
 constexpr int kRowWidth = 340;
 
 }  // namespace
@@ -98,9 +98,7 @@ QImage LoadConfigBanner(const std::string& programFile, const Package& package) 
 }
 
 TConfigPanel::TConfigPanel(QWidget* parent, const Platform& platform)
-    : QWidget(parent),
-      tmrPreviewTrans(platform.manualTimers, kPreviewTickMs),
-      platform_(platform) {
+    : QWidget(parent), tmrPreviewTrans(platform.manualTimers, kPreviewTickMs), platform_(platform) {
   setObjectName("CfgBox");
   setFont(DialogFont());
   // The window's other panels may lie beneath.
@@ -151,8 +149,8 @@ TConfigPanel::TConfigPanel(QWidget* parent, const Platform& platform)
   PageControl->setCurrentWidget(tsGeneral);
 
   btnAbout = Make<QPushButton>(ConfigControlsPanel, "btnAbout", "About...", {418, 28, 83, 25});
-  btnWebsite =
-      Make<QPushButton>(ConfigControlsPanel, "btnWebsite", "Website...", {418, 60, 83, 25});
+  btnWebsite = Make<QPushButton>(ConfigControlsPanel, "btnWebsite", "Website...",
+                                 {418, 60, 83, 25});
   btnClose = Make<QPushButton>(ConfigControlsPanel, "btnClose", "Close", {418, 263, 83, 25});
   // Enter on a focused button presses it; elsewhere Enter and Esc close.
   for (QPushButton* b : {btnAbout, btnWebsite, btnClose}) b->setAutoDefault(true);
@@ -195,7 +193,8 @@ void TConfigPanel::BuildGeneralTab() {
   Label13 = Make<QLabel>(GroupBox3, "Label13", "seconds", {230, 26, 100, 17});
 
   gbOrder = TagGroup(tsGeneral, "gbOrder", "Item Order", {12, 74, 367, 87});
-  rbSequential = Make<QRadioButton>(gbOrder, "rbSequential", "&Sequential", {16, 20, kRowWidth, kRow});
+  rbSequential = Make<QRadioButton>(gbOrder, "rbSequential", "&Sequential",
+                                    {16, 20, kRowWidth, kRow});
   rbRandom = Make<QRadioButton>(gbOrder, "rbRandom", "&Random", {16, 41, kRowWidth, kRow});
   rbMixed = Make<QRadioButton>(gbOrder, "rbMixed", "&Shuffle", {16, 62, kRowWidth, kRow});
   for (QRadioButton* rb : {rbSequential, rbRandom, rbMixed})
@@ -217,8 +216,7 @@ void TConfigPanel::BuildPositionTab() {
                                        {16, 37, kRowWidth, kRow});
   rbSizeStretch = Make<QRadioButton>(gbSize, "rbSizeStretch", "&Stretch to fit screen",
                                      {16, 56, kRowWidth, kRow});
-  rbSizeNone = Make<QRadioButton>(gbSize, "rbSizeNone", "&Do not change size",
-                                  {16, 75, 200, kRow});
+  rbSizeNone = Make<QRadioButton>(gbSize, "rbSizeNone", "&Do not change size", {16, 75, 200, kRow});
   Label37 = Make<QLabel>(gbSize, "Label37", "* Maintains aspect ratio", {210, 84, 145, 14});
   Label37->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   rbSizeResize->setChecked(true);
@@ -229,8 +227,8 @@ void TConfigPanel::BuildPositionTab() {
 
   gbPosition = TagGroup(tsPosition, "gbPosition", "Item Position", {12, 122, 367, 63});
   rbPosCenter = Make<QRadioButton>(gbPosition, "rbPosCenter", "&Center", {16, 20, kRowWidth, kRow});
-  rbPosRandom =
-      Make<QRadioButton>(gbPosition, "rbPosRandom", "R&andom position", {16, 39, kRowWidth, kRow});
+  rbPosRandom = Make<QRadioButton>(gbPosition, "rbPosRandom", "R&andom position",
+                                   {16, 39, kRowWidth, kRow});
   rbPosCenter->setChecked(true);
   gbPosition->setEnabled(false);
   for (QRadioButton* rb : {rbPosCenter, rbPosRandom})
@@ -246,8 +244,7 @@ void TConfigPanel::BuildEffectsTab() {
   lbEffects->setGeometry(10, 18, 214, 151);
   lbEffects->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   for (std::string_view name : kEffectNames) {
-    auto* item = new QListWidgetItem(FromLatin1(name),
-                                     lbEffects);
+    auto* item = new QListWidgetItem(FromLatin1(name), lbEffects);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
   }
@@ -264,8 +261,7 @@ void TConfigPanel::BuildEffectsTab() {
   ImgPreviewTrans->setGeometry(1, 1, kSampleWidth, kSampleHeight);
   Panel3->hide();
   btnSelectAll = Make<QPushButton>(GroupBox9, "btnSelectAll", "Select All", {236, 121, 121, 23});
-  btnSelectNone =
-      Make<QPushButton>(GroupBox9, "btnSelectNone", "Select None", {236, 147, 121, 23});
+  btnSelectNone = Make<QPushButton>(GroupBox9, "btnSelectNone", "Select None", {236, 147, 121, 23});
   connect(btnSelectAll, &QPushButton::clicked, this, [this] { btnSelectAllClick(); });
   connect(btnSelectNone, &QPushButton::clicked, this, [this] { btnSelectNoneClick(); });
 
@@ -289,8 +285,8 @@ void TConfigPanel::BuildSoundTab() {
   gbPlaylist = Group(tsSound, "gbPlaylist", "Music Playlist", {12, 74, 367, 159});
   rbPlayBuiltIn = Make<QRadioButton>(gbPlaylist, "rbPlayBuiltIn", "&Use built-in playlist",
                                      {16, 20, 190, kRow});
-  rbPlayMyOwn =
-      Make<QRadioButton>(gbPlaylist, "rbPlayMyOwn", "Us&e my own playlist", {16, 41, 190, kRow});
+  rbPlayMyOwn = Make<QRadioButton>(gbPlaylist, "rbPlayMyOwn", "Us&e my own playlist",
+                                   {16, 41, 190, kRow});
   rbPlayBuiltIn->setChecked(true);
   btnPlaylistEditor = Make<QPushButton>(gbPlaylist, "btnPlaylistEditor", "Edit My Playlist...",
                                         {212, 37, 143, 25});
@@ -307,21 +303,22 @@ void TConfigPanel::BuildSoundTab() {
 
 void TConfigPanel::BuildBehaviorTab() {
   GroupBox12 = Group(tsBehavior, "GroupBox12", "Exit Conditions", {12, 8, 367, 113});
-  cbExitMouseMove =
-      Make<QCheckBox>(GroupBox12, "cbExitMouseMove", "&Mouse Move", {16, 20, kRowWidth, kRow});
+  cbExitMouseMove = Make<QCheckBox>(GroupBox12, "cbExitMouseMove", "&Mouse Move",
+                                    {16, 20, kRowWidth, kRow});
   cbExitMouseButton = Make<QCheckBox>(GroupBox12, "cbExitMouseButton", "Mouse &Button Click",
                                       {16, 42, kRowWidth, kRow});
   cbExitKeyboard = Make<QCheckBox>(GroupBox12, "cbExitKeyboard", "&Keyboard Button",
                                    {16, 64, kRowWidth, kRow});
-  cbExitEscape =
-      Make<QCheckBox>(GroupBox12, "cbExitEscape", "&ESC Button", {16, 86, kRowWidth, kRow});
+  cbExitEscape = Make<QCheckBox>(GroupBox12, "cbExitEscape", "&ESC Button",
+                                 {16, 86, kRowWidth, kRow});
   for (QCheckBox* cb : {cbExitMouseMove, cbExitMouseButton, cbExitKeyboard, cbExitEscape}) {
     cb->setChecked(true);
     connect(cb, &QCheckBox::toggled, this, [this, cb] { cbExitKeyboardClick(cb); });
   }
   gbDualMonitor = Group(tsBehavior, "gbDualMonitor", "Dual Monitor Support", {12, 130, 367, 49});
   cbDisableDualMonitor = Make<QCheckBox>(gbDualMonitor, "cbDisableDualMonitor",
-                                         "&Disable Dual Monitor Support", {16, 22, kRowWidth, kRow});
+                                         "&Disable Dual Monitor Support",
+                                         {16, 22, kRowWidth, kRow});
   gbDualMonitor->hide();
 }
 
@@ -595,11 +592,13 @@ void TConfigPanel::btnWebsiteClick() {
 }
 
 void TConfigPanel::imgBannerClick() {
-  if (!strings_.bannerUrl().empty()) platform_.desktop->OpenAddress(FromLatin1(strings_.bannerUrl()));
+  if (!strings_.bannerUrl().empty())
+    platform_.desktop->OpenAddress(FromLatin1(strings_.bannerUrl()));
 }
 
 void TConfigPanel::btnPlaylistEditorClick() {
-  if (!PlaylistWindow) PlaylistWindow = new TPlaylistWindow(platform_.messages, platform_.media, this);
+  if (!PlaylistWindow)
+    PlaylistWindow = new TPlaylistWindow(platform_.messages, platform_.media, this);
   PlaylistWindow->SetLines(LoadCustomPlayList(*platform_.settings, Title()));
   RunModal(*PlaylistWindow);
   SaveCustomPlayList(*platform_.settings, Title(), PlaylistWindow->Lines());

@@ -29,7 +29,8 @@ QPixmap ClosePicture() {
 }  // namespace
 
 void TClickImage::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && OnClick) OnClick();
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && OnClick)
+    OnClick();
   QLabel::mouseReleaseEvent(e);
 }
 

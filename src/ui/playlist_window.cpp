@@ -60,8 +60,8 @@ TPlaylistWindow::TPlaylistWindow(std::shared_ptr<MessageBoxes> messages,
   btnStop = MakeButton(this, "btnStop", {432, 208, 41, 25});
   btnStop->setIcon(GlyphIcon(Glyph::Stop));
   btnClose = MakeButton(this, "btnClose", {384, 280, 89, 25});
-  for (QPushButton* b : {btnMelodyDelete, btnMelodyDelAll, btnMelodyUp, btnMelodyDown, btnPlay,
-                         btnStop})
+  for (QPushButton* b :
+       {btnMelodyDelete, btnMelodyDelAll, btnMelodyUp, btnMelodyDown, btnPlay, btnStop})
     b->setEnabled(false);
   connect(btnMelodyAdd, &QPushButton::clicked, this, [this] { btnMelodyAddClick(); });
   connect(btnMelodyDelete, &QPushButton::clicked, this, [this] { btnMelodyDeleteClick(); });
@@ -122,8 +122,8 @@ std::vector<std::string> TPlaylistWindow::Lines() const {
 void TPlaylistWindow::UpdatePlaylistButtons() {
   const bool any = lbMelodies->count() > 0;
   if (any && lbMelodies->currentRow() < 0) lbMelodies->setCurrentRow(0);
-  for (QPushButton* b : {btnMelodyDelete, btnMelodyDelAll, btnMelodyUp, btnMelodyDown, btnPlay,
-                         btnStop})
+  for (QPushButton* b :
+       {btnMelodyDelete, btnMelodyDelAll, btnMelodyUp, btnMelodyDown, btnPlay, btnStop})
     b->setEnabled(any);
 }
 

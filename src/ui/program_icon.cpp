@@ -145,8 +145,8 @@ void DrawMeadow(QPainter& p, const QRectF r) {
   p.setBrush(QColor(255, 225, 60));
   p.drawEllipse(QPointF(r.width() - 22, 18), 9, 9);
   p.setBrush(QColor(255, 255, 255, 235));
-  for (QPointF c : {QPointF(24, 20), QPointF(33, 16), QPointF(42, 21), QPointF(70, 32),
-                    QPointF(78, 28)})
+  for (QPointF c :
+       {QPointF(24, 20), QPointF(33, 16), QPointF(42, 21), QPointF(70, 32), QPointF(78, 28)})
     p.drawEllipse(c, 9, 6);
   QPainterPath far;
   far.moveTo(0, r.height() * 0.62);

@@ -87,10 +87,11 @@ TEST_F(FlashWindow, TheMovieGetsAPanelPlacedFromItsFrameSizeAndPlays) {
   EXPECT_TRUE(Peek(*w).flash.FlashPlaying);
   EXPECT_EQ(Peek(*w).PanelDisplay->geometry(), QRect(237, 184, 551, 401));
   EXPECT_TRUE(Peek(*w).PanelDisplay->isVisibleTo(w.get()));
-  EXPECT_FALSE(Peek(*w).PanelDisplay->isEnabled()) << "with exit on mouse move the movie takes no input";
-  EXPECT_EQ((std::array{player->geometry.x, player->geometry.y, player->geometry.w,
-                        player->geometry.h}),
-            (std::array{0, 0, 551, 401}))
+  EXPECT_FALSE(Peek(*w).PanelDisplay->isEnabled())
+      << "with exit on mouse move the movie takes no input";
+  EXPECT_EQ(
+      (std::array{player->geometry.x, player->geometry.y, player->geometry.w, player->geometry.h}),
+      (std::array{0, 0, 551, 401}))
       << "the player fills the panel";
   EXPECT_TRUE(player->visible && player->playing);
   EXPECT_FALSE(player->menu);

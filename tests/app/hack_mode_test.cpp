@@ -52,9 +52,17 @@ TEST(RunModeChoice, CommandLinesAndEnvironment) {
       {{"/p", "77"}, "a.scr", "0x400007", RunMode::Preview, {}, {}},
       // Daemons pass options of their own: ignored, and said so.
       {{"--root", "-fps", "--mono", "--seconds", "0"},
-       "a.scr", nullptr, RunMode::Hack, std::nullopt, {"-fps", "--mono", "--seconds 0"}},
+       "a.scr",
+       nullptr,
+       RunMode::Hack,
+       std::nullopt,
+       {"-fps", "--mono", "--seconds 0"}},
       {{"--root", "--order", "backwards", "--effect-speed=11"},
-       "a.scr", nullptr, RunMode::Hack, std::nullopt, {"--order backwards", "--effect-speed=11"}},
+       "a.scr",
+       nullptr,
+       RunMode::Hack,
+       std::nullopt,
+       {"--order backwards", "--effect-speed=11"}},
       {{"-window-id", "zz"}, "a.scr", nullptr, RunMode::Hack, std::nullopt, {"-window-id zz"}},
   };
   for (const RunModeCase& c : cases) {

@@ -46,9 +46,17 @@ struct Case {
   InputDecision expected;
 };
 
-InputDecision Exit() { InputDecision d; d.exit = true; return d; }
+InputDecision Exit() {
+  InputDecision d;
+  d.exit = true;
+  return d;
+}
 InputDecision Nothing() { return {}; }
-InputDecision CursorOnly() { InputDecision d; d.showCursor = true; return d; }
+InputDecision CursorOnly() {
+  InputDecision d;
+  d.showCursor = true;
+  return d;
+}
 
 std::vector<Case> Cases() {
   std::vector<Case> c;
@@ -64,7 +72,8 @@ std::vector<Case> Cases() {
 
   // Esc-only settings: keys, buttons and focus changes do not end the show.
   c.push_back({"Esc only: Esc ends", Key(InputEvent::KeyDown, kVkEscape, EscOnly()), Exit()});
-  c.push_back({"Esc only: Esc key-up stays", Key(InputEvent::KeyUp, kVkEscape, EscOnly()), Nothing()});
+  c.push_back(
+      {"Esc only: Esc key-up stays", Key(InputEvent::KeyUp, kVkEscape, EscOnly()), Nothing()});
   c.push_back({"Esc only: letter stays", Key(InputEvent::KeyDown, A, EscOnly()), Nothing()});
   c.push_back({"Esc only: right click stays",
                Click(InputEvent::RightButtonDown, {0, 0}, false, EscOnly()), Nothing()});
@@ -72,18 +81,21 @@ std::vector<Case> Cases() {
   ExitFlags noEsc = AllExits();
   noEsc.exitOnEscape = false;
   noEsc.exitOnKeyboard = false;
-  c.push_back({"Esc without Esc exit stays", Key(InputEvent::KeyDown, kVkEscape, noEsc), Nothing()});
+  c.push_back(
+      {"Esc without Esc exit stays", Key(InputEvent::KeyDown, kVkEscape, noEsc), Nothing()});
 
   // Keyboard exit covers every key message, including system keys and key-up.
   ExitFlags keys{false, false, true, false, false};
-  for (InputEvent e : {InputEvent::KeyDown, InputEvent::KeyUp, InputEvent::SysKeyDown, InputEvent::SysKeyUp})
+  for (InputEvent e :
+       {InputEvent::KeyDown, InputEvent::KeyUp, InputEvent::SysKeyDown, InputEvent::SysKeyUp})
     c.push_back({"keyboard exit: key message " + std::to_string(int(e)), Key(e, A, keys), Exit()});
   c.push_back({"keyboard exit does not cover clicks",
                Click(InputEvent::LeftButtonDown, {0, 0}, false, keys), Nothing()});
   ExitFlags buttons{false, true, false, false, false};
-  for (InputEvent e : {InputEvent::LeftButtonDown, InputEvent::RightButtonDown, InputEvent::MiddleButtonDown,
-                       InputEvent::Activation})
-    c.push_back({"button exit: message " + std::to_string(int(e)), Click(e, {0, 0}, false, buttons), Exit()});
+  for (InputEvent e : {InputEvent::LeftButtonDown, InputEvent::RightButtonDown,
+                       InputEvent::MiddleButtonDown, InputEvent::Activation})
+    c.push_back({"button exit: message " + std::to_string(int(e)), Click(e, {0, 0}, false, buttons),
+                 Exit()});
   c.push_back({"button exit does not cover keys", Key(InputEvent::KeyDown, A, buttons), Nothing()});
   c.push_back({"unrelated message never ends", Key(InputEvent::Other, 0, AllExits()), Nothing()});
 
@@ -109,10 +121,12 @@ std::vector<Case> Cases() {
     d.setWallpaper = true;
     c.push_back({"F2 sets wallpaper and stays", Key(InputEvent::KeyDown, kVkF2, wp), d});
     c.push_back({"F2 key-up then ends", Key(InputEvent::KeyUp, kVkF2, wp), Exit()});
-    c.push_back({"F2 without wallpaper flag ends", Key(InputEvent::KeyDown, kVkF2, AllExits()), Exit()});
+    c.push_back(
+        {"F2 without wallpaper flag ends", Key(InputEvent::KeyDown, kVkF2, AllExits()), Exit()});
     ExitFlags escWp = EscOnly();
     escWp.wallpaperKeyEnabled = true;
-    c.push_back({"F2 without keyboard exit does nothing", Key(InputEvent::KeyDown, kVkF2, escWp), Nothing()});
+    c.push_back({"F2 without keyboard exit does nothing", Key(InputEvent::KeyDown, kVkF2, escWp),
+                 Nothing()});
   }
 
   // Presentation mode.
@@ -146,8 +160,9 @@ std::vector<Case> Cases() {
   {
     InputDecision d;
     d.ignored = true;
-    for (InputMessage m : {Move(50, 50, AllExits()), Key(InputEvent::KeyDown, kVkEscape, AllExits()),
-                           Click(InputEvent::LeftButtonDown, {0, 0}, true, AllExits())}) {
+    for (InputMessage m :
+         {Move(50, 50, AllExits()), Key(InputEvent::KeyDown, kVkEscape, AllExits()),
+          Click(InputEvent::LeftButtonDown, {0, 0}, true, AllExits())}) {
       m.inputSuspended = true;
       c.push_back({"suspended " + std::to_string(int(m.event)), m, d});
     }
@@ -174,7 +189,8 @@ std::string Describe(const InputDecision& d) {
 TEST(InputDecision, Table) {
   for (const Case& c : Cases()) {
     const InputDecision got = DecideInput(c.message);
-    EXPECT_EQ(got, c.expected) << c.name << ": got " << Describe(got) << ", expected " << Describe(c.expected);
+    EXPECT_EQ(got, c.expected) << c.name << ": got " << Describe(got) << ", expected "
+                               << Describe(c.expected);
   }
 }
 

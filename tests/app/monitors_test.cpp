@@ -32,7 +32,8 @@ TEST(ItemDisplays, TurnsAcrossOneToFourMonitors) {
   for (const auto& c : cases) {
     int last = -1;
     std::vector<int> got;
-    for (size_t i = 0; i < c.order.size(); ++i) got.push_back(last = NextItemDisplay(last, c.displays));
+    for (size_t i = 0; i < c.order.size(); ++i)
+      got.push_back(last = NextItemDisplay(last, c.displays));
     EXPECT_EQ(got, c.order) << c.displays << " displays";
   }
   EXPECT_EQ(NextItemDisplay(5, 3), 0) << "a display that went starts the turns again";
@@ -81,18 +82,22 @@ constexpr QRgb kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kYell
                kMagenta = 0xFFFF00FF;
 
 TEST_F(Monitors, ThreeMonitorsOfDifferentSizesTakeTurns) {
-  fake.desktop->monitors = {QRect(0, 0, 320, 240), QRect(320, 0, 200, 150), QRect(520, 0, 160, 300)};
+  fake.desktop->monitors = {QRect(0, 0, 320, 240), QRect(320, 0, 200, 150),
+                            QRect(520, 0, 160, 300)};
   auto w = Start(Pictures(4));
   const auto images = w->MonitorImages();
   ASSERT_EQ(images.size(), 3u);
   EXPECT_EQ(images[2]->window()->geometry(), QRect(520, 0, 160, 300));
   for (size_t i = 0; i < images.size(); ++i)
-    EXPECT_EQ(images[i]->bitmap().size(), fake.desktop->monitors[i].size()) << "own size, monitor " << i;
+    EXPECT_EQ(images[i]->bitmap().size(), fake.desktop->monitors[i].size())
+        << "own size, monitor " << i;
   // Stretched over each monitor's own size: the corners are the picture's.
   EXPECT_EQ(Middles(*w), (std::vector<QRgb>{kRed, kRed, kRed})) << "the first picture on all";
   EXPECT_EQ(images[2]->surface().pixel(159, 299), kRed);
-  const std::vector<std::vector<QRgb>> ticks = {
-      {kRed, kGreen, kRed}, {kRed, kGreen, kBlue}, {kYellow, kGreen, kBlue}, {kYellow, kRed, kBlue}};
+  const std::vector<std::vector<QRgb>> ticks = {{kRed, kGreen, kRed},
+                                                {kRed, kGreen, kBlue},
+                                                {kYellow, kGreen, kBlue},
+                                                {kYellow, kRed, kBlue}};
   for (size_t t = 0; t < ticks.size(); ++t) {
     ASSERT_TRUE(Peek(*w).Timer.Fire());
     EXPECT_EQ(Middles(*w), ticks[t]) << "tick " << t + 1;
@@ -105,14 +110,18 @@ TEST_F(Monitors, ThreeMonitorsOfDifferentSizesTakeTurns) {
 }
 
 TEST_F(Monitors, WithoutDualMonitorSupportTheOthersShowTheBackground) {
-  fake.desktop->monitors = {QRect(0, 0, 320, 240), QRect(320, 0, 200, 150), QRect(520, 0, 160, 300)};
+  fake.desktop->monitors = {QRect(0, 0, 320, 240), QRect(320, 0, 200, 150),
+                            QRect(520, 0, 160, 300)};
   PackageContent c = Pictures(3);
   c.header.disableDualMonitor = true;
   auto w = Start(c);
   EXPECT_FALSE(Peek(*w).flags.UseSecondMonitor);
   ASSERT_EQ(w->MonitorImages().size(), 3u);
   for (int t = 0; t < 3; ++t) {
-    EXPECT_EQ(Middles(*w), (std::vector<QRgb>{t == 1 ? kGreen : t == 2 ? kBlue : kRed, kMagenta, kMagenta}))
+    EXPECT_EQ(Middles(*w), (std::vector<QRgb>{t == 1   ? kGreen
+                                              : t == 2 ? kBlue
+                                                       : kRed,
+                                              kMagenta, kMagenta}))
         << "tick " << t;
     ASSERT_TRUE(Peek(*w).Timer.Fire());
   }

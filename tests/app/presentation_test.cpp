@@ -48,7 +48,8 @@ PackageContent FourPictures() {
 bool WaitFor(const std::function<bool()>& condition) {
   QElapsedTimer t;
   t.start();
-  while (!condition() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (!condition() && t.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   return condition();
 }
 
@@ -210,7 +211,8 @@ TEST_F(Presentation, PlayDuringATransitionLetsItFinishAndTheShowGoesOn) {
   Peek(*w).PresPanel->ActPlay->trigger();
   EXPECT_FALSE(Peek(*w).transition.SkipRequested);
   EXPECT_FALSE(Peek(*w).Timer.Enabled()) << "the transition's end enables the timer";
-  ASSERT_TRUE(WaitFor([&] { return !Peek(*w).transition.TransitionRunning && Peek(*w).Timer.Enabled(); }));
+  ASSERT_TRUE(
+      WaitFor([&] { return !Peek(*w).transition.TransitionRunning && Peek(*w).Timer.Enabled(); }));
   EXPECT_EQ(Peek(*w).Timer.Interval(), 4000);
   EXPECT_FALSE(Peek(*w).transition.SkipRequested);
   EXPECT_EQ(Shown(*w), kGreen);

@@ -126,9 +126,10 @@ TEST_F(SoundWindow, MusicOrder) {
     auto w = Start(c);
     ASSERT_FALSE(w->Terminated());
     for (int i = 0; i < k.ends; ++i) {
-      EXPECT_LE(std::count_if(std::begin(kTrackExt), std::end(kTrackExt),
-                              [](const char* e) { return fs::exists(ScratchFile(kScratchMelody, e)); }),
-                1)
+      EXPECT_LE(
+          std::count_if(std::begin(kTrackExt), std::end(kTrackExt),
+                        [](const char* e) { return fs::exists(ScratchFile(kScratchMelody, e)); }),
+          1)
           << "the previous track's file is deleted";
       Player(kSndPlay).Finish();
     }
@@ -140,7 +141,8 @@ TEST_F(SoundWindow, MusicOrder) {
     if (k.shuffle && !k.oneRandom && k.tracks > 1) {
       // Every deal holds each track exactly once.
       for (size_t deal = 0; deal + size_t(k.tracks) <= tracks.size(); deal += size_t(k.tracks))
-        EXPECT_EQ(std::set<int>(tracks.begin() + long(deal), tracks.begin() + long(deal) + k.tracks).size(),
+        EXPECT_EQ(std::set<int>(tracks.begin() + long(deal), tracks.begin() + long(deal) + k.tracks)
+                      .size(),
                   size_t(k.tracks));
     }
     if (k.oneRandom) {
@@ -155,7 +157,8 @@ TEST_F(SoundWindow, MusicOrder) {
 }
 
 TEST_F(SoundWindow, AFailedOrAbortedEndStartsNothing) {
-  for (TMPNotifyValue v : {TMPNotifyValue::nvAborted, TMPNotifyValue::nvFailure, TMPNotifyValue::nvSuperseded}) {
+  for (TMPNotifyValue v :
+       {TMPNotifyValue::nvAborted, TMPNotifyValue::nvFailure, TMPNotifyValue::nvSuperseded}) {
     fake = FakePlatform();
     fake.desktop->monitors = {QRect(0, 0, 320, 240)};
     PackageContent c = Show(3);
@@ -181,7 +184,8 @@ TEST_F(SoundWindow, AnOwnPlaylistStopsAtAMissingFileAndKeepsItsFiles) {
   auto w = Start(c);
   EXPECT_EQ(Player(kSndPlay).played, std::vector<std::string>{first});
   Player(kSndPlay).Finish();
-  EXPECT_EQ(Player(kSndPlay).played, std::vector<std::string>{first}) << "the music ends at the gap";
+  EXPECT_EQ(Player(kSndPlay).played, std::vector<std::string>{first})
+      << "the music ends at the gap";
   EXPECT_FALSE(AnyMelodyFile()) << "no built-in track was unpacked";
   w->close();
   EXPECT_TRUE(fs::exists(first) && fs::exists(third));
@@ -230,8 +234,8 @@ TEST_F(SoundWindow, ATrackThatCannotBePlayedEndsTheMusicQuietly) {
 
 PackageContent SoundItems() {
   PackageContent c = Show(0);
-  c.items = {Picture(Qt::red, 0), Picture(Qt::green, 1), Picture(Qt::blue),
-             Picture(Qt::yellow), Video(0)};
+  c.items = {Picture(Qt::red, 0), Picture(Qt::green, 1), Picture(Qt::blue), Picture(Qt::yellow),
+             Video(0)};
   PackageContent::Item flash;
   flash.record.extension = ".swf";
   flash.record.soundIndex = 1;
@@ -323,7 +327,8 @@ TEST_F(SoundWindow, AVideoPlaysInThePanelAndItsEndMovesTheShowOn) {
   EXPECT_TRUE(Peek(*w).PanelDisplay->isVisibleTo(w.get()));
   EXPECT_FALSE(Peek(*w).PanelDisplay->isEnabled()) << "the video takes no mouse input";
   EXPECT_EQ(video.display, Peek(*w).PanelDisplay);
-  EXPECT_EQ(Peek(*w).Image32->surface().pixel(10, 10), qRgb(0, 0, 0)) << "the background replaces the picture";
+  EXPECT_EQ(Peek(*w).Image32->surface().pixel(10, 10), qRgb(0, 0, 0))
+      << "the background replaces the picture";
   EXPECT_TRUE(video.silent);
   EXPECT_FALSE(Peek(*w).Timer.Enabled()) << "the timer waits for the video";
   EXPECT_TRUE(fs::exists(file));

@@ -146,7 +146,6 @@ TEST_F(Window, PicturesAlternateBetweenTwoMonitors) {
   ASSERT_TRUE(Peek(*w).Timer.Fire());
   EXPECT_EQ(Peek(*w).Image32->surface().pixel(10, 10), blue);
   EXPECT_EQ(Peek(*w).SecondMonitorImage->surface().pixel(10, 10), green);
-
 }
 
 // Input reaches the filter the way Qt delivers it: first to the window.
@@ -313,7 +312,8 @@ TEST_F(Window, LosingTheFocusToAnotherProgramEndsTheShowOnlyWithMouseButtonExit)
 bool WaitFor(const std::function<bool()>& condition) {
   QElapsedTimer t;
   t.start();
-  while (!condition() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (!condition() && t.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   return condition();
 }
 
@@ -326,7 +326,8 @@ TEST_F(Window, PicturesArriveThroughTheSelectedTransitionAndTheTimerWaitsForIt) 
   ASSERT_TRUE(Peek(*w).Timer.Fire());
   EXPECT_TRUE(Peek(*w).transition.TransitionRunning);
   EXPECT_FALSE(Peek(*w).Timer.Enabled()) << "the timer waits for the transition";
-  ASSERT_TRUE(WaitFor([&] { return !Peek(*w).transition.TransitionRunning && Peek(*w).Timer.Enabled(); }));
+  ASSERT_TRUE(
+      WaitFor([&] { return !Peek(*w).transition.TransitionRunning && Peek(*w).Timer.Enabled(); }));
   for (QPoint p : {QPoint(0, 0), QPoint(319, 239), QPoint(160, 120)})
     EXPECT_EQ(Peek(*w).Image32->surface().pixel(p), qRgb(0, 255, 0));
 

@@ -72,10 +72,10 @@ TEST(ExtractEntry, PackedCases) {
   const Bytes z = Deflate(data);
   struct Case {
     const char* name;
-    int64_t packedSize;     // bytes of the stream given to the call
+    int64_t packedSize;  // bytes of the stream given to the call
     int64_t dataSize;
     bool ok;
-    size_t expectedBytes;   // a prefix of data
+    size_t expectedBytes;  // a prefix of data
   };
   const int64_t zs = int64_t(z.size());
   const Case cases[] = {
@@ -134,12 +134,12 @@ TEST(ExtractEntry, FailuresLeaveNoFile) {
     WriteFileBytes(out, Bytes{1, 2, 3});  // an old file of the same name must not survive
     const int64_t packedSize = k.packed ? src.size + k.packedDelta : 0;
     const int64_t dataSize = int64_t(data.size()) + k.dataDelta;
-    EXPECT_FALSE(ExtractEntry(src.path, out, k.packed, src.offset + k.offsetDelta, packedSize,
-                              dataSize))
+    EXPECT_FALSE(
+        ExtractEntry(src.path, out, k.packed, src.offset + k.offsetDelta, packedSize, dataSize))
         << k.name;
     EXPECT_FALSE(fs::exists(out)) << k.name;
-    EXPECT_FALSE(ExtractFromMemory(src, k.packed, src.offset + k.offsetDelta, packedSize, dataSize)
-                     .first)
+    EXPECT_FALSE(
+        ExtractFromMemory(src, k.packed, src.offset + k.offsetDelta, packedSize, dataSize).first)
         << k.name;
   }
   TempDir dir;
@@ -162,7 +162,7 @@ TEST(ScratchFolder, IsPrivateStableAndMadeAgainWhenRemoved) {
   const std::string folder = GetScratchFolder();
   ASSERT_FALSE(folder.empty());
   EXPECT_EQ(folder.back(), '/');
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(folder.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -181,11 +181,7 @@ TEST(ScratchFolder, PackageExtensionsCannotLeaveTheFolder) {
     const char* ext;
     const char* expected;
   } cases[] = {
-      {".JPG", ".JPG"},
-      {"/../../x", "....x"},
-      {"..\\..\\x", "....x"},
-      {".a b\n", ".ab"},
-      {"", ""},
+      {".JPG", ".JPG"}, {"/../../x", "....x"}, {"..\\..\\x", "....x"}, {".a b\n", ".ab"}, {"", ""},
   };
   for (const auto& k : cases) EXPECT_EQ(SanitizeExtension(k.ext), k.expected) << k.ext;
 
@@ -214,15 +210,17 @@ TEST(ScratchFolder, FoldersLeftByDeadProcessesGoAtStart) {
   const fs::path dead = folder(child, "0123456789abcdef");
   const fs::path live = folder(getpid(), "00000000ffffffff");
   const fs::path init = folder(1, "00000000aaaaaaaa");  // alive, and maybe not ours to signal
-  const fs::path odd = folder(child, "0123");            // not a name of ours
+  const fs::path odd = folder(child, "0123");           // not a name of ours
   // A link named like a dead folder is neither followed nor removed.
   const fs::path target = folder(getpid(), "1111111111111111");
-  const fs::path link = fs::path(run.path()) / ("saver-" + std::to_string(child) + "-2222222222222222");
+  const fs::path link = fs::path(run.path()) /
+                        ("saver-" + std::to_string(child) + "-2222222222222222");
   fs::create_directory_symlink(target, link);
 
   EXPECT_EQ(RemoveStaleScratchFolders(), 1);
   EXPECT_FALSE(fs::exists(dead));
-  for (const fs::path& kept : {live, init, odd, target}) EXPECT_TRUE(fs::exists(kept / "SSSND.MP3")) << kept;
+  for (const fs::path& kept : {live, init, odd, target})
+    EXPECT_TRUE(fs::exists(kept / "SSSND.MP3")) << kept;
   EXPECT_TRUE(fs::is_symlink(link));
 
   const std::string mine = GetScratchFolder();
@@ -231,15 +229,17 @@ TEST(ScratchFolder, FoldersLeftByDeadProcessesGoAtStart) {
   EXPECT_EQ(RemoveStaleScratchFolders(), 0) << "our own folder stays";
   EXPECT_TRUE(fs::is_directory(mine));
   RemoveScratchFolder();
-  if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-  else unsetenv("XDG_RUNTIME_DIR");
+  if (old)
+    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(ScratchFolder, OwnerFromTheName) {
   EXPECT_EQ(ScratchFolderOwnerPid("saver-42-0123456789abcdef"), 42);
-  for (const char* bad : {"saver-0123456789abcdef", "saver--0123456789abcdef", "saver-4x-0123456789abcdef",
-                          "saver-42-0123456789ABCDEF", "saver-42-0123", "other-42-0123456789abcdef",
-                          "saver-0-0123456789abcdef"})
+  for (const char* bad : {"saver-0123456789abcdef", "saver--0123456789abcdef",
+                          "saver-4x-0123456789abcdef", "saver-42-0123456789ABCDEF", "saver-42-0123",
+                          "other-42-0123456789abcdef", "saver-0-0123456789abcdef"})
     EXPECT_EQ(ScratchFolderOwnerPid(bad), std::nullopt) << bad;
 }
 

@@ -44,7 +44,8 @@ TEST(MelodyList, Adjustments) {
     EXPECT_EQ(calls, k.drawn >= 0 && k.oneRandom ? 1 : 0) << k.name;
     if (k.custom) {
       EXPECT_EQ(melodies.size(), k.playlist.size()) << k.name;
-      EXPECT_EQ(playlist.size(), size_t(k.expectedCount)) << k.name << ": the list is as long as the count";
+      EXPECT_EQ(playlist.size(), size_t(k.expectedCount))
+          << k.name << ": the list is as long as the count";
       if (count > 0) {
         EXPECT_EQ(playlist[0], k.expectedFirst) << k.name;
       }

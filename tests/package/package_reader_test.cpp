@@ -260,7 +260,8 @@ TEST(PackageReader, DamagedPackagesFail) {
   const size_t hdr = good.size() - kTrailerSize;
   // The 18th string's length: after "ok" (2 + 2 bytes) and 16 empty strings.
   const size_t lastLength = test::FakePlayerBytes().size() +
-                            size_t(SectionOffset(DecodeHeader(good.data() + hdr), Section::Strings)) +
+                            size_t(
+                                SectionOffset(DecodeHeader(good.data() + hdr), Section::Strings)) +
                             4 + 16 * 2;
 
   struct Case {
@@ -273,15 +274,16 @@ TEST(PackageReader, DamagedPackagesFail) {
       {"shorter than 230 bytes", [](Bytes& b) { b.erase(b.begin(), b.end() - 229); }},
       {"last magic byte", [](Bytes& b) { b.back() = 'Q'; }},
       {"first magic byte", [](Bytes& b) { b[b.size() - 10] = 'Q'; }},
-      {"magic in lower case",
-       [](Bytes& b) { std::copy_n("kestrelpak", 10, b.end() - 10); }},
+      {"magic in lower case", [](Bytes& b) { std::copy_n("kestrelpak", 10, b.end() - 10); }},
       {"negative package size", [&](Bytes& b) { PutI32At(b, hdr + 0, -5); }},
-      {"package larger than the file", [&](Bytes& b) { PutI32At(b, hdr + 0, int32_t(b.size()) + 1); }},
+      {"package larger than the file",
+       [&](Bytes& b) { PutI32At(b, hdr + 0, int32_t(b.size()) + 1); }},
       {"package smaller than its header", [&](Bytes& b) { PutI32At(b, hdr + 0, 229); }},
       {"negative section size", [&](Bytes& b) { PutI32At(b, hdr + 76, -1); }},
       {"sections overflowing 32 bits",
        [&](Bytes& b) {
-         for (int off : {28, 32, 40, 44, 48, 56, 60, 64, 76, 80}) PutI32At(b, hdr + size_t(off), 0x7FFFFFFF);
+         for (int off : {28, 32, 40, 44, 48, 56, 60, 64, 76, 80})
+           PutI32At(b, hdr + size_t(off), 0x7FFFFFFF);
        }},
       {"sections running into the header",
        [&](Bytes& b) { PutI32At(b, hdr + 60, int32_t(b.size())); }},

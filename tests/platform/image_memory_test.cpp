@@ -10,10 +10,10 @@ TEST(NewImage, GivesWritableImagesThatOutliveTheirCopies) {
     QSize size;
     QImage::Format format;
   } cases[] = {
-      {QSize(1920, 1080), QImage::Format_RGB32},           // big: huge-page memory
+      {QSize(1920, 1080), QImage::Format_RGB32},  // big: huge-page memory
       {QSize(3000, 2000), QImage::Format_ARGB32_Premultiplied},
-      {QSize(64, 48), QImage::Format_RGB32},               // small: plain
-      {QSize(1920, 1080), QImage::Format_Grayscale8},      // other formats: plain
+      {QSize(64, 48), QImage::Format_RGB32},           // small: plain
+      {QSize(1920, 1080), QImage::Format_Grayscale8},  // other formats: plain
   };
   for (const auto& k : cases) {
     QImage shared;

@@ -36,9 +36,9 @@ TEST(IsolatedWork, OnlyAJobThatEndsWellWithinItsLimitsGivesItsResult) {
     const char* name;
     IsolatedJob job;
     bool ok;
-  } cases[] = {{"result", Reverse, true}, {"refused", Refuse, false}, {"crash", Crash, false},
-               {"endless", Spin, false},  {"too much output", Flood, false},
-               {"after all that, still", Reverse, true}};
+  } cases[] = {{"result", Reverse, true},         {"refused", Refuse, false},
+               {"crash", Crash, false},           {"endless", Spin, false},
+               {"too much output", Flood, false}, {"after all that, still", Reverse, true}};
   for (const auto& k : cases) {
     std::string out = "unchanged";
     EXPECT_EQ(RunIsolated(k.job, input, sizeof input, limits, out), k.ok) << k.name;

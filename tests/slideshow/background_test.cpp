@@ -92,12 +92,8 @@ int ExpectedStep(int style, int w, int h, int x, int y, int& n) {
       }
       return step;
     }
-    case 5:
-      n = h / 2;
-      return std::min(y, h - y);
-    case 6:
-      n = w / 2;
-      return std::min(x, w - x);
+    case 5: n = h / 2; return std::min(y, h - y);
+    case 6: n = w / 2; return std::min(x, w - x);
     case 7: {
       const QPointF m(w / 2, h / 2);
       for (int i = 0; i <= 255; ++i) {
@@ -130,21 +126,21 @@ TEST(MulDiv, RoundsHalvesAwayFromZero) {
     int32_t a, b, d, expected;
   } cases[] = {
       {0, 5, 3, 0},
-      {1, 1, 2, 1},      // 0.5
-      {-1, 1, 2, -1},    // -0.5
+      {1, 1, 2, 1},    // 0.5
+      {-1, 1, 2, -1},  // -0.5
       {1, -1, 2, -1},
       {1, 1, -2, -1},
       {-1, 1, -2, 1},
-      {2, 5, 4, 3},      // 2.5
+      {2, 5, 4, 3},  // 2.5
       {-2, 5, 4, -3},
-      {7, 2, 3, 5},      // 4.67
-      {1, 7, 3, 2},      // 2.33
+      {7, 2, 3, 5},  // 4.67
+      {1, 7, 3, 2},  // 2.33
       {-7, 2, 3, -5},
       {3, 768, 256, 9},
-      {1, 384, 255, 2},  // 1.506
+      {1, 384, 255, 2},          // 1.506
       {kMax, kMax, kMax, kMax},  // the product needs 62 bits
       {kMin, 1, 1, kMin},
-      {5, 3, 0, -1},     // no divisor
+      {5, 3, 0, -1},  // no divisor
       {0, 0, 0, -1},
       {kMax, 2, 1, -1},  // beyond 32 bits
       {kMin, -1, 1, -1},
@@ -161,9 +157,17 @@ TEST(PaintGradient, EveryStyleFollowsItsColourSteps) {
   const QSize sizes[] = {QSize(1024, 768), QSize(203, 151)};
   for (QSize size : sizes) {
     const int w = size.width(), h = size.height();
-    std::vector<QPoint> points = {{0, 0},         {w - 1, 0},     {0, h - 1}, {w - 1, h - 1},
-                                  {w / 2, h / 2}, {w / 2, 0},     {0, h / 2}, {w - 1, h / 2},
-                                  {w / 2, h - 1}, {w / 4, h / 4}, {w / 2 - 1, h / 2 - 1}};
+    std::vector<QPoint> points = {{0, 0},
+                                  {w - 1, 0},
+                                  {0, h - 1},
+                                  {w - 1, h - 1},
+                                  {w / 2, h / 2},
+                                  {w / 2, 0},
+                                  {0, h / 2},
+                                  {w - 1, h / 2},
+                                  {w / 2, h - 1},
+                                  {w / 4, h / 4},
+                                  {w / 2 - 1, h / 2 - 1}};
     for (int y = 0; y < h; y += 23)
       for (int x = 0; x < w; x += 29) points.push_back({x, y});
     for (int style = 0; style <= 8; ++style) {
@@ -178,9 +182,9 @@ TEST(PaintGradient, EveryStyleFollowsItsColourSteps) {
         bool ok = got == Step(step, n);
         for (int d = -slack; d <= slack; ++d)
           if (step + d >= 0 && step + d <= n) ok = ok || got == Step(step + d, n);
-        EXPECT_TRUE(ok) << "style " << style << " at " << w << " x " << h << ", pixel ("
-                        << pt.x() << ", " << pt.y() << "): step " << step << " of " << n
-                        << " is " << std::hex << Step(step, n) << ", got " << got;
+        EXPECT_TRUE(ok) << "style " << style << " at " << w << " x " << h << ", pixel (" << pt.x()
+                        << ", " << pt.y() << "): step " << step << " of " << n << " is " << std::hex
+                        << Step(step, n) << ", got " << got;
       }
     }
   }
@@ -245,13 +249,18 @@ TEST(PaintGradient, FirstAndLastShapes) {
     QPoint at;
     int step;
   } fanPoints[] = {
-      {{0, 1}, 0},      {{0, 574}, 191},     // down the left edge
-      {{1019, 763}, 0}, {{1019, 190}, 191},  // up the right edge
-      {{2, 0}, 0},      {{765, 0}, 191},     // rightwards along the top
-      {{1017, 764}, 0}, {{254, 764}, 191},   // leftwards along the bottom
+      {{0, 1}, 0},
+      {{0, 574}, 191},  // down the left edge
+      {{1019, 763}, 0},
+      {{1019, 190}, 191},  // up the right edge
+      {{2, 0}, 0},
+      {{765, 0}, 191},  // rightwards along the top
+      {{1017, 764}, 0},
+      {{254, 764}, 191},  // leftwards along the bottom
       // The last shape of each fan runs past its corner, so the corners
       // where a fan ends show ColorTo.
-      {{0, 763}, 255},  {{1019, 1}, 255},
+      {{0, 763}, 255},
+      {{1019, 1}, 255},
   };
   for (const auto& f : fanPoints)
     EXPECT_EQ(fans.pixel(f.at), Step(f.step, 255)) << f.at.x() << ", " << f.at.y();
@@ -367,7 +376,8 @@ TEST(Background, RandomChoicesAtStart) {
 
   h.randomColors = true;
   h.randomGradient = true;
-  const uint32_t window = ChooseStartBackground(h, Scripted({0x11, 0x22, 0x33, 1, 2, 3, 0}, &ranges));
+  const uint32_t window = ChooseStartBackground(h,
+                                                Scripted({0x11, 0x22, 0x33, 1, 2, 3, 0}, &ranges));
   EXPECT_EQ(window, 0x00332211u);  // red, green, blue in that order
   EXPECT_EQ(h.backgroundColor, 0x00332211u);
   EXPECT_EQ(h.backgroundColor2, 0x00030201u);
@@ -415,7 +425,16 @@ TEST(Background, RepaintBeforeEachItemOnlyWhenAsked) {
       {"not asked", false, false, true, true, {}, false, kFrom, kTo, 4},
       {"desktop background", true, true, true, true, {}, false, kFrom, kTo, 4},
       {"same colours and style", true, false, false, false, {}, true, kFrom, kTo, 4},
-      {"random colours", true, false, true, false, {9, 8, 7, 6, 5, 4}, true, 0x00070809, 0x00040506, 4},
+      {"random colours",
+       true,
+       false,
+       true,
+       false,
+       {9, 8, 7, 6, 5, 4},
+       true,
+       0x00070809,
+       0x00040506,
+       4},
       {"random style", true, false, false, true, {7}, true, kFrom, kTo, 8},
   };
   for (const auto& k : cases) {

@@ -10,7 +10,8 @@ namespace {
 QImage Pattern(int w, int h) {
   QImage img(w, h, QImage::Format_RGB32);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb((x * 7) & 255, (y * 5) & 255, (x + y) & 255));
+    for (int x = 0; x < w; ++x)
+      img.setPixel(x, y, qRgb((x * 7) & 255, (y * 5) & 255, (x + y) & 255));
   return img;
 }
 
@@ -41,7 +42,8 @@ TEST(DrawPictureInRect, ASharedFrameIsDrawnWholeAndLeavesTheOtherImage) {
 // into exactly what one whole draw gives, whatever the rectangle.
 TEST(DrawPictureInRect, BandsGiveTheSamePixelsAsOneDraw) {
   const QImage picture = Pattern(700, 500);
-  for (const QRect rect : {QRect(13, 7, 300, 251), QRect(-40, -30, 500, 400), QRect(0, 0, 320, 240)}) {
+  for (const QRect rect :
+       {QRect(13, 7, 300, 251), QRect(-40, -30, 500, 400), QRect(0, 0, 320, 240)}) {
     QImage frame(320, 240, QImage::Format_RGB32), expected(320, 240, QImage::Format_RGB32);
     frame.fill(Qt::darkGreen);
     expected.fill(Qt::darkGreen);
@@ -72,7 +74,8 @@ TEST(DrawPictureInRect, AMaskCutsThePictureByItsBlueChannel) {
     p.drawImage(rect, picture);
   }
   for (int y : {25, 100, 215}) {
-    EXPECT_LE(MaxDifference(frame.pixel(20, y), whole.pixel(20, y)), 1) << "left half shows the picture";
+    EXPECT_LE(MaxDifference(frame.pixel(20, y), whole.pixel(20, y)), 1)
+        << "left half shows the picture";
     EXPECT_LE(MaxDifference(frame.pixel(140, y), whole.pixel(140, y)), 1);
     EXPECT_EQ(frame.pixel(200, y), qRgb(0, 0, 200)) << "right half keeps the frame";
     EXPECT_EQ(frame.pixel(5, y), qRgb(0, 0, 200)) << "outside the rectangle";

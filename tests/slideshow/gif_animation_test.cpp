@@ -93,8 +93,8 @@ TEST_F(GifAnimationTest, LoopingFileStepsThroughItsFramesAsTheTimerFires) {
   EXPECT_TRUE(anim.GifTimer.Enabled());
   EXPECT_EQ(anim.GifTimer.Interval(), 1);
   // The first tick draws frame 0 again; each frame then stays its own delay.
-  const Tick ticks[] = {{kRed, kRed, 100},    {kGreen, kRed, 200}, {kBlue, kBlue, 300},
-                        {kRed, kRed, 100},    {kGreen, kRed, 200}, {kBlue, kBlue, 300}};
+  const Tick ticks[] = {{kRed, kRed, 100}, {kGreen, kRed, 200}, {kBlue, kBlue, 300},
+                        {kRed, kRed, 100}, {kGreen, kRed, 200}, {kBlue, kBlue, 300}};
   for (size_t i = 0; i < std::size(ticks); ++i) {
     ASSERT_TRUE(anim.GifTimer.Fire()) << "tick " << i;
     ASSERT_EQ(drawn.size(), i + 1);

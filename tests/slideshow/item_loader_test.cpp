@@ -25,12 +25,22 @@ Bytes HalfAndHalfJpeg(int w, int h) {
 
 // The same JPEG with an EXIF block that gives its orientation.
 Bytes WithExifOrientation(Bytes jpeg, int orientation) {
-  const unsigned char exif[] = {'E', 'x', 'i', 'f', 0, 0,
-                                'M', 'M', 0, 42, 0, 0, 0, 8,      // big-endian TIFF, IFD at 8
-                                0, 1,                             // one entry
-                                0x01, 0x12, 0, 3, 0, 0, 0, 1,     // orientation, SHORT, 1 value
-                                0, uint8_t(orientation), 0, 0,
-                                0, 0, 0, 0};                      // no next IFD
+  const unsigned char exif[] = {'E',  'x',
+                                'i',  'f',
+                                0,    0,
+                                'M',  'M',
+                                0,    42,
+                                0,    0,
+                                0,    8,  // big-endian TIFF, IFD at 8
+                                0,    1,  // one entry
+                                0x01, 0x12,
+                                0,    3,
+                                0,    0,
+                                0,    1,  // orientation, SHORT, 1 value
+                                0,    uint8_t(orientation),
+                                0,    0,
+                                0,    0,
+                                0,    0};  // no next IFD
   const size_t length = sizeof exif + 2;
   Bytes app1 = {0xFF, 0xE1, uint8_t(length >> 8), uint8_t(length & 0xFF)};
   app1.insert(app1.end(), std::begin(exif), std::end(exif));
@@ -77,11 +87,12 @@ TEST(ItemLoader, JpegsArePlacedByTheirFullSizeAndDecodedNoLargerThanNeeded) {
     QRect expectedRect;
     QSize expectedBitmap;
   } cases[] = {
-      {0, QSize(100, 75), QRect(0, 0, 100, 74), QSize(100, 75)},  // odd halves lose a row; 1/4 covers it
+      {0, QSize(100, 75), QRect(0, 0, 100, 74),
+       QSize(100, 75)},  // odd halves lose a row; 1/4 covers it
       {0, QSize(120, 75), QRect(10, 0, 100, 75), QSize(100, 75)},
-      {1, QSize(200, 100), QRect(0, 0, 200, 100), QSize(200, 150)},    // 1/2: the height needs 100
+      {1, QSize(200, 100), QRect(0, 0, 200, 100), QSize(200, 150)},  // 1/2: the height needs 100
       {2, QSize(100, 75), QRect(-150, -112, 400, 300), QSize(400, 300)},  // natural size
-      {0, QSize(800, 600), QRect(0, 0, 800, 600), QSize(400, 300)},    // scaled up: full size
+      {0, QSize(800, 600), QRect(0, 0, 800, 600), QSize(400, 300)},       // scaled up: full size
   };
   for (const auto& k : cases) {
     test::TempDir dir;
@@ -104,7 +115,8 @@ TEST(ItemLoader, JpegsArePlacedByTheirFullSizeAndDecodedNoLargerThanNeeded) {
     ctx.random = [](int32_t) { return 0; };
     const LoadResult r = loader.LoadImage(0, false, ctx);
     ASSERT_TRUE(r.show) << "mode " << k.mode;
-    EXPECT_EQ(loader.PictureRect, k.expectedRect) << "mode " << k.mode << " frame " << k.frame.width();
+    EXPECT_EQ(loader.PictureRect, k.expectedRect)
+        << "mode " << k.mode << " frame " << k.frame.width();
     EXPECT_EQ(loader.PictureBitmap.size(), k.expectedBitmap) << "mode " << k.mode;
     // The picture's halves land where its rectangle says.
     const QRect visible = k.expectedRect & QRect(QPoint(0, 0), k.frame);
@@ -123,9 +135,9 @@ TEST(ItemLoader, JpegsStandAsTheirExifOrientationSays) {
     QRgb topLeft, bottomRight;
   } cases[] = {
       {1, QRect(30, 40, 40, 20), red, blue},
-      {3, QRect(30, 40, 40, 20), blue, red},   // half a turn
-      {6, QRect(40, 30, 20, 40), red, blue},   // a quarter clockwise: the left half on top
-      {8, QRect(40, 30, 20, 40), blue, red},   // a quarter back: the left half below
+      {3, QRect(30, 40, 40, 20), blue, red},  // half a turn
+      {6, QRect(40, 30, 20, 40), red, blue},  // a quarter clockwise: the left half on top
+      {8, QRect(40, 30, 20, 40), blue, red},  // a quarter back: the left half below
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.orientation);
@@ -201,8 +213,10 @@ TEST(ItemLoader, DamagedAndHugeMetafilesFailLikeADamagedPicture) {
     const char* extension;
     test::MetafileBytes bytes;
   } cases[] = {
-      {"WMF cut short", ".wmf", test::MetafileBytes(wmf.begin(), wmf.begin() + long(wmf.size() / 2))},
-      {"EMF cut short", ".emf", test::MetafileBytes(emf.begin(), emf.begin() + long(emf.size() / 2))},
+      {"WMF cut short", ".wmf",
+       test::MetafileBytes(wmf.begin(), wmf.begin() + long(wmf.size() / 2))},
+      {"EMF cut short", ".emf",
+       test::MetafileBytes(emf.begin(), emf.begin() + long(emf.size() / 2))},
       {"EMF header only", ".emf", test::MetafileBytes(emf.begin(), emf.begin() + 60)},
       {"garbage", ".wmf", test::MetafileBytes(300, 0xA5)},
       {"EMF with a frame of a billion pixels", ".emf", hugeEmf.Bytes()},

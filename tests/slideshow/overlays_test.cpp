@@ -56,8 +56,8 @@ TEST(AnchorRect, FollowsTheAnchorTable) {
     int32_t code;
     QPoint topLeft;
   } cases[] = {
-      {0, {10, 20}},   {1, {914, 20}},  {2, {472, 20}},   {3, {10, 698}},
-      {4, {914, 698}}, {5, {472, 698}}, {6, {472, 379}},  {7, {472, 379}},
+      {0, {10, 20}},     {1, {914, 20}},   {2, {472, 20}},          {3, {10, 698}},
+      {4, {914, 698}},   {5, {472, 698}},  {6, {472, 379}},         {7, {472, 379}},
       {100, {472, 379}}, {-1, {472, 379}}, {INT32_MIN, {472, 379}},
   };
   for (const auto& k : cases) {
@@ -128,7 +128,8 @@ TEST(Logo, TransparentColourPixelsVanishAndTheLogoSitsAtItsAnchor) {
     QImage frame = Solid(20, 10, Qt::blue);
     o.DrawLogo(frame);
     for (int x = 0; x < 3; ++x)
-      EXPECT_EQ(frame.pixel(15 + x, 3), k.expected[x]) << std::hex << k.transparentColor << " x " << x;
+      EXPECT_EQ(frame.pixel(15 + x, 3), k.expected[x])
+          << std::hex << k.transparentColor << " x " << x;
     EXPECT_EQ(frame.pixel(14, 3), blue);
     EXPECT_EQ(frame.pixel(15, 2), blue);
   }
@@ -310,7 +311,8 @@ TEST_F(Caption, BoxIsFivePixelsLargerThanTheTextAndTransparentLeavesTheFrame) {
       s.position = 4;
       const QImage bottomRight = Draw("Caption\r\nline two", s);
       const QRgb box = transparent ? kGrey : kBlue;
-      const auto where = ::testing::Message() << "smooth " << smooth << " transparent " << transparent;
+      const auto where = ::testing::Message()
+                         << "smooth " << smooth << " transparent " << transparent;
       EXPECT_EQ(topLeft.pixel(15, 7), box) << where;
       EXPECT_EQ(topLeft.pixel(19, 11), box) << where;
       EXPECT_EQ(topLeft.pixel(14, 7), kGrey) << where;
@@ -322,8 +324,9 @@ TEST_F(Caption, BoxIsFivePixelsLargerThanTheTextAndTransparentLeavesTheFrame) {
       for (const QImage* img : {&topLeft, &bottomRight}) {
         const std::vector<QPoint> ink = Ink(*img);
         ASSERT_FALSE(ink.empty()) << where;
-        EXPECT_TRUE(std::any_of(ink.begin(), ink.end(), [&](QPoint p) { return img->pixel(p) == kRed; }))
-            << where;
+        EXPECT_TRUE(std::any_of(ink.begin(), ink.end(), [&](QPoint p) {
+          return img->pixel(p) == kRed;
+        })) << where;
       }
       EXPECT_GE(Bounds(Ink(topLeft)).left(), 20) << where;
       EXPECT_GE(Bounds(Ink(topLeft)).top(), 12) << where;
@@ -347,7 +350,8 @@ TEST_F(Caption, ShadowLiesOnePixelRightAndDownUnderTheText) {
       for (int x = 1; x < plain.width(); ++x) {
         if (plain.pixel(x, y) != kBlue || shadowed.pixel(x, y) == kBlue) continue;
         ++shadowPixels;
-        ASSERT_NE(plain.pixel(x - 1, y - 1), kBlue) << "smooth " << smooth << " at " << x << "," << y;
+        ASSERT_NE(plain.pixel(x - 1, y - 1), kBlue)
+            << "smooth " << smooth << " at " << x << "," << y;
         if (!smooth) {
           ASSERT_EQ(shadowed.pixel(x, y), kBlack) << x << "," << y;
         }
@@ -355,7 +359,8 @@ TEST_F(Caption, ShadowLiesOnePixelRightAndDownUnderTheText) {
     EXPECT_GT(shadowPixels, 20) << "smooth " << smooth;
     // Without a shadow nothing is black.
     const std::vector<QPoint> ink = Ink(plain);
-    EXPECT_TRUE(std::none_of(ink.begin(), ink.end(), [&](QPoint p) { return plain.pixel(p) == kBlack; }));
+    EXPECT_TRUE(
+        std::none_of(ink.begin(), ink.end(), [&](QPoint p) { return plain.pixel(p) == kBlack; }));
   }
 }
 

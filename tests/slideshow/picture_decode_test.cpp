@@ -38,8 +38,13 @@ QImage Quadrants(int w = 64, int h = 48) {
 
 void ExpectQuadrants(const QImage& img, int tolerance) {
   const int w = img.width(), h = img.height();
-  const struct { int x, y; QRgb want; } probes[] = {
-      {w / 4, h / 4, kRed}, {3 * w / 4, h / 4, kGreen}, {w / 4, 3 * h / 4, kBlue}, {3 * w / 4, 3 * h / 4, kYellow}};
+  const struct {
+    int x, y;
+    QRgb want;
+  } probes[] = {{w / 4, h / 4, kRed},
+                {3 * w / 4, h / 4, kGreen},
+                {w / 4, 3 * h / 4, kBlue},
+                {3 * w / 4, 3 * h / 4, kYellow}};
   for (const auto& p : probes) {
     const QRgb got = img.pixel(p.x, p.y);
     EXPECT_LE(std::abs(qRed(got) - qRed(p.want)), tolerance) << p.x << "," << p.y;
@@ -76,8 +81,8 @@ void WriteFile(const std::string& path, const QByteArray& bytes) {
 
 // A GIF with a 4-colour table, one full frame per entry of `frames`, and
 // `transparent` as the transparent index (-1: none).
-QByteArray MakeGif(int w, int h, const std::vector<QRgb>& palette, const std::vector<std::vector<int>>& frames,
-                   int transparent) {
+QByteArray MakeGif(int w, int h, const std::vector<QRgb>& palette,
+                   const std::vector<std::vector<int>>& frames, int transparent) {
   std::vector<test::GifFrame> gifFrames;
   for (const auto& pixels : frames) {
     test::GifFrame f;
@@ -98,9 +103,11 @@ QByteArray JoinIcons(const std::vector<QByteArray>& icons) {
   for (const QByteArray& ico : icons) {
     EXPECT_EQ(ico[4], 1);  // one picture each
     QByteArray entry = ico.mid(6, 16);
-    const int size = int(static_cast<unsigned char>(entry[8])) | int(static_cast<unsigned char>(entry[9])) << 8 |
+    const int size = int(static_cast<unsigned char>(entry[8])) |
+                     int(static_cast<unsigned char>(entry[9])) << 8 |
                      int(static_cast<unsigned char>(entry[10])) << 16;
-    const int from = int(static_cast<unsigned char>(ico[18])) | int(static_cast<unsigned char>(ico[19])) << 8;
+    const int from = int(static_cast<unsigned char>(ico[18])) |
+                     int(static_cast<unsigned char>(ico[19])) << 8;
     for (int i = 0; i < 4; ++i) entry[12 + i] = char((offset >> (8 * i)) & 0xFF);
     entries.append(entry);
     data.append(ico.mid(from, size));
@@ -111,7 +118,8 @@ QByteArray JoinIcons(const std::vector<QByteArray>& icons) {
 
 // A CMYK JPEG as print workflows write it (libjpeg adds the Adobe marker,
 // so the inks are stored inverted).
-QByteArray MakeCmykJpeg(int w, int h, unsigned char c, unsigned char m, unsigned char y, unsigned char k) {
+QByteArray MakeCmykJpeg(int w, int h, unsigned char c, unsigned char m, unsigned char y,
+                        unsigned char k) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr jerr{};
   cinfo.err = jpeg_std_error(&jerr);
@@ -156,8 +164,12 @@ class PictureDecode : public ::testing::Test {
 
 TEST_F(PictureDecode, OpaqueFormatsGiveRgb32WithTheirColours) {
   const QImage source = Quadrants();
-  const struct { const char* name; const char* format; int tolerance; } cases[] = {
-      {"a.jpg", "jpeg", 6}, {"a.png", "png", 0}, {"a.bmp", "bmp", 0},
+  const struct {
+    const char* name;
+    const char* format;
+    int tolerance;
+  } cases[] = {
+      {"a.jpg", "jpeg", 6}, {"a.png", "png", 0},   {"a.bmp", "bmp", 0},
       {"a.tif", "tiff", 0}, {"a.TIFF", "tiff", 0}, {"a.ico", "ico", 0},
   };
   for (const auto& c : cases) {
@@ -189,10 +201,14 @@ TEST_F(PictureDecode, JpegExtensionsGoThroughTheScalingDecoder) {
 }
 
 TEST(JpegScale, DenominatorKeepsAtLeastTheTarget) {
-  const struct { int w, h; QSize target; int denom; } cases[] = {
+  const struct {
+    int w, h;
+    QSize target;
+    int denom;
+  } cases[] = {
       {64, 48, QSize(16, 12), 4}, {64, 48, QSize(17, 12), 2}, {64, 48, QSize(16, 13), 2},
       {64, 48, QSize(8, 6), 8},   {64, 48, QSize(1, 1), 8},   {64, 48, QSize(33, 1), 1},
-      {63, 47, QSize(8, 6), 8},   // libjpeg rounds up: 63/8 -> 8
+      {63, 47, QSize(8, 6), 8},  // libjpeg rounds up: 63/8 -> 8
       {63, 47, QSize(9, 6), 4},   {64, 48, QSize(), 1},       {64, 48, QSize(0, 10), 1},
   };
   for (const auto& c : cases)
@@ -202,13 +218,16 @@ TEST(JpegScale, DenominatorKeepsAtLeastTheTarget) {
 
 TEST_F(PictureDecode, ScaledJpegIsNeverSmallerThanTheTarget) {
   const QByteArray jpeg = Encode(Quadrants(63, 47), "jpeg", 100);
-  const struct { QSize target; QSize expected; } cases[] = {
-      {QSize(8, 6), QSize(8, 6)}, {QSize(9, 6), QSize(16, 12)}, {QSize(30, 20), QSize(32, 24)},
+  const struct {
+    QSize target;
+    QSize expected;
+  } cases[] = {
+      {QSize(8, 6), QSize(8, 6)},     {QSize(9, 6), QSize(16, 12)}, {QSize(30, 20), QSize(32, 24)},
       {QSize(40, 20), QSize(63, 47)}, {QSize(), QSize(63, 47)},
   };
   for (const auto& c : cases) {
-    const QImage img = DecodeJpeg(reinterpret_cast<const unsigned char*>(jpeg.constData()), size_t(jpeg.size()),
-                                  c.target);
+    const QImage img = DecodeJpeg(reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                                  size_t(jpeg.size()), c.target);
     EXPECT_EQ(img.size(), c.expected) << c.target.width() << "x" << c.target.height();
   }
 }
@@ -279,7 +298,8 @@ TEST_F(PictureDecode, IconGivesItsLargestPicture) {
   QImage large(48, 48, QImage::Format_ARGB32);
   large.fill(kGreen);
   large.setPixel(0, 0, qRgba(0, 0, 0, 0));
-  const QImage img = DecodePicture(Write("i.ico", JoinIcons({Encode(small, "ico"), Encode(large, "ico")})));
+  const QImage img = DecodePicture(
+      Write("i.ico", JoinIcons({Encode(small, "ico"), Encode(large, "ico")})));
   ASSERT_FALSE(img.isNull());
   EXPECT_EQ(img.size(), QSize(48, 48));
   EXPECT_EQ(img.format(), QImage::Format_ARGB32_Premultiplied);
@@ -299,15 +319,14 @@ TEST_F(PictureDecode, DamagedFilesGiveNullImages) {
   QByteArray noise = QByteArray("\xFF\xD8", 2);
   for (int i = 0; i < 500; ++i) noise.append(char((i * 37 + 11) & 0x7F));
 
-  const struct { const char* name; QByteArray bytes; } cases[] = {
-      {"empty.jpg", QByteArray()},
-      {"png-bytes.jpg", png},
-      {"noise-after-start.jpg", noise},
-      {"zero-width.jpg", zeroWidth},
-      {"header-only.jpg", jpeg.left(100)},
-      {"cut.png", png.left(png.size() / 2)},
-      {"cut-header.png", png.left(20)},
-      {"garbage.bmp", QByteArray("BM not really a bitmap")},
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"empty.jpg", QByteArray()},         {"png-bytes.jpg", png},
+      {"noise-after-start.jpg", noise},    {"zero-width.jpg", zeroWidth},
+      {"header-only.jpg", jpeg.left(100)}, {"cut.png", png.left(png.size() / 2)},
+      {"cut-header.png", png.left(20)},    {"garbage.bmp", QByteArray("BM not really a bitmap")},
       {"text.txt", QByteArray("hello")},
   };
   for (const auto& c : cases) {
@@ -342,8 +361,8 @@ TEST_F(PictureDecode, JpegFileReadAcrossChunksAndCutInASegment) {
   ASSERT_GT(jpeg.size(), 64 << 10);
 
   const QImage fromFile = DecodePicture(Write("long.jpg", jpeg));
-  const QImage fromMemory =
-      DecodeJpeg(reinterpret_cast<const unsigned char*>(jpeg.constData()), size_t(jpeg.size()));
+  const QImage fromMemory = DecodeJpeg(reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                                       size_t(jpeg.size()));
   ASSERT_FALSE(fromFile.isNull());
   EXPECT_EQ(fromFile, fromMemory);
   ExpectQuadrants(fromFile, 8);
@@ -366,7 +385,10 @@ TEST(ImageFlags, MirrorFlipAndGrey) {
     for (int x = 0; x < 3; ++x) src.setPixel(x, y, grid[y][x]);
 
   auto grey = [](int v) { return qRgb(v, v, v); };
-  const struct { int flags; std::vector<QRgb> rows; } cases[] = {
+  const struct {
+    int flags;
+    std::vector<QRgb> rows;
+  } cases[] = {
       {0, {a, b, c, d, e, f}},
       {1, {c, b, a, f, e, d}},
       {2, {d, e, f, a, b, c}},
@@ -382,7 +404,8 @@ TEST(ImageFlags, MirrorFlipAndGrey) {
     ASSERT_EQ(img.size(), src.size());
     EXPECT_EQ(img.format(), QImage::Format_RGB32) << t.flags;
     for (int i = 0; i < 6; ++i)
-      EXPECT_EQ(img.pixel(i % 3, i / 3), t.rows[size_t(i)]) << "flags " << t.flags << " pixel " << i;
+      EXPECT_EQ(img.pixel(i % 3, i / 3), t.rows[size_t(i)])
+          << "flags " << t.flags << " pixel " << i;
   }
   EXPECT_EQ(src.pixel(0, 0), a);  // the copy was changed, not the source
 }

@@ -183,8 +183,12 @@ TEST(Sequencing, DealSwapsMoreThanThreeTimesTheItemCount) {
     std::vector<int32_t> expected;
   } cases[] = {
       {"three deals of ten swaps", 3, kOrderRandom, {}, 3 * 2 * 10, {2, 1, 0, 2, 1, 0}},
-      {"a deal ending on the shown item swaps on", 3, kOrderRandom, endsOnShown,
-       3 * 2 * 10 + 2, {2, 1, 0, 2, 1, 0}},
+      {"a deal ending on the shown item swaps on",
+       3,
+       kOrderRandom,
+       endsOnShown,
+       3 * 2 * 10 + 2,
+       {2, 1, 0, 2, 1, 0}},
       {"shuffle deals once", 3, kOrderShuffle, {}, 2 * 10, {2, 0, 1, 2, 0, 1}},
       {"one item: one swap per deal", 1, kOrderRandom, {}, 7 * 2, {0, 0, 0, 0, 0, 0}},
       {"one item shuffled", 1, kOrderShuffle, {}, 2, {0, 0, 0, 0, 0, 0}},
@@ -209,9 +213,9 @@ TEST(Sequencing, OwnDisplayTime) {
     const char* extension;
     std::optional<int32_t> expected;
   } cases[] = {
-      {12, ".JPG", 12},       {0, ".JPG", std::nullopt},  {-5, ".JPG", std::nullopt},
-      {-1, ".swf", 86400},    {-1, ".FLA", 86400},        {0, ".SWF", std::nullopt},
-      {30, ".SWF", 30},       {-1, ".AVI", std::nullopt},
+      {12, ".JPG", 12},    {0, ".JPG", std::nullopt},  {-5, ".JPG", std::nullopt},
+      {-1, ".swf", 86400}, {-1, ".FLA", 86400},        {0, ".SWF", std::nullopt},
+      {30, ".SWF", 30},    {-1, ".AVI", std::nullopt},
   };
   for (const auto& k : cases) {
     EXPECT_EQ(OwnDisplaySeconds(k.duration, k.extension), k.expected)
@@ -252,10 +256,12 @@ TEST(Sequencing, SlideTickTimer) {
        {12000, false}},
       {"preview", {.items = three, .previewMode = true}, {5000, false}},
       {"video playing", {.items = three, .videoPlaying = true}, {5000, false}},
-      {"presentation paused", {.items = three, .exeMode = true, .presentationPlaying = false},
+      {"presentation paused",
+       {.items = three, .exeMode = true, .presentationPlaying = false},
        {5000, false}},
       {"presentation playing", {.items = three, .exeMode = true}, {5000, true}},
-      {"paused only matters in a presentation", {.items = three, .presentationPlaying = false},
+      {"paused only matters in a presentation",
+       {.items = three, .presentationPlaying = false},
        {5000, true}},
       {"one picture", {.items = onePicture}, {5000, false}},
       {"no items", {.items = {}}, {5000, false}},
@@ -263,7 +269,8 @@ TEST(Sequencing, SlideTickTimer) {
       {"one Flash item even while a transition runs",
        {.items = oneFlash, .previewMode = true, .transitionRunning = true},
        {86'400'000, true}},
-      {"display time too long for the timer saturates", {.items = huge, .shownItem = 1},
+      {"display time too long for the timer saturates",
+       {.items = huge, .shownItem = 1},
        {maxMs, true}},
   };
   for (const auto& k : cases) EXPECT_EQ(SlideTickTimer(k.in), k.expected) << k.name;
@@ -281,17 +288,18 @@ TEST(Sequencing, ShowStartTimer) {
   const Case cases[] = {
       {"plain first item", {.items = three, .shownItem = 0}, {5000, true}},
       {"own display time", {.items = three, .shownItem = 1}, {12000, true}},
-      {"desktop opening: first item after 1 ms", {.items = three, .desktopStart = true},
-       {1, true}},
+      {"desktop opening: first item after 1 ms", {.items = three, .desktopStart = true}, {1, true}},
       {"desktop opening checks nothing else",
        {.items = onePicture, .exeMode = true, .presentationPlaying = false, .desktopStart = true},
        {1, true}},
       {"one picture", {.items = onePicture}, {5000, false}},
       {"one Flash item", {.items = oneFlash}, {86'400'000, true}},
-      {"presentation paused", {.items = three, .exeMode = true, .presentationPlaying = false},
+      {"presentation paused",
+       {.items = three, .exeMode = true, .presentationPlaying = false},
        {5000, false}},
       {"no items", {.items = {}, .desktopStart = true}, {5000, false}},
-      {"video playing", {.items = three, .videoPlaying = true, .desktopStart = true},
+      {"video playing",
+       {.items = three, .videoPlaying = true, .desktopStart = true},
        {5000, false}},
   };
   for (const auto& k : cases) EXPECT_EQ(ShowStartTimer(k.in), k.expected) << k.name;

@@ -71,8 +71,11 @@ TEST(Wallpaper, ThePictureOnScreenBecomesABmpOfItsOwnSize) {
 TEST(Wallpaper, DesktopValuesInTheirOrder) {
   using V = std::vector<std::pair<QString, QString>>;
   auto values = [](const QString& style, const QString& tile, const QString& x, const QString& y) {
-    return V{{"Wallpaper", "/w.bmp"}, {"TileWallpaper", tile}, {"WallpaperStyle", style},
-             {"WallpaperOriginX", x}, {"WallpaperOriginY", y}};
+    return V{{"Wallpaper", "/w.bmp"},
+             {"TileWallpaper", tile},
+             {"WallpaperStyle", style},
+             {"WallpaperOriginX", x},
+             {"WallpaperOriginY", y}};
   };
   EXPECT_EQ(WallpaperValues("/w.bmp", 0, 5, 6), values("0", "1", "0", "0"));  // tiled
   EXPECT_EQ(WallpaperValues("/w.bmp", 1, 5, 6), values("0", "0", "0", "0"));  // centred

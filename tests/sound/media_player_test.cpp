@@ -62,9 +62,9 @@ Bytes Wav(double seconds) {
 Bytes Midi(int beats) {
   Bytes b = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96};
   const uint32_t ticks = uint32_t(beats) * 96;
-  const Bytes events = {0x00, 0x90, 60, 100,
-                        uint8_t(0x80 | (ticks >> 7)), uint8_t(ticks & 0x7F), 0x80, 60, 0,
-                        0x00, 0xFF, 0x2F, 0x00};
+  const Bytes events = {
+      0x00, 0x90, 60,   100, uint8_t(0x80 | (ticks >> 7)), uint8_t(ticks & 0x7F), 0x80, 60, 0,
+      0x00, 0xFF, 0x2F, 0x00};
   for (char c : std::string("MTrk")) b.push_back(uint8_t(c));
   PutBE32(b, uint32_t(events.size()));
   b.insert(b.end(), events.begin(), events.end());
@@ -75,19 +75,20 @@ Bytes Midi(int beats) {
 bool Ffmpeg(const QStringList& args, const std::string& out) {
   if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) return false;
   QProcess p;
-  p.start("ffmpeg", QStringList{"-v", "error", "-y"} + args + QStringList{QString::fromStdString(out)});
+  p.start("ffmpeg",
+          QStringList{"-v", "error", "-y"} + args + QStringList{QString::fromStdString(out)});
   return p.waitForFinished(60000) && p.exitCode() == 0 && fs::exists(out);
 }
 
 bool Mp3(const std::string& out, double seconds) {
-  return Ffmpeg({"-f", "lavfi", "-i", QString("sine=frequency=440:duration=%1").arg(seconds), "-ac", "1",
-                 "-ar", "22050", "-b:a", "32k"},
+  return Ffmpeg({"-f", "lavfi", "-i", QString("sine=frequency=440:duration=%1").arg(seconds), "-ac",
+                 "1", "-ar", "22050", "-b:a", "32k"},
                 out);
 }
 
 bool Avi(const std::string& out, double seconds) {
-  return Ffmpeg({"-f", "lavfi", "-i", QString("testsrc=size=320x240:rate=10:duration=%1").arg(seconds),
-                 "-c:v", "mpeg4"},
+  return Ffmpeg({"-f", "lavfi", "-i",
+                 QString("testsrc=size=320x240:rate=10:duration=%1").arg(seconds), "-c:v", "mpeg4"},
                 out);
 }
 
@@ -115,8 +116,18 @@ TEST_F(SystemPlayer, PlaysEachFormatToItsEnd) {
     std::function<bool(const std::string&)> make;
     QSize natural;
   } const cases[] = {
-      {"a.wav", [](const std::string& f) { WriteFileBytes(f, Wav(0.3)); return true; }, {}},
-      {"b.MID", [](const std::string& f) { WriteFileBytes(f, Midi(1)); return true; }, {}},
+      {"a.wav",
+       [](const std::string& f) {
+         WriteFileBytes(f, Wav(0.3));
+         return true;
+       },
+       {}},
+      {"b.MID",
+       [](const std::string& f) {
+         WriteFileBytes(f, Midi(1));
+         return true;
+       },
+       {}},
       {"c.mp3", [](const std::string& f) { return Mp3(f, 0.4); }, {}},
       {"d.avi", [](const std::string& f) { return Avi(f, 0.5); }, {320, 240}},
   };
@@ -246,13 +257,15 @@ TEST_F(SystemPlayerShow, MelodiesOfEachFormatPlayInTurn) {
   const std::string mp3 = dir.File("t.mp3");
   ASSERT_TRUE(Mp3(mp3, 0.4)) << "ffmpeg is needed to make the MP3 track";
   PackageContent c = Show();
-  c.melodies = {Melody(".wav", Wav(0.3)), Melody(".mp3", ReadFileBytes(mp3)), Melody(".mid", Midi(1))};
+  c.melodies = {Melody(".wav", Wav(0.3)), Melody(".mp3", ReadFileBytes(mp3)),
+                Melody(".mid", Midi(1))};
   auto w = Start(c);
   TShowSound& s = Peek(*w).Sound;
   ASSERT_EQ(s.SndPlay->FileName, ScratchFile(kScratchMelody, ".wav"));
   const char* next[] = {".mp3", ".mid"};
   for (int track = 1; track <= 2; ++track) {
-    ASSERT_TRUE(WaitFor([&] { return s.CurrentMelody == track; })) << "track " << track - 1 << " ended";
+    ASSERT_TRUE(WaitFor([&] { return s.CurrentMelody == track; }))
+        << "track " << track - 1 << " ended";
     EXPECT_EQ(s.SndPlay->FileName, ScratchFile(kScratchMelody, next[track - 1]));
     EXPECT_TRUE(fs::exists(s.SndPlay->FileName));
   }

@@ -11,8 +11,8 @@
 namespace saver::test {
 
 struct FakeFlashState {
-  int nowMs = 0;        // the test's clock
-  int playForMs = 0;    // how long a movie plays before it stops by itself
+  int nowMs = 0;          // the test's clock
+  int playForMs = 0;      // how long a movie plays before it stops by itself
   bool available = true;  // false: no player can be made
   int created = 0;
   std::vector<std::string> movies;  // every SetMovie, in order

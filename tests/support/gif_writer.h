@@ -33,7 +33,11 @@ inline QByteArray MakeGif(int w, int h, const std::vector<QRgb>& palette,
     g.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
   }
   if (loopCount >= 0) {
-    g.append("\x21\xFF\x0B" "NETSCAPE2.0" "\x03\x01", 16);
+    g.append(
+        "\x21\xFF\x0B"
+        "NETSCAPE2.0"
+        "\x03\x01",
+        16);
     u16(loopCount);
     g.append(char(0));
   }

@@ -29,17 +29,19 @@ inline void Put32(MetafileBytes& b, int64_t v) {
 inline void Set32(MetafileBytes& b, size_t at, int64_t v) {
   for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t((uint64_t(v) >> (8 * i)) & 0xFF);
 }
-inline uint32_t ColorRef(QColor c) { return uint32_t(c.red() | (c.green() << 8) | (c.blue() << 16)); }
+inline uint32_t ColorRef(QColor c) {
+  return uint32_t(c.red() | (c.green() << 8) | (c.blue() << 16));
+}
 }  // namespace detail
 
 // A 16-bit metafile in logical units, window origin 0,0 and extent `size`.
 class WmfWriter {
  public:
   explicit WmfWriter(QSize size) : size_(size) {
-    Record(0x020B, {0, 0});                                // SETWINDOWORG y, x
-    Record(0x020C, {size.height(), size.width()});         // SETWINDOWEXT y, x
-    Record(0x02FA, {5, 0, 0, 0, 0});                       // CREATEPENINDIRECT: null pen
-    Record(0x012D, {0});                                   // SELECTOBJECT 0
+    Record(0x020B, {0, 0});                         // SETWINDOWORG y, x
+    Record(0x020C, {size.height(), size.width()});  // SETWINDOWEXT y, x
+    Record(0x02FA, {5, 0, 0, 0, 0});                // CREATEPENINDIRECT: null pen
+    Record(0x012D, {0});                            // SELECTOBJECT 0
     objects_ = 1;
   }
   WmfWriter& FillRect(QRect r, QColor c) {
@@ -62,8 +64,8 @@ class WmfWriter {
     MetafileBytes out;
     if (placeable) {
       using detail::Put16;
-      const int words[] = {int(0xCDD7), int(0x9AC6), 0, 0, 0, size_.width(), size_.height(),
-                           unitsPerInch, 0, 0};
+      const int words[] = {int(0xCDD7),    int(0x9AC6),  0, 0, 0, size_.width(),
+                           size_.height(), unitsPerInch, 0, 0};
       int sum = 0;
       for (int w : words) {
         Put16(out, w);
@@ -127,7 +129,9 @@ class EmfWriter {
     // The frame in 0.01 mm, inclusive.
     const QSize frame = frameOverride.isValid() ? frameOverride : size;
     Put32(b_, 0), Put32(b_, 0);
-    auto hundredths = [](int px) { return std::min<int64_t>(int64_t(px) * 2540 / 96, INT32_MAX) - 1; };
+    auto hundredths = [](int px) {
+      return std::min<int64_t>(int64_t(px) * 2540 / 96, INT32_MAX) - 1;
+    };
     Put32(b_, hundredths(frame.width())), Put32(b_, hundredths(frame.height()));
     Put32(b_, 0x464D4520);
     Put32(b_, 0x10000);

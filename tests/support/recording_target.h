@@ -51,7 +51,7 @@ class RecordingTarget : public PaintTarget {
   std::vector<Call> calls;
   int frames = 0;  // StartFrame calls
   int waits = 0;
-  int stopAfterFrame = -1;  // StopRequested turns true once this many frames started
+  int stopAfterFrame = -1;        // StopRequested turns true once this many frames started
   std::mt19937 generator{12345};  // seeded: random families repeat
 
  private:

@@ -58,8 +58,13 @@ inline std::vector<uint8_t> MakeSwf(const SwfSpec& s) {
   tag(0, {});
 
   const uint32_t total = uint32_t(8 + body.size());
-  std::vector<uint8_t> out{uint8_t(s.compressed ? 'C' : 'F'), 'W', 'S', uint8_t(s.version),
-                           uint8_t(total), uint8_t(total >> 8), uint8_t(total >> 16),
+  std::vector<uint8_t> out{uint8_t(s.compressed ? 'C' : 'F'),
+                           'W',
+                           'S',
+                           uint8_t(s.version),
+                           uint8_t(total),
+                           uint8_t(total >> 8),
+                           uint8_t(total >> 16),
                            uint8_t(total >> 24)};
   if (!s.compressed) {
     out.insert(out.end(), body.begin(), body.end());

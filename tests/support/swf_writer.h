@@ -25,8 +25,13 @@ inline std::vector<uint8_t> SwfBytes(int nbits, uint32_t xmaxTwips, uint32_t yma
   // Frame rate, frame count and an end tag: something after the rectangle.
   for (uint8_t b : {0, 24, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) body.push_back(b);
   const uint32_t length = uint32_t(8 + body.size());
-  std::vector<uint8_t> out = {uint8_t(compressed ? 'C' : 'F'), 'W', 'S', 6,
-                              uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16),
+  std::vector<uint8_t> out = {uint8_t(compressed ? 'C' : 'F'),
+                              'W',
+                              'S',
+                              6,
+                              uint8_t(length),
+                              uint8_t(length >> 8),
+                              uint8_t(length >> 16),
                               uint8_t(length >> 24)};
   if (!compressed) {
     out.insert(out.end(), body.begin(), body.end());

@@ -29,7 +29,8 @@ struct ToolRun {
 ToolRun RunTool(const std::string& args, const std::string& home) {
   TempDir errDir;
   const std::string errFile = errDir.File("err");
-  const std::string command = "HOME='" + home + "' " + SAVER_PACK_BINARY + " " + args + " 2>'" + errFile + "'";
+  const std::string command = "HOME='" + home + "' " + SAVER_PACK_BINARY + " " + args + " 2>'" +
+                              errFile + "'";
   ToolRun r{};
   FILE* p = popen(command.c_str(), "r");
   char buf[4096];
@@ -96,7 +97,8 @@ TEST(ProgramsList, OnlyOurLineChangesAndASecondInstallUpdatesIt) {
       {"written by the daemon", kDaemonFile, daemonAfter, 6, true},
       {"by hand, the last line ends the list",
        "programs: \\\n  maze -root \\n\\\n  cwaves -root \\n\nmode: one\n",
-       "programs: \\\n  maze -root \\n\\\n  cwaves -root \\n\\\n" + kLine + " \\n\nmode: one\n", 2, true},
+       "programs: \\\n  maze -root \\n\\\n  cwaves -root \\n\\\n" + kLine + " \\n\nmode: one\n", 2,
+       true},
       {"one entry on the resource line", "programs: maze -root",
        "programs: maze -root \\n\\\n" + kLine + " \\n", 1, false},
       {"an empty list", "programs:\nmode: one\n", "programs: \\\n" + kLine + " \\n\nmode: one\n", 0,
@@ -130,7 +132,8 @@ TEST(ProgramsList, OnlyOurLineChangesAndASecondInstallUpdatesIt) {
   // A renamed show, or an entry the user disabled and gave options: the
   // same line is rewritten, the others keep every byte.
   std::string edited = daemonAfter;
-  edited.replace(edited.find(kLine), kLine.size(), "  - \"Was here\"  /h/My_Show --root --seconds 9");
+  edited.replace(edited.find(kLine), kLine.size(),
+                 "  - \"Was here\"  /h/My_Show --root --seconds 9");
   const ProgramsEdit renamed = AddToPrograms(edited, "My Show", kProgram);
   EXPECT_EQ(renamed.text, daemonAfter);
   EXPECT_TRUE(renamed.updated);
@@ -209,7 +212,7 @@ TEST_F(Installed, InstallAndUninstallTouchOnlyOurLine) {
   EXPECT_EQ(without, kDaemonFile);
   EXPECT_EQ(ReadAll(rc + ".my_show.bak"), kDaemonFile);
   EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(show));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(copy.c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR);
 
@@ -269,8 +272,9 @@ TEST_F(Installed, SystemInstallPlacesTheHackAndItsSettingsDescription) {
     if (name == "screensaver") label = a.value("_label").toString();
     if (name == "command") args["command"] = a.value("arg").toString();
     if (name == "number")
-      args[a.value("id").toString()] = a.value("arg").toString() + " " + a.value("low").toString() + ".." +
-                                       a.value("high").toString() + " " + a.value("default").toString();
+      args[a.value("id").toString()] = a.value("arg").toString() + " " + a.value("low").toString() +
+                                       ".." + a.value("high").toString() + " " +
+                                       a.value("default").toString();
     if (name == "option" || name == "boolean")
       args[a.value("id").toString()] = a.value("arg-set").toString();
     if (name == "_description") description = x.readElementText().trimmed();
@@ -278,15 +282,14 @@ TEST_F(Installed, SystemInstallPlacesTheHackAndItsSettingsDescription) {
   ASSERT_FALSE(x.hasError()) << x.errorString().toStdString();
   EXPECT_EQ(label, "My Show");
   EXPECT_EQ(description, "Red \u2039pictures\u203a and music.\nEnjoy.");
-  const std::map<QString, QString> expected = {
-      {"command", "--root"},
-      {"seconds", "--seconds % 1..60 8"},
-      {"effectSpeed", "--effect-speed % 1..10 3"},
-      {"stored", ""},
-      {"sequential", "--order sequential"},
-      {"random", "--order random"},
-      {"shuffle", "--order shuffle"},
-      {"mute", "--mute"}};
+  const std::map<QString, QString> expected = {{"command", "--root"},
+                                               {"seconds", "--seconds % 1..60 8"},
+                                               {"effectSpeed", "--effect-speed % 1..10 3"},
+                                               {"stored", ""},
+                                               {"sequential", "--order sequential"},
+                                               {"random", "--order random"},
+                                               {"shuffle", "--order shuffle"},
+                                               {"mute", "--mute"}};
   EXPECT_EQ(args, expected);
 
   r = RunTool("uninstall --system --destdir '" + root + "' 'My Show'", home);
@@ -300,7 +303,10 @@ TEST_F(Installed, SystemInstallPlacesTheHackAndItsSettingsDescription) {
   WriteAll(dir.File("maze.json"), R"({"strings": {"title": "maze"}, "items": ["a.png"]})");
   WritePackagedPlayer(SAVER_BINARY, BuildPackage(LoadManifest(dir.File("maze.json"), "x")),
                       dir.File("maze.scr"));
-  EXPECT_NE(RunTool("install --system --destdir '" + root + "' '" + dir.File("maze.scr") + "'", home).status, 0);
+  EXPECT_NE(
+      RunTool("install --system --destdir '" + root + "' '" + dir.File("maze.scr") + "'", home)
+          .status,
+      0);
   EXPECT_NE(RunTool("uninstall --system --destdir '" + root + "' maze", home).status, 0);
   EXPECT_EQ(ReadAll(maze), "#!/bin/sh\n");
 }
@@ -344,7 +350,7 @@ TEST_F(Installed, ImportMovesTheShowOfAWindowsFileOntoOurPlayer) {
   expected.insert(expected.end(), package.begin(), package.end());
   EXPECT_EQ(ReadFileBytes(out), expected);
   EXPECT_EQ(RelativeDump(out), RelativeDump(scr));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(out.c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR);
 
@@ -376,7 +382,8 @@ TEST_F(Installed, ImportOfAFileWithoutAPackageFailsAndWritesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFileBytes(dir.File("in.scr"), c.bytes);
-    const ToolRun r = RunTool("import '" + dir.File("in.scr") + "' -o '" + outDir + "/x.scr'", home);
+    const ToolRun r = RunTool("import '" + dir.File("in.scr") + "' -o '" + outDir + "/x.scr'",
+                              home);
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("The screen saver can not run because of one of the following reasons:\n"
                          "\n* The file is corrupted\n"),
@@ -384,7 +391,8 @@ TEST_F(Installed, ImportOfAFileWithoutAPackageFailsAndWritesNothing) {
         << r.err;
     EXPECT_TRUE(fs::is_empty(outDir)) << "no output and no partial file";
   }
-  EXPECT_NE(RunTool("import '" + show + "' -o '" + dir.File("missing/x.scr") + "'", home).status, 0);
+  EXPECT_NE(RunTool("import '" + show + "' -o '" + dir.File("missing/x.scr") + "'", home).status,
+            0);
   EXPECT_FALSE(fs::exists(dir.File("missing")));
 }
 

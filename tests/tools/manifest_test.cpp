@@ -68,8 +68,8 @@ const char* kFullManifest = R"({
 class SaverPack : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* f : {"flash.bin", "preview.bmp", "banner.bmp", "exit.png", "logo.gif", "bg.bmp",
-                          "a.jpg", "b.png", "mask.png", "s.wav", "m.mid", "n.mp3"})
+    for (const char* f : {"flash.bin", "preview.bmp", "banner.bmp", "exit.png", "logo.gif",
+                          "bg.bmp", "a.jpg", "b.png", "mask.png", "s.wav", "m.mid", "n.mp3"})
       WriteFileBytes(dir.File(f), test::RandomBytes(100 + std::string(f).size(), unsigned(f[0])));
     WriteText(dir.File("show.json"), kFullManifest);
   }
@@ -79,16 +79,16 @@ class SaverPack : public ::testing::Test {
 TEST_F(SaverPack, FullManifestRoundTripsThroughTheToolAndItsDump) {
   const std::string out = dir.File("Full Show.scr");
   int status = 0;
-  RunCommand(std::string(SAVER_PACK_BINARY) + " '" + dir.File("show.json") + "' -o '" + out + "' --player " +
-          SAVER_BINARY,
-      &status);
+  RunCommand(std::string(SAVER_PACK_BINARY) + " '" + dir.File("show.json") + "' -o '" + out +
+                 "' --player " + SAVER_BINARY,
+             &status);
   ASSERT_EQ(status, 0);
 
   // The output is the player, then the package, and it is executable.
   const Bytes player = ReadFileBytes(SAVER_BINARY), all = ReadFileBytes(out);
   ASSERT_GT(all.size(), player.size());
   EXPECT_TRUE(std::equal(player.begin(), player.end(), all.begin()));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(out.c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR);
 
@@ -126,7 +126,8 @@ TEST_F(SaverPack, FullManifestRoundTripsThroughTheToolAndItsDump) {
   EXPECT_EQ(p.melodies.at(0).extension, ".MID");
 
   // The dump reads as a manifest again and gives the same package.
-  const std::string dump = RunCommand(std::string(SAVER_PACK_BINARY) + " --dump '" + out + "'", &status);
+  const std::string dump = RunCommand(std::string(SAVER_PACK_BINARY) + " --dump '" + out + "'",
+                                      &status);
   ASSERT_EQ(status, 0);
   const QJsonObject d = QJsonDocument::fromJson(QByteArray::fromStdString(dump)).object();
   EXPECT_EQ(d["header"].toObject()["itemCount"].toInt(), 2);

@@ -75,8 +75,7 @@ TEST_P(AllEffects, StopAfterAnyFrame) {
 INSTANTIATE_TEST_SUITE_P(Sizes, AllEffects,
                          ::testing::Values(Size{119, 95, 16}, Size{320, 181, 40}),
                          [](const auto& info) {
-                           return std::to_string(info.param.w) + "x" +
-                                  std::to_string(info.param.h);
+                           return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
                          });
 
 TEST(PaintClip, CutsBothRectanglesAlike) {

@@ -63,10 +63,11 @@ TEST(EffectSelectionDamaged, ChecksPastTheListAreIgnored) {
 
 TEST(RandomEffect, EmptySelectionGivesNoTransitionWithoutDrawing) {
   bool drawn = false;
-  EXPECT_EQ(RandomEffect("", [&](int32_t) {
-              drawn = true;
-              return 0;
-            }),
+  EXPECT_EQ(RandomEffect("",
+                         [&](int32_t) {
+                           drawn = true;
+                           return 0;
+                         }),
             0);
   EXPECT_FALSE(drawn);
 }
@@ -75,9 +76,7 @@ TEST(RandomEffect, GivesTheCodeAtTheDrawnPosition) {
   // Repeats count twice; a damaged code above 120 passes through to the
   // runner, which draws a random effect for it.
   const std::string selection{char(115), char(7), char(7), char(200)};
-  const struct {
-    int32_t position, effect;
-  } cases[] = {{0, 115}, {1, 7}, {2, 7}, {3, 200}};
+  const struct { int32_t position, effect; } cases[] = {{0, 115}, {1, 7}, {2, 7}, {3, 200}};
   for (const auto& c : cases) {
     int32_t asked = -1;
     EXPECT_EQ(RandomEffect(selection,

@@ -65,7 +65,8 @@ TEST(FrameLogTest, EnabledLogCountsOnlyPaintsOfARunningTransition) {
   std::rewind(out);
   char line[400] = {};
   ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
-  EXPECT_EQ(std::string(line).rfind("{\"effect\":42,\"frames\":10,\"presented\":3,", 0), 0u) << line;
+  EXPECT_EQ(std::string(line).rfind("{\"effect\":42,\"frames\":10,\"presented\":3,", 0), 0u)
+      << line;
 }
 
 }  // namespace

@@ -52,7 +52,18 @@ struct Size {
 
 // What the end of an effect must show, given the picture size.
 enum class End {
-  DropRight, DropLeft, DropDown, DropUp, BoxOut, BoxIn, Centre, Corners, All, Some, SpiralOut, SpiralIn
+  DropRight,
+  DropLeft,
+  DropDown,
+  DropUp,
+  BoxOut,
+  BoxIn,
+  Centre,
+  Corners,
+  All,
+  Some,
+  SpiralOut,
+  SpiralIn
 };
 
 struct Effect {
@@ -186,16 +197,12 @@ void CheckEnd(const RecordingTarget& t, End end, const Size& s) {
                 w * h - middle.width() * middle.height());
       break;
     }
-    case End::Centre:
-      EXPECT_TRUE(AllNew(t, {w / 4, h / 4, w - w / 4, h - h / 4}));
-      break;
+    case End::Centre: EXPECT_TRUE(AllNew(t, {w / 4, h / 4, w - w / 4, h - h / 4})); break;
     case End::Corners:
       EXPECT_TRUE(IsNew(t, 0, 0) && IsNew(t, w - 1, 0) && IsNew(t, 0, h - 1) &&
                   IsNew(t, w - 1, h - 1));
       break;
-    case End::All:
-      EXPECT_TRUE(AllNew(t, {0, 0, w, h}));
-      break;
+    case End::All: EXPECT_TRUE(AllNew(t, {0, 0, w, h})); break;
     case End::Some: {
       // Every pixel shows one of the pictures, and something was revealed.
       int neither = 0;
@@ -265,8 +272,8 @@ TEST_P(ShapeAllEffects, FramesPaintsAndRevealedPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ShapeAllEffects,
-                         testing::Values(Size{119, 95, 32}, Size{1001, 767, 200},
-                                         Size{119, 95, 4}, Size{1001, 767, 4}));
+                         testing::Values(Size{119, 95, 32}, Size{1001, 767, 200}, Size{119, 95, 4},
+                                         Size{1001, 767, 4}));
 
 TEST(LineDrop, FromRightWithTenFramesPaintsNineAndSmearsTheNextColumn) {
   const int w = 100, h = 50, n = 10;

@@ -84,8 +84,9 @@ TEST_P(SlideEffects, EveryMemberEndsOnTimeInsideThePictureWithTheNewPictureShown
     // a line one pixel thin; the final whole-picture paint covers it. The
     // old halves of the door end pushed against the outer edges, partly in
     // view, and the strips behind them stop a step short of the edges.
-    const int margin =
-        member == 10 ? int(std::ceil(double(size.width) / (2.0 * size.frameCount))) + 2 : 0;
+    const int margin = member == 10
+                           ? int(std::ceil(double(size.width) / (2.0 * size.frameCount))) + 2
+                           : 0;
     auto old = [&](int x, int y) { return target.screen.pixel(x, y) != red; };
     int oldBlocks = 0;
     for (int y = 0; y + 1 < size.height; ++y)

@@ -45,11 +45,27 @@ TEST(FrameCount, FromWidthAndSpeed) {
   const struct {
     int32_t width, speed, frames;
   } cases[] = {
-      {800, 1, 800},   {800, 5, 100},   {800, 6, 60},    {800, 9, 8},     {800, 10, 4},
-      {1024, 1, 1024}, {1024, 3, 400},  {1024, 4, 256},  {1024, 7, 32},   {1024, 10, 4},
-      {1280, 3, 424},  {1280, 10, 128}, {1366, 10, 136}, {1920, 7, 272},  {801, 1, 800},
+      {800, 1, 800},
+      {800, 5, 100},
+      {800, 6, 60},
+      {800, 9, 8},
+      {800, 10, 4},
+      {1024, 1, 1024},
+      {1024, 3, 400},
+      {1024, 4, 256},
+      {1024, 7, 32},
+      {1024, 10, 4},
+      {1280, 3, 424},
+      {1280, 10, 128},
+      {1366, 10, 136},
+      {1920, 7, 272},
+      {801, 1, 800},
       // Speeds outside 1..10 are clamped; there is always a frame.
-      {800, 0, 800},   {1024, -3, 1024}, {800, 11, 4},   {1280, 99, 128}, {30, 10, 1},
+      {800, 0, 800},
+      {1024, -3, 1024},
+      {800, 11, 4},
+      {1280, 99, 128},
+      {30, 10, 1},
       {0, 4, 1},
   };
   for (const auto& c : cases)
@@ -87,29 +103,56 @@ TEST_P(FoldSteps, RevealAndPaintRectangles) {
   EXPECT_EQ(fold.RevealRect, last);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FoldSteps,
-    ::testing::Values(
-        FoldCase{"MovesRight", 0, 0, 4, 10, 3, 3, 0,
-                 {{{0, 0, 4, 10}, {0, 0, 4, 10}, true},
-                  {{3, 0, 7, 10}, {3, 0, 7, 10}, true},
-                  {{6, 0, 10, 10}, {6, 0, 10, 10}, false}}},
-        // Negative extent reaches left of X; 6.5 and 2.5 round to even; the
-        // last step is clipped at the left edge.
-        FoldCase{"NegativeExtentRoundsHalvesToEvenAndClips", 10, 0, -4, 10, 3, -3.5, 0,
-                 {{{6, 0, 10, 10}, {6, 0, 10, 10}, true},
-                  {{2, 0, 6, 10}, {2, 0, 6, 10}, true},
-                  {{0, 0, 3, 10}, {0, 0, 3, 10}, false}}},
-        // Wholly left of the picture it paints nothing; touching the edge
-        // counts as visible.
-        FoldCase{"OutsideIsEmptyAndTheEdgeCounts", -8, 0, 4, 10, 3, 4, 0,
-                 {{{}, {}, true}, {{0, 0, 0, 10}, {0, 0, 0, 10}, true},
-                  {{0, 0, 4, 10}, {0, 0, 4, 10}, false}}},
-        FoldCase{"MovesUpOutOfTheTop", 0, 4, 10, -4, 3, 0, -4,
-                 {{{0, 0, 10, 4}, {0, 0, 10, 4}, true},
-                  {{0, 0, 10, 0}, {0, 0, 10, 0}, true},
-                  {{}, {}, false}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FoldSteps,
+                         ::testing::Values(FoldCase{"MovesRight",
+                                                    0,
+                                                    0,
+                                                    4,
+                                                    10,
+                                                    3,
+                                                    3,
+                                                    0,
+                                                    {{{0, 0, 4, 10}, {0, 0, 4, 10}, true},
+                                                     {{3, 0, 7, 10}, {3, 0, 7, 10}, true},
+                                                     {{6, 0, 10, 10}, {6, 0, 10, 10}, false}}},
+                                           // Negative extent reaches left of X; 6.5 and 2.5 round
+                                           // to even; the last step is clipped at the left edge.
+                                           FoldCase{"NegativeExtentRoundsHalvesToEvenAndClips",
+                                                    10,
+                                                    0,
+                                                    -4,
+                                                    10,
+                                                    3,
+                                                    -3.5,
+                                                    0,
+                                                    {{{6, 0, 10, 10}, {6, 0, 10, 10}, true},
+                                                     {{2, 0, 6, 10}, {2, 0, 6, 10}, true},
+                                                     {{0, 0, 3, 10}, {0, 0, 3, 10}, false}}},
+                                           // Wholly left of the picture it paints nothing; touching
+                                           // the edge counts as visible.
+                                           FoldCase{"OutsideIsEmptyAndTheEdgeCounts",
+                                                    -8,
+                                                    0,
+                                                    4,
+                                                    10,
+                                                    3,
+                                                    4,
+                                                    0,
+                                                    {{{}, {}, true},
+                                                     {{0, 0, 0, 10}, {0, 0, 0, 10}, true},
+                                                     {{0, 0, 4, 10}, {0, 0, 4, 10}, false}}},
+                                           FoldCase{"MovesUpOutOfTheTop",
+                                                    0,
+                                                    4,
+                                                    10,
+                                                    -4,
+                                                    3,
+                                                    0,
+                                                    -4,
+                                                    {{{0, 0, 10, 4}, {0, 0, 10, 4}, true},
+                                                     {{0, 0, 10, 0}, {0, 0, 10, 0}, true},
+                                                     {{}, {}, false}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // -------------------------------------------------------------------- dispatch
 
@@ -124,8 +167,8 @@ Calls Record(const std::function<void(PaintTarget&)>& run) {
 bool SameCalls(const Calls& a, const Calls& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].from != b[i].from || !(a[i].source == b[i].source) ||
-        !(a[i].target == b[i].target) || a[i].frame != b[i].frame)
+    if (a[i].from != b[i].from || !(a[i].source == b[i].source) || !(a[i].target == b[i].target) ||
+        a[i].frame != b[i].frame)
       return false;
   return true;
 }
@@ -135,15 +178,15 @@ TEST(EffectDispatch, EachNumberRunsItsFamilyMember) {
     int32_t effect;
     FamilyRoutine family;
     int member;
-  } cases[] = {{1, RunSlide, 1},         {22, RunSlide, 22},       {23, RunUnfold, 1},
-               {64, RunUnfold, 42},      {65, RunLineDrop, 1},     {69, RunBoxOut, 1},
-               {70, RunBoxIn, 1},        {76, RunEllipse, 6},      {77, RunPolygonSweep, 1},
+  } cases[] = {{1, RunSlide, 1},          {22, RunSlide, 22},       {23, RunUnfold, 1},
+               {64, RunUnfold, 42},       {65, RunLineDrop, 1},     {69, RunBoxOut, 1},
+               {70, RunBoxIn, 1},         {76, RunEllipse, 6},      {77, RunPolygonSweep, 1},
                {95, RunPolygonSweep, 19}, {98, RunRandomShapes, 3}, {102, RunSweepInOut, 2},
-               {103, RunZoom, 1},        {114, RunZoom, 12},       {115, RunFade, 1},
-               {116, RunFade, 2},        {117, RunFadeUnfold, 1},  {120, RunFadeUnfold, 4}};
+               {103, RunZoom, 1},         {114, RunZoom, 12},       {115, RunFade, 1},
+               {116, RunFade, 2},         {117, RunFadeUnfold, 1},  {120, RunFadeUnfold, 4}};
   for (const auto& c : cases) {
-    const Calls dispatched =
-        Record([&](PaintTarget& t) { DispatchEffect(EffectFamilies(), t, c.effect); });
+    const Calls dispatched = Record(
+        [&](PaintTarget& t) { DispatchEffect(EffectFamilies(), t, c.effect); });
     const Calls direct = Record([&](PaintTarget& t) { c.family(t, c.member); });
     EXPECT_FALSE(direct.empty());
     EXPECT_TRUE(SameCalls(dispatched, direct)) << "effect " << c.effect;
@@ -155,8 +198,8 @@ TEST(EffectDispatch, EachNumberRunsItsFamilyMember) {
 
 TEST(EffectDispatch, NumbersWithoutAFamilyPaintNothing) {
   for (int32_t effect : {0, 121, -1})
-    EXPECT_TRUE(Record([&](PaintTarget& t) { DispatchEffect(EffectFamilies(), t, effect); })
-                    .empty())
+    EXPECT_TRUE(
+        Record([&](PaintTarget& t) { DispatchEffect(EffectFamilies(), t, effect); }).empty())
         << "effect " << effect;
 }
 

@@ -15,10 +15,10 @@
 namespace saver {
 namespace {
 
-using test::RecordingTarget;
 using test::MakeTarget;
 using test::NewPicture;
 using test::OldPicture;
+using test::RecordingTarget;
 
 // Pixels of `rect` that still differ from the new picture.
 int Unrevealed(const RecordingTarget& t, const IntRect& rect) {
@@ -39,20 +39,20 @@ struct Member {
 
 // Frame counts and rectangle counts per effect.
 const Member kMembers[] = {
-    {23, 1, Length::N},        {24, 1, Length::N1},       {25, 1, Length::N},
-    {26, 1, Length::N1},       {27, 2, Length::N},        {28, 2, Length::N1},
-    {29, 2, Length::N1},       {30, 2, Length::N1},       {31, 2, Length::N1},
-    {32, 2, Length::N1},       {33, 4, Length::N2},       {34, 4, Length::N1},
-    {35, 10, Length::N1},      {36, 10, Length::Columns}, {37, 10, Length::N1},
-    {38, 10, Length::Columns}, {39, 2, Length::N1},       {40, 2, Length::N1},
+    {23, 1, Length::N},          {24, 1, Length::N1},         {25, 1, Length::N},
+    {26, 1, Length::N1},         {27, 2, Length::N},          {28, 2, Length::N1},
+    {29, 2, Length::N1},         {30, 2, Length::N1},         {31, 2, Length::N1},
+    {32, 2, Length::N1},         {33, 4, Length::N2},         {34, 4, Length::N1},
+    {35, 10, Length::N1},        {36, 10, Length::Columns},   {37, 10, Length::N1},
+    {38, 10, Length::Columns},   {39, 2, Length::N1},         {40, 2, Length::N1},
     {41, 20, Length::Staggered}, {42, 20, Length::Staggered}, {43, 2, Length::MW},
-    {44, 2, Length::MH},       {45, 2, Length::MW2},      {46, 2, Length::MH2},
-    {47, 32, Length::N2x},     {48, 32, Length::N2x1},    {49, 32, Length::N2x1},
-    {50, 32, Length::N2x},     {51, 32, Length::N1},      {52, 32, Length::N2x},
-    {53, 32, Length::N2x1},    {54, 32, Length::N2x1},    {55, 32, Length::N2x},
-    {56, 32, Length::N1},      {57, 4, Length::MH2},      {58, 4, Length::MH2},
-    {59, 4, Length::MH2},      {60, 4, Length::MH2},      {61, 10, Length::Snake},
-    {62, 10, Length::Snake},   {63, 4, Length::Download}, {64, 4, Length::Download},
+    {44, 2, Length::MH},         {45, 2, Length::MW2},        {46, 2, Length::MH2},
+    {47, 32, Length::N2x},       {48, 32, Length::N2x1},      {49, 32, Length::N2x1},
+    {50, 32, Length::N2x},       {51, 32, Length::N1},        {52, 32, Length::N2x},
+    {53, 32, Length::N2x1},      {54, 32, Length::N2x1},      {55, 32, Length::N2x},
+    {56, 32, Length::N1},        {57, 4, Length::MH2},        {58, 4, Length::MH2},
+    {59, 4, Length::MH2},        {60, 4, Length::MH2},        {61, 10, Length::Snake},
+    {62, 10, Length::Snake},     {63, 4, Length::Download},   {64, 4, Length::Download},
 };
 
 int ExpectedFrames(Length length, int w, int h, int n) {
@@ -124,8 +124,8 @@ TEST_P(UnfoldAllEffects, FramesPaintsAndRevealedPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, UnfoldAllEffects,
-                         testing::Values(Size{119, 95, 32}, Size{1001, 767, 200},
-                                         Size{119, 95, 4}, Size{1001, 767, 4}));
+                         testing::Values(Size{119, 95, 32}, Size{1001, 767, 200}, Size{119, 95, 4},
+                                         Size{1001, 767, 4}));
 
 // Whether every pixel of r shows the new (the old) picture.
 bool AllNew(const RecordingTarget& t, const IntRect& r) { return Unrevealed(t, r) == 0; }
@@ -238,8 +238,8 @@ TEST(Unfold, StopsAfterTheFrameInWhichAStopIsSeen) {
 }
 
 TEST(Unfold, PaintsNothingWithoutFramesOrForAnUnknownMember) {
-  for (const auto& [n, member] : {std::pair{0, 1}, std::pair{-4, 25}, std::pair{32, 0},
-                                  std::pair{32, 43}}) {
+  for (const auto& [n, member] :
+       {std::pair{0, 1}, std::pair{-4, 25}, std::pair{32, 0}, std::pair{32, 43}}) {
     RecordingTarget t = MakeTarget(119, 95, n);
     RunUnfold(t, member);
     EXPECT_EQ(t.frames, 0);

@@ -14,10 +14,10 @@
 namespace saver {
 namespace {
 
-using test::RecordingTarget;
 using test::MakeTarget;
 using test::NewPicture;
 using test::OldPicture;
+using test::RecordingTarget;
 
 // Samples one screen pixel after every paint, to follow a fade frame by frame.
 class SamplingTarget : public RecordingTarget {
@@ -60,11 +60,11 @@ struct Member {
 // Zooms growing from an edge or corner end exactly on the picture; those
 // starting from a middle (W2, W / 4) end on it only within rounding.
 const Member kMembers[] = {
-    {103, 1, Kind::ZoomOddMiddle}, {104, 1, Kind::ZoomExact}, {105, 1, Kind::ZoomExact},
-    {106, 1, Kind::ZoomExact},     {107, 1, Kind::ZoomExact}, {108, 1, Kind::ZoomExact},
-    {109, 1, Kind::ZoomExact},     {110, 1, Kind::ZoomExact}, {111, 1, Kind::ZoomExact},
-    {112, 2, Kind::Zoom},          {113, 2, Kind::Zoom},      {114, 4, Kind::ZoomOddMiddle},
-    {115, 1, Kind::Fade},          {116, 1, Kind::Fade},      {117, 2, Kind::FadeUnfold},
+    {103, 1, Kind::ZoomOddMiddle}, {104, 1, Kind::ZoomExact},  {105, 1, Kind::ZoomExact},
+    {106, 1, Kind::ZoomExact},     {107, 1, Kind::ZoomExact},  {108, 1, Kind::ZoomExact},
+    {109, 1, Kind::ZoomExact},     {110, 1, Kind::ZoomExact},  {111, 1, Kind::ZoomExact},
+    {112, 2, Kind::Zoom},          {113, 2, Kind::Zoom},       {114, 4, Kind::ZoomOddMiddle},
+    {115, 1, Kind::Fade},          {116, 1, Kind::Fade},       {117, 2, Kind::FadeUnfold},
     {118, 2, Kind::FadeUnfold1},   {119, 2, Kind::FadeUnfold}, {120, 2, Kind::FadeUnfold1},
 };
 
@@ -197,8 +197,8 @@ TEST(Fade, LargeOddFrameBlendsEveryPixelExactly) {
 TEST(Fade, FadeToBlackDimsTheOldPictureThenBrightensTheNew) {
   SamplingTarget t(NewPicture(40, 30), OldPicture(40, 30), 40);
   RunFade(t, 2);
-  ASSERT_EQ(t.samples.size(), 13u);  // 254 / 19
-  const int oldOpacity[] = {217, 179, 141, 103, 65, 27};     // V = 19 .. 114
+  ASSERT_EQ(t.samples.size(), 13u);                           // 254 / 19
+  const int oldOpacity[] = {217, 179, 141, 103, 65, 27};      // V = 19 .. 114
   const int newOpacity[] = {12, 50, 88, 126, 164, 202, 240};  // V = 133 .. 247
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
@@ -266,8 +266,7 @@ TEST(FadeUnfold, FromLeftOnPreviewShowsWipeAndSoftBand) {
     const int alpha = int(std::ceil((11 - i) * 255 / 11.0));
     const QRgb p = t.screen.pixel(4 + i, 10);
     EXPECT_NEAR(qRed(p), alpha, 1);
-    EXPECT_NEAR(qBlue(p), (255 - alpha) + qBlue(t.NewPicture().pixel(4 + i, 10)) * alpha / 255,
-                2);
+    EXPECT_NEAR(qBlue(p), (255 - alpha) + qBlue(t.NewPicture().pixel(4 + i, 10)) * alpha / 255, 2);
   }
 }
 
@@ -278,9 +277,9 @@ TEST(FadeUnfold, BandsFallTowardTheOldPictureInEveryDirection) {
     IntRect band;  // first band; opacity full at the wipe side
     bool vertical, reversed;
   };
-  for (const Case c : {Case{117, {6, 0, 12, h}, false, false}, Case{118, {48, 0, 54, h}, false, true},
-                       Case{119, {0, 5, w, 10}, true, false},
-                       Case{120, {0, 40, w, 45}, true, true}}) {
+  for (const Case c :
+       {Case{117, {6, 0, 12, h}, false, false}, Case{118, {48, 0, 54, h}, false, true},
+        Case{119, {0, 5, w, 10}, true, false}, Case{120, {0, 40, w, 45}, true, true}}) {
     SCOPED_TRACE(c.effect);
     RecordingTarget t = MakeTarget(w, h, n);
     t.stopAfterFrame = 0;

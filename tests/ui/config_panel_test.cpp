@@ -68,9 +68,9 @@ void PrintTo(const StoredSettings& s, std::ostream* os) {
   *os << "{seconds " << s.seconds << ", stretch " << s.stretch << ", order " << s.displayOrder
       << ", desktop " << s.desktopStart << ", loop " << s.loop << ", mute " << s.mute
       << ", shuffle " << s.shuffleMelody << ", effect " << ::testing::PrintToString(s.effect)
-      << ", speed " << s.effectSpeed << ", one " << s.playOneRandom << ", exits "
-      << s.exitMouseMove << s.exitMouseButton << s.exitKeyboard << s.exitEsc << ", own "
-      << s.useCustomPlaylist << ", single " << s.disableTwoMonitors << "}";
+      << ", speed " << s.effectSpeed << ", one " << s.playOneRandom << ", exits " << s.exitMouseMove
+      << s.exitMouseButton << s.exitKeyboard << s.exitEsc << ", own " << s.useCustomPlaylist
+      << ", single " << s.disableTwoMonitors << "}";
 }
 
 namespace {
@@ -125,9 +125,8 @@ struct Opening {
 TEST_F(ConfigPanel, OpensAsThePackageAndTheStoredValuesSay) {
   auto stretch = [](int32_t code, QRadioButton* TConfigPanel::*size,
                     QRadioButton* TConfigPanel::*pos, bool positionEnabled) {
-    return Opening{"stretch", [code](PackageContent&, Values& v, FakeDesktop&) {
-                     v["Stretch"] = code;
-                   },
+    return Opening{"stretch",
+                   [code](PackageContent&, Values& v, FakeDesktop&) { v["Stretch"] = code; },
                    [=](TConfigPanel& p) {
                      EXPECT_TRUE((p.*size)->isChecked()) << "code " << code;
                      EXPECT_TRUE((p.*pos)->isChecked()) << "code " << code;
@@ -168,8 +167,7 @@ TEST_F(ConfigPanel, OpensAsThePackageAndTheStoredValuesSay) {
        [](P& p) { EXPECT_TRUE(p.rbSequential->isChecked()); }, -1, 0},
       {"display order 2", [](PackageContent&, Values& v, FakeDesktop&) { v["DisplayOrder"] = 2; },
        [](P& p) { EXPECT_TRUE(p.rbMixed->isChecked()); }, -1, 2},
-      {"no melodies",
-       [](PackageContent& c, Values&, FakeDesktop&) { c.melodies.clear(); },
+      {"no melodies", [](PackageContent& c, Values&, FakeDesktop&) { c.melodies.clear(); },
        [](P& p) {
          EXPECT_TRUE(p.rbPlayMyOwn->isChecked());
          EXPECT_FALSE(p.rbPlayBuiltIn->isEnabled());
@@ -226,8 +224,7 @@ TEST_F(ConfigPanel, OpensAsThePackageAndTheStoredValuesSay) {
          }
          EXPECT_TRUE(p.btnClose->isVisible());
        }},
-      {"no banner",
-       [](PackageContent&, Values&, FakeDesktop&) {},
+      {"no banner", [](PackageContent&, Values&, FakeDesktop&) {},
        [](P& p) {
          EXPECT_EQ(p.size(), QSize(513, 381 - 69 - 15));
          EXPECT_EQ(p.window()->size(), p.size());
@@ -344,14 +341,15 @@ TEST_F(ConfigPanel, EveryChangeSurvivesReopeningAndTheShowReadsIt) {
   Click(p.cbExitMouseMove);
   Click(p.cbExitKeyboard);
   Click(p.cbDisableDualMonitor);
-  const StoredSettings expected{12,   5,     2,    true, false, true, true, std::string("\x03\x73"),
-                                10,   true,  false, true, false, true, true, true};
+  const StoredSettings expected{12, 5,    2,     true, false, true, true, std::string("\x03\x73"),
+                                10, true, false, true, false, true, true, true};
   EXPECT_EQ(p.ControlSettings(), expected);
   w->close();
 
   auto again = Open(Show());
   EXPECT_EQ(Peek(*again).CfgBox->ControlSettings(), expected);
-  EXPECT_TRUE(Peek(*again).CfgBox->rbSizeResizeBig->isChecked() && Peek(*again).CfgBox->rbPosRandom->isChecked());
+  EXPECT_TRUE(Peek(*again).CfgBox->rbSizeResizeBig->isChecked() &&
+              Peek(*again).CfgBox->rbPosRandom->isChecked());
   EXPECT_TRUE(Peek(*again).CfgBox->lbEffects->item(114)->checkState() == Qt::Checked);
   again->close();
 
@@ -516,8 +514,10 @@ TEST_F(ConfigPanel, APackageTranslationRecaptionsThePanelTheAboutBoxAndTheEditor
       "About=Outside any section\r\n"
       "Screen Saver\r\n"
       "General=Allgemein\r\n"
-      "About=\xDC" "ber\r\n"
-      "Close=Schlie#13\xDF" "en\r\n"
+      "About=\xDC"
+      "ber\r\n"
+      "Close=Schlie#13\xDF"
+      "en\r\n"
       "&mute sounds=wrong case\r\n"
       "&Resize to fit screen=&Anpassen\r\n"
       "Dual Monitor Support=never\r\n"

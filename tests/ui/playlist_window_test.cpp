@@ -98,23 +98,35 @@ TEST_F(PlaylistEditor, CommandsThroughTheButtons) {
     std::vector<bool> enabled;
   };
   const std::vector<Case> cases = {
-      {"removing the only line", {"a"}, [](TPlaylistWindow& e) { Click(e.btnMelodyDelete); },
-       {}, -1, onlyAddAndClose},
+      {"removing the only line",
+       {"a"},
+       [](TPlaylistWindow& e) { Click(e.btnMelodyDelete); },
+       {},
+       -1,
+       onlyAddAndClose},
       {"removing the last of several selects the new last",
        {"a", "b", "c"},
        [](TPlaylistWindow& e) {
          Select(e, 2);
          Click(e.btnMelodyDelete);
        },
-       {"a", "b"}, 1, allOn},
+       {"a", "b"},
+       1,
+       allOn},
       {"removing a middle line selects the one now there",
        {"a", "b", "c"},
        [](TPlaylistWindow& e) {
          Select(e, 1);
          Click(e.btnMelodyDelete);
        },
-       {"a", "c"}, 1, allOn},
-      {"remove all", {"a", "b"}, [](TPlaylistWindow& e) { Click(e.btnMelodyDelAll); }, {}, -1,
+       {"a", "c"},
+       1,
+       allOn},
+      {"remove all",
+       {"a", "b"},
+       [](TPlaylistWindow& e) { Click(e.btnMelodyDelAll); },
+       {},
+       -1,
        onlyAddAndClose},
       {"up on the first and down on the last do nothing",
        {"a", "b", "c"},
@@ -123,7 +135,9 @@ TEST_F(PlaylistEditor, CommandsThroughTheButtons) {
          Select(e, 2);
          Click(e.btnMelodyDown);
        },
-       {"a", "b", "c"}, 2, allOn},
+       {"a", "b", "c"},
+       2,
+       allOn},
       {"up and down move the line and keep it selected",
        {"a", "b", "c"},
        [](TPlaylistWindow& e) {
@@ -133,9 +147,15 @@ TEST_F(PlaylistEditor, CommandsThroughTheButtons) {
          Click(e.btnMelodyDown);
          Click(e.btnMelodyDown);
        },
-       {"a", "c", "b"}, 2, allOn},
-      {"an empty stored line is left out", {"a", "", "c"}, [](TPlaylistWindow&) {}, {"a", "c"},
-       0, allOn},
+       {"a", "c", "b"},
+       2,
+       allOn},
+      {"an empty stored line is left out",
+       {"a", "", "c"},
+       [](TPlaylistWindow&) {},
+       {"a", "c"},
+       0,
+       allOn},
       {"an empty list", {}, [](TPlaylistWindow&) {}, {}, -1, onlyAddAndClose},
   };
   for (const Case& k : cases) {
@@ -181,7 +201,8 @@ TEST_F(PlaylistEditor, AddAppendsTheChosenFilesInOrderAndRemembersTheFolder) {
       filters = d.nameFilters();
       EXPECT_EQ(d.fileMode(), QFileDialog::ExistingFiles);
       ++call;
-      if (call == 1) return QStringList{music + "/b.mp3", music + "/a.wav", "/other/c.mid", "/d.wma"};
+      if (call == 1)
+        return QStringList{music + "/b.mp3", music + "/a.wav", "/other/c.mid", "/d.wma"};
       return QStringList();  // cancelled
     };
     Click(e.btnMelodyAdd);
@@ -193,7 +214,8 @@ TEST_F(PlaylistEditor, AddAppendsTheChosenFilesInOrderAndRemembersTheFolder) {
     ASSERT_EQ(folders.size(), 2u);
     EXPECT_EQ(folders[1], music);
     ASSERT_EQ(filters.size(), 5);
-    EXPECT_TRUE(filters[0].startsWith("Audio Files (*.mid;*.mp3;*wma;*.wav) ")) << filters[0].toStdString();
+    EXPECT_TRUE(filters[0].startsWith("Audio Files (*.mid;*.mp3;*wma;*.wav) "))
+        << filters[0].toStdString();
     EXPECT_TRUE(filters[4].startsWith("Windows Media Audio (*wma) "));
   });
 }

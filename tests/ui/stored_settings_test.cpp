@@ -15,11 +15,10 @@ namespace fs = std::filesystem;
 namespace saver {
 namespace {
 
-const char* kOrder[] = {"Seconds",       "Stretch",         "DisplayOrder", "DesktopStart",
-                        "Loop",          "Mute",            "ShuffleMelody", "Effect",
-                        "EffectSpeed",   "PlayOneRandom",   "ExitMouseMove", "ExitMouseButton",
-                        "ExitKeyboard",  "ExitESC",         "UseCustomPlaylist",
-                        "DisableTwoMonitors"};
+const char* kOrder[] = {"Seconds",      "Stretch",       "DisplayOrder",      "DesktopStart",
+                        "Loop",         "Mute",          "ShuffleMelody",     "Effect",
+                        "EffectSpeed",  "PlayOneRandom", "ExitMouseMove",     "ExitMouseButton",
+                        "ExitKeyboard", "ExitESC",       "UseCustomPlaylist", "DisableTwoMonitors"};
 
 PackageHeader Defaults() {
   PackageHeader h;
@@ -45,18 +44,28 @@ TEST(StoredSettings, FirstStartKeepsThePackageDefaults) {
 TEST(StoredSettings, EveryValueReadsOverItsDefault) {
   FakeSettingsStore store;
   auto& k = store.Key("Show");
-  k = {{"Seconds", 33},          {"Stretch", 3},       {"DisplayOrder", 2},
-       {"DesktopStart", 1},      {"Loop", 1},          {"Mute", 7},
-       {"ShuffleMelody", 1},     {"Effect", std::string("\x73\x01")},
-       {"EffectSpeed", 10},      {"PlayOneRandom", 1}, {"ExitMouseMove", 0},
-       {"ExitMouseButton", 0},   {"ExitKeyboard", 0},  {"ExitESC", 0},
-       {"UseCustomPlaylist", 1}, {"DisableTwoMonitors", 1}};
+  k = {{"Seconds", 33},
+       {"Stretch", 3},
+       {"DisplayOrder", 2},
+       {"DesktopStart", 1},
+       {"Loop", 1},
+       {"Mute", 7},
+       {"ShuffleMelody", 1},
+       {"Effect", std::string("\x73\x01")},
+       {"EffectSpeed", 10},
+       {"PlayOneRandom", 1},
+       {"ExitMouseMove", 0},
+       {"ExitMouseButton", 0},
+       {"ExitKeyboard", 0},
+       {"ExitESC", 0},
+       {"UseCustomPlaylist", 1},
+       {"DisableTwoMonitors", 1}};
   PackageHeader h = Defaults();
   std::string effects;
   bool custom = false;
   ASSERT_TRUE(ReadStoredSettings(store, "Show", h, effects, custom));
-  StoredSettings expected{33,    3,    2,    true,  true,  true,  true, "\x73\x01",
-                          10,    true, false, false, false, false, true, true};
+  StoredSettings expected{33, 3,    2,     true,  true,  true,  true, "\x73\x01",
+                          10, true, false, false, false, false, true, true};
   EXPECT_EQ(StoredSettingsFrom(h, effects, custom), expected);
 }
 
@@ -76,8 +85,8 @@ TEST(StoredSettings, AValueOfAnotherTypeFailsTheRead) {
 
 TEST(StoredSettings, WritesAllSixteenInOrderAndTitlesStayApart) {
   FakeSettingsStore store;
-  const StoredSettings a{12, 5, 1, true, false, true, false, "\x01\x02", 3, true, true, false,
-                         true, false, true, false};
+  const StoredSettings a{12, 5,    1,    true,  false, true,  false, "\x01\x02",
+                         3,  true, true, false, true,  false, true,  false};
   ASSERT_TRUE(WriteStoredSettings(store, "First", a));
   std::vector<std::string> expected;
   for (const char* n : kOrder) expected.push_back(std::string("First:") + n);
@@ -104,7 +113,8 @@ TEST(StoredSettings, StretchCode) {
     int32_t code;
   } cases[] = {{0, false, 0}, {0, true, 0}, {1, false, 1}, {1, true, 1},
                {2, false, 2}, {2, true, 3}, {4, false, 4}, {4, true, 5}};
-  for (const auto& k : cases) EXPECT_EQ(StretchCode(k.size, k.random), k.code) << k.size << k.random;
+  for (const auto& k : cases)
+    EXPECT_EQ(StretchCode(k.size, k.random), k.code) << k.size << k.random;
 }
 
 TEST(CustomPlayList, SaveAndLoadRules) {
@@ -125,7 +135,8 @@ TEST(CustomPlayList, SaveAndLoadRules) {
   EXPECT_EQ(std::get<std::string>(list.at("item2")), "/c");
   EXPECT_FALSE(list.count("item3"));
   EXPECT_EQ(std::get<std::string>(list.at("item4")), "/m/4.mp3");
-  EXPECT_EQ(LoadCustomPlayListNoWindow(store, "Show"), (std::vector<std::string>{"/a", "/b", "/c"}));
+  EXPECT_EQ(LoadCustomPlayListNoWindow(store, "Show"),
+            (std::vector<std::string>{"/a", "/b", "/c"}));
 
   EXPECT_TRUE(LoadCustomPlayList(store, "Other").empty()) << "another title has its own list";
   store.failOpenCreate = true;
@@ -143,8 +154,8 @@ class IniStore : public ::testing::Test {
 };
 
 TEST_F(IniStore, RoundTripOfAllValuesAndEveryEffectCharacter) {
-  StoredSettings s{60, 4, 2, true, true, false, true, {}, 1, false, true, true, false, true, false,
-                   true};
+  StoredSettings s{60, 4,     2,    true, true,  false, true,  {},
+                   1,  false, true, true, false, true,  false, true};
   for (int e = 1; e <= 120; ++e) s.effect += char(e);
   ASSERT_TRUE(WriteStoredSettings(*store, "My Show", s));
   EXPECT_TRUE(fs::exists(Folder() + "/My Show.ini"));
@@ -172,8 +183,15 @@ TEST_F(IniStore, AWrongTypedValueFailsTheRead) {
 }
 
 TEST_F(IniStore, TitlesCannotLeaveTheFolderAndStayApart) {
-  const std::string titles[] = {"../../evil", "a/b", "a%2Fb", ".hidden", "..", "", "a\\b",
-                                std::string(300, 'x'), std::string(300, 'x') + "y"};
+  const std::string titles[] = {"../../evil",
+                                "a/b",
+                                "a%2Fb",
+                                ".hidden",
+                                "..",
+                                "",
+                                "a\\b",
+                                std::string(300, 'x'),
+                                std::string(300, 'x') + "y"};
   std::set<std::string> files;
   for (size_t i = 0; i < std::size(titles); ++i) {
     StoredSettings s;

@@ -22,11 +22,14 @@ TEST(WebLinks, TheWebsiteAddressGetsASchemeOnlyWhenItHasNone) {
 }
 
 TEST(WebLinks, TheBrowserIsTheOneInProgramFilesWhenItExists) {
-  const auto exists = [](const QString& p) { return p == "C:\\Program Files\\Internet Explorer\\iexplore.exe"; };
+  const auto exists = [](const QString& p) {
+    return p == "C:\\Program Files\\Internet Explorer\\iexplore.exe";
+  };
   EXPECT_EQ(BrowserProgram("C:\\Program Files\\", exists),
             "C:\\Program Files\\Internet Explorer\\iexplore.exe");
   EXPECT_EQ(BrowserProgram("C:\\Program Files", exists),
-            "C:\\Program Files\\Internet Explorer\\iexplore.exe") << "a backslash is added";
+            "C:\\Program Files\\Internet Explorer\\iexplore.exe")
+      << "a backslash is added";
   EXPECT_EQ(BrowserProgram("D:\\Apps\\", exists), "explorer");
   EXPECT_EQ(BrowserProgram("", exists), "explorer");
 }

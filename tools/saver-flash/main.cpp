@@ -114,8 +114,11 @@ class Host {
       blank.width = blank.height = 1;
       blank.frameRate = 12 << 8;
       const std::vector<uint8_t> swf = saver::flash::MakeWrapperSwf(blank, "");
-      page_->runJavaScript(QString("saverWarm(%1)").arg(JsString(QString::fromLatin1(
-          QByteArray(reinterpret_cast<const char*>(swf.data()), qsizetype(swf.size())).toBase64()))));
+      page_->runJavaScript(
+          QString("saverWarm(%1)")
+              .arg(JsString(QString::fromLatin1(
+                  QByteArray(reinterpret_cast<const char*>(swf.data()), qsizetype(swf.size()))
+                      .toBase64()))));
     });
   }
 
@@ -180,9 +183,8 @@ class Host {
       wrapper = QString::fromLatin1(
           QByteArray(reinterpret_cast<const char*>(swf.data()), qsizetype(swf.size())).toBase64());
     }
-    page_->runJavaScript(QString("saverLoad(%1, %2, %3)")
-                             .arg(gen)
-                             .arg(JsString(url), JsString(wrapper)));
+    page_->runJavaScript(
+        QString("saverLoad(%1, %2, %3)").arg(gen).arg(JsString(url), JsString(wrapper)));
   }
 
   static QString JsString(const QString& s) {

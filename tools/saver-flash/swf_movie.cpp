@@ -29,7 +29,9 @@ class BitReader {
 };
 
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0] | (p[1] << 8) | (p[2] << 16)) | (uint32_t(p[3]) << 24); }
+uint32_t U32(const uint8_t* p) {
+  return uint32_t(p[0] | (p[1] << 8) | (p[2] << 16)) | (uint32_t(p[3]) << 24);
+}
 
 // The movie after its 8-byte header, inflated where it is compressed.
 std::optional<std::vector<uint8_t>> Body(const std::vector<uint8_t>& file) {
@@ -140,7 +142,8 @@ std::optional<SwfMovieInfo> ReadSwfMovieInfo(const std::vector<uint8_t>& file) {
     }
     if (code == 0 || code == 1 || len > b.size() - pos) break;  // End, ShowFrame, cut short
     if (code == 69 && len >= 1) info.actionScript3 = (b[pos] & 0x08) != 0;
-    if (code == 9 && len >= 3) info.background = (uint32_t(b[pos]) << 16) | (b[pos + 1] << 8) | b[pos + 2];
+    if (code == 9 && len >= 3)
+      info.background = (uint32_t(b[pos]) << 16) | (b[pos + 1] << 8) | b[pos + 2];
     pos += len;
   }
   return info;
@@ -179,8 +182,9 @@ std::vector<uint8_t> MakeWrapperSwf(const SwfMovieInfo& movie, const std::string
   }
   PutU16(body, movie.frameRate ? movie.frameRate : uint16_t(12 << 8));
   PutU16(body, 3);
-  PutTag(body, 9, {uint8_t(movie.background >> 16), uint8_t(movie.background >> 8),
-                   uint8_t(movie.background)});
+  PutTag(
+      body, 9,
+      {uint8_t(movie.background >> 16), uint8_t(movie.background >> 8), uint8_t(movie.background)});
   // Frame 1: the movie into level 1.
   std::vector<uint8_t> a1;
   std::vector<uint8_t> url(movieUrl.begin(), movieUrl.end());

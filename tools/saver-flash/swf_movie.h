@@ -13,7 +13,7 @@ namespace saver::flash {
 
 struct SwfMovieInfo {
   uint8_t version = 0;
-  int width = 0;           // pixels
+  int width = 0;  // pixels
   int height = 0;
   uint16_t frameRate = 0;  // 8.8 fixed point, as stored
   uint16_t frameCount = 0;

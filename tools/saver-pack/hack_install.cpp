@@ -119,8 +119,8 @@ struct Block {
 };
 
 struct Entry {
-  size_t first = 0, last = 0;            // file offsets of its first and last non-blank character
-  size_t sepEnd = std::string::npos;     // file offset after its "\n", if it has one
+  size_t first = 0, last = 0;         // file offsets of its first and last non-blank character
+  size_t sepEnd = std::string::npos;  // file offset after its "\n", if it has one
   std::string text;
 };
 
@@ -284,7 +284,8 @@ void WriteAtomically(const std::string& path, const std::function<void(std::ostr
     o.close();
     if (!o) throw InstallError(WriteFailure(path, errno ? errno : EIO));
     if (chmod(tmp.c_str(), mode) != 0) throw InstallError(WriteFailure(path, errno));
-    if (std::rename(tmp.c_str(), target.c_str()) != 0) throw InstallError(WriteFailure(path, errno));
+    if (std::rename(tmp.c_str(), target.c_str()) != 0)
+      throw InstallError(WriteFailure(path, errno));
   } catch (...) {
     unlink(tmp.c_str());
     throw;
@@ -292,12 +293,12 @@ void WriteAtomically(const std::string& path, const std::function<void(std::ostr
 }
 
 void WriteText(const std::string& path, const std::string& text, mode_t mode) {
-  WriteAtomically(path, [&](std::ostream& o) { o.write(text.data(), std::streamsize(text.size())); },
-                  mode);
+  WriteAtomically(
+      path, [&](std::ostream& o) { o.write(text.data(), std::streamsize(text.size())); }, mode);
 }
 
 mode_t ModeOf(const std::string& path, mode_t fallback) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : fallback;
 }
 
@@ -342,7 +343,10 @@ bool IsLinuxProgram(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   char magic[4] = {};
   f.read(magic, 4);
-  return f.gcount() == 4 && std::memcmp(magic, "\x7f" "ELF", 4) == 0;
+  return f.gcount() == 4 && std::memcmp(magic,
+                                        "\x7f"
+                                        "ELF",
+                                        4) == 0;
 }
 
 // A screensaver built for Linux is copied as it is; any other file (a
@@ -353,7 +357,8 @@ void CopyScreensaver(const std::string& show, const std::string& target, const s
     std::error_code ec;
     const auto size = fs::file_size(show, ec);
     if (ec) throw InstallError("cannot read " + show);
-    WriteAtomically(target, [&](std::ostream& o) { CopyRange(show, 0, int64_t(size), o); }, 0755);
+    WriteAtomically(
+        target, [&](std::ostream& o) { CopyRange(show, 0, int64_t(size), o); }, 0755);
   } else {
     ImportPackage(show, player, target);
     out << "  " << show << " is not a Linux program: its package now plays on " << player << "\n";
@@ -419,9 +424,7 @@ std::string XmlText(const std::string& s) {
 
 // ---------------------------------------------------------------- API
 
-std::string HackLabel(std::string_view latin1Title) {
-  return LabelFrom(FromLatin1(latin1Title));
-}
+std::string HackLabel(std::string_view latin1Title) { return LabelFrom(FromLatin1(latin1Title)); }
 
 std::string HackFileName(std::string_view label) {
   const QString s = QString::fromUtf8(label.data(), qsizetype(label.size()))
@@ -558,8 +561,7 @@ std::string MinimalXScreenSaverFile(const std::string& label, const std::string&
 
 std::string HackConfigXml(const std::string& fileName, const std::string& label,
                           const std::string& latin1About, int secondsPerItem, int effectSpeed) {
-  std::string about =
-      FromLatin1(latin1About).toStdString();
+  std::string about = FromLatin1(latin1About).toStdString();
   for (size_t i; (i = about.find('\r')) != std::string::npos;) about.erase(i, 1);
   const size_t b = about.find_first_not_of(" \t\n"), e = about.find_last_not_of(" \t\n");
   about = b == std::string::npos ? "A slideshow screensaver." : about.substr(b, e - b + 1);
@@ -568,17 +570,23 @@ std::string HackConfigXml(const std::string& fileName, const std::string& label,
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + std::string(kXmlMark) +
          " saver-pack uninstall removes it with the hack. -->\n"
          "\n"
-         "<screensaver name=\"" + XmlText(fileName) + "\" _label=\"" + XmlText(label) + "\">\n"
+         "<screensaver name=\"" +
+         XmlText(fileName) + "\" _label=\"" + XmlText(label) +
+         "\">\n"
          "\n"
          "  <command arg=\"--root\"/>\n"
          "\n"
          "  <number id=\"seconds\" type=\"slider\" arg=\"--seconds %\"\n"
          "          _label=\"Seconds per picture\" _low-label=\"Short\" _high-label=\"Long\"\n"
-         "          low=\"1\" high=\"60\" default=\"" + std::to_string(seconds) + "\"/>\n"
+         "          low=\"1\" high=\"60\" default=\"" +
+         std::to_string(seconds) +
+         "\"/>\n"
          "\n"
          "  <number id=\"effectSpeed\" type=\"slider\" arg=\"--effect-speed %\"\n"
          "          _label=\"Transition speed\" _low-label=\"Slow\" _high-label=\"Fast\"\n"
-         "          low=\"1\" high=\"10\" default=\"" + std::to_string(speed) + "\"/>\n"
+         "          low=\"1\" high=\"10\" default=\"" +
+         std::to_string(speed) +
+         "\"/>\n"
          "\n"
          "  <select id=\"order\">\n"
          "    <option id=\"stored\" _label=\"Order as set up\"/>\n"
@@ -589,7 +597,9 @@ std::string HackConfigXml(const std::string& fileName, const std::string& label,
          "\n"
          "  <boolean id=\"mute\" _label=\"Mute music and sounds\" arg-set=\"--mute\"/>\n"
          "\n"
-         "  <_description>\n" + XmlText(about) + "\n  </_description>\n"
+         "  <_description>\n" +
+         XmlText(about) +
+         "\n  </_description>\n"
          "</screensaver>\n";
 }
 
@@ -660,7 +670,8 @@ void UninstallUser(const std::string& name, const InstallPlaces& places, std::os
     }
   }
   if (fs::is_regular_file(target, ec)) {
-    if (!fs::remove(target, ec)) throw InstallError("cannot remove " + target + ": " + ec.message());
+    if (!fs::remove(target, ec))
+      throw InstallError("cannot remove " + target + ": " + ec.message());
     out << "Removed " << target << "\n";
     did = true;
   }
@@ -707,7 +718,8 @@ void UninstallSystem(const std::string& name, const InstallPlaces& places, std::
   const bool hasTarget = fs::exists(target, ec), hasXml = fs::exists(xml, ec);
   if (hasTarget && !HoldsPackage(target))
     throw InstallError(target + " is not a slideshow screensaver; not removed");
-  if (hasXml && !IsOurXml(xml)) throw InstallError(xml + " was not made by saver-pack; not removed");
+  if (hasXml && !IsOurXml(xml))
+    throw InstallError(xml + " was not made by saver-pack; not removed");
   if (!hasTarget && !hasXml) throw InstallError(name + " is not installed (no " + target + ")");
   for (const std::string& f : {target, xml}) {
     if (!fs::exists(f, ec)) continue;
@@ -716,15 +728,16 @@ void UninstallSystem(const std::string& name, const InstallPlaces& places, std::
   }
 }
 
-void ImportPackage(const std::string& source, const std::string& player, const std::string& output) {
+void ImportPackage(const std::string& source, const std::string& player,
+                   const std::string& output) {
   const Package p = ReadPackageOrThrow(source, true);
   // A player that carries a package itself gives only its bare part.
   std::error_code ec;
   const auto playerSize = fs::file_size(player, ec);
   if (ec) throw InstallError("cannot read the player " + player);
   Package own;
-  const int64_t bare =
-      ReadPackageFile(player, own, false) == ReadStatus::Ok ? own.packageStart() : int64_t(playerSize);
+  const int64_t bare = ReadPackageFile(player, own, false) == ReadStatus::Ok ? own.packageStart()
+                                                                             : int64_t(playerSize);
   WriteAtomically(
       output,
       [&](std::ostream& o) {

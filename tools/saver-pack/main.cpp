@@ -78,14 +78,23 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (a == "-o" || a == "--output") output = next();
-    else if (a == "--player") player = next();
-    else if (a == "--dump") dump = next();
-    else if (a == "--package-only") packageOnly = true;
-    else if (a == "--system" && !command.empty()) system = true;
-    else if (a == "--destdir" && !command.empty()) destDir = next();
-    else if (a == "-h" || a == "--help") { std::fputs(kUsage, stdout); return 0; }
-    else if (!a.empty() && a[0] != '-' && manifest.empty()) manifest = a;
+    if (a == "-o" || a == "--output")
+      output = next();
+    else if (a == "--player")
+      player = next();
+    else if (a == "--dump")
+      dump = next();
+    else if (a == "--package-only")
+      packageOnly = true;
+    else if (a == "--system" && !command.empty())
+      system = true;
+    else if (a == "--destdir" && !command.empty())
+      destDir = next();
+    else if (a == "-h" || a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (!a.empty() && a[0] != '-' && manifest.empty())
+      manifest = a;
     else {
       std::fprintf(stderr, "saver-pack: unexpected argument %s\n%s", a.c_str(), kUsage);
       return 2;
@@ -103,11 +112,16 @@ int main(int argc, char** argv) {
     const char* home = std::getenv("HOME");
     const saver::InstallPlaces places{home ? home : "", destDir, player};
     try {
-      if (command == "import") saver::ImportPackage(what, player, output);
-      else if (command == "install" && system) saver::InstallSystem(what, places, std::cout);
-      else if (command == "install") saver::InstallUser(what, places, std::cout);
-      else if (system) saver::UninstallSystem(what, places, std::cout);
-      else saver::UninstallUser(what, places, std::cout);
+      if (command == "import")
+        saver::ImportPackage(what, player, output);
+      else if (command == "install" && system)
+        saver::InstallSystem(what, places, std::cout);
+      else if (command == "install")
+        saver::InstallUser(what, places, std::cout);
+      else if (system)
+        saver::UninstallSystem(what, places, std::cout);
+      else
+        saver::UninstallUser(what, places, std::cout);
     } catch (const saver::NoPackageError& e) {
       PrintNoPackage(what, e);
       return 1;
@@ -122,7 +136,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const std::string title = QFileInfo(QString::fromStdString(output)).completeBaseName().toStdString();
+    const std::string title =
+        QFileInfo(QString::fromStdString(output)).completeBaseName().toStdString();
     const saver::Bytes package = saver::BuildPackage(saver::LoadManifest(manifest, title));
     if (packageOnly) {
       saver::WriteFileBytes(output, package);

@@ -39,7 +39,8 @@ int32_t ToInt(const QJsonValue& v, const QString& where) {
 uint32_t ToColour(const QJsonValue& v, const QString& where) {
   if (v.isDouble()) {
     const double d = v.toDouble();
-    if (!(d >= 0 && d <= 4294967295.0) || d != double(int64_t(d))) Fail(where, "colour out of range");
+    if (!(d >= 0 && d <= 4294967295.0) || d != double(int64_t(d)))
+      Fail(where, "colour out of range");
     return uint32_t(d);
   }
   const QString s = v.toString();
@@ -109,7 +110,8 @@ void ReadFields(const QJsonObject& o, std::span<const LayoutField<T>> layout, T&
       case FieldKind::Text: {
         if (!v.isString()) Fail(at, "expected text");
         std::string s = ToPackageText(v.toString());
-        if (s.size() > size_t(f.length)) Fail(at, QString("longer than %1 characters").arg(f.length));
+        if (s.size() > size_t(f.length))
+          Fail(at, QString("longer than %1 characters").arg(f.length));
         // A fixed field ends at its first NUL: the rest would be lost.
         if (s.find('\0') != std::string::npos) Fail(at, "holds a NUL character");
         target.*std::get<std::string T::*>(f.member) = s;
@@ -132,14 +134,18 @@ void WriteFields(QJsonObject& o, std::span<const LayoutField<T>> layout, const T
     if (f.source == FieldSource::Reader) continue;
     switch (f.kind) {
       case FieldKind::Int: o[f.name] = source.*std::get<int32_t T::*>(f.member); break;
-      case FieldKind::Colour: o[f.name] = ColourJson(source.*std::get<uint32_t T::*>(f.member)); break;
+      case FieldKind::Colour:
+        o[f.name] = ColourJson(source.*std::get<uint32_t T::*>(f.member));
+        break;
       case FieldKind::Flag: o[f.name] = source.*std::get<bool T::*>(f.member); break;
       case FieldKind::Byte: o[f.name] = int(source.*std::get<uint8_t T::*>(f.member)); break;
       case FieldKind::Chars:
       case FieldKind::Text:
         o[f.name] = FromPackageText(source.*std::get<std::string T::*>(f.member));
         break;
-      case FieldKind::Effects: o[f.name] = EffectsJson(source.*std::get<std::string T::*>(f.member)); break;
+      case FieldKind::Effects:
+        o[f.name] = EffectsJson(source.*std::get<std::string T::*>(f.member));
+        break;
     }
   }
 }
@@ -237,7 +243,8 @@ PackageContent ParseManifest(const std::string& json, const std::string& baseDir
   for (const StringField& f : StringLayout()) {
     if (!strings.contains(f.name)) continue;
     if (f.kind == FieldKind::Effects)
-      c.strings.all[size_t(f.index)] = ToEffects(strings.value(f.name), QString("strings.") + f.name);
+      c.strings.all[size_t(f.index)] = ToEffects(strings.value(f.name),
+                                                 QString("strings.") + f.name);
     else
       c.strings.all[size_t(f.index)] = TextField(strings, f.name, 0xFFFF, "strings");
   }
@@ -334,10 +341,9 @@ std::string DumpPackageJson(const Package& p) {
   WriteFields(header, HeaderLayout(), p.header);
   root["header"] = header;
 
-  static const char* kSectionNames[] = {"flashControl", "previewImage", "configBanner",
-                                        "exitBanner",   "logo",         "itemRecords",
-                                        "maskRecords",  "soundRecords", "background",
-                                        "melodies",     "strings"};
+  static const char* kSectionNames[] = {
+      "flashControl", "previewImage", "configBanner", "exitBanner", "logo",   "itemRecords",
+      "maskRecords",  "soundRecords", "background",   "melodies",   "strings"};
   QJsonObject sections;
   for (int k = 1; k <= 11; ++k) {
     const Section s = static_cast<Section>(k);
@@ -350,7 +356,8 @@ std::string DumpPackageJson(const Package& p) {
   QJsonObject strings;
   for (const StringField& f : StringLayout()) {
     const std::string& text = p.strings.all[size_t(f.index)];
-    strings[f.name] = f.kind == FieldKind::Effects ? QJsonValue(EffectsJson(text)) : QJsonValue(FromPackageText(text));
+    strings[f.name] = f.kind == FieldKind::Effects ? QJsonValue(EffectsJson(text))
+                                                   : QJsonValue(FromPackageText(text));
   }
   QJsonArray reserved;
   for (int i = 0; i < kStringCount; ++i)
