@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   extract(p.SectionStart(Section::Background), {0, h.backgroundSize, h.backgroundPackedSize});
   extract(p.SectionStart(Section::ExitBanner), {0, h.exitBannerSize, h.exitBannerPackedSize});
   extract(p.SectionStart(Section::PreviewImage), {0, h.previewImageSize, 0});
-  static volatile uint32_t keep;
+  [[maybe_unused]] static volatile uint32_t keep;  // the sum stays computed
   keep = sum;
   return 0;
 }
