@@ -21,8 +21,11 @@ class RatioReport : public benchmark::ConsoleReporter {
   // Runs are found by their function name ("BM_Name") or their whole name.
   bool Has(const std::string& name) const { return runs_.count(name) != 0; }
   double Time(const std::string& name) const { return runs_.at(name).GetAdjustedRealTime(); }
+  // 0 when the run has no such counter.
   double Counter(const std::string& name, const std::string& counter) const {
-    return runs_.at(name).counters.at(counter);
+    const auto& counters = runs_.at(name).counters;
+    const auto it = counters.find(counter);
+    return it == counters.end() ? 0.0 : double(it->second);
   }
   // "<what>: <ratio> (goal <goal>)".
   void Ratio(const char* what, double numerator, double denominator, const char* goal) const {

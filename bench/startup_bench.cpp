@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "ratio_report.h"
+
 extern char** environ;
 
 namespace {
@@ -170,36 +172,15 @@ BENCHMARK(BM_SaverFirstPicture)->UseManualTime()->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_DjpegHalf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_EmptyQtApp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred) times_[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const char* keys[] = {"BM_SaverFirstPicture", "BM_DjpegHalf", "BM_EmptyQtApp"};
-    for (const char* k : keys)
-      if (!times_.count(k)) return;
-    const double ratio = times_["BM_SaverFirstPicture"] /
-                         (times_["BM_DjpegHalf"] + times_["BM_EmptyQtApp"]);
-    std::printf(
-        "start-up ratio, first picture / (djpeg -scale 1/2 + empty Qt app): %.2f (goal <= 1.3)\n",
-        ratio);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);  // image plugins for the JPEG writer
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return saver::bench::RunWithRatios(argc, argv, [](const saver::bench::RatioReport& r) {
+    for (const char* k : {"BM_SaverFirstPicture", "BM_DjpegHalf", "BM_EmptyQtApp"})
+      if (!r.Has(k)) return;
+    r.Ratio("start-up ratio, first picture / (djpeg -scale 1/2 + empty Qt app)",
+            r.Time("BM_SaverFirstPicture"), r.Time("BM_DjpegHalf") + r.Time("BM_EmptyQtApp"),
+            "<= 1.3");
+  });
 }

@@ -16,6 +16,8 @@
 #include "trans/unfold.h"
 #include "trans/zoom_fade.h"
 
+#include "ratio_report.h"
+
 using namespace saver;
 
 namespace {
@@ -121,20 +123,15 @@ BENCHMARK(BM_FrameMemcpy)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const std::string name = r.benchmark_name();
-      double perFrame = r.GetAdjustedRealTime();
-      if (auto it = r.counters.find("frames"); it != r.counters.end() && it->second.value > 0)
-        perFrame /= it->second.value;
-      times_[name] = perFrame;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
+}  // namespace
+
+int main(int argc, char** argv) {
+  return saver::bench::RunWithRatios(argc, argv, [](const saver::bench::RatioReport& r) {
+    // Runs that paint several frames count a "frames" counter: per frame.
+    const auto perFrame = [&r](const std::string& name) {
+      const double frames = r.Has(name) ? r.Counter(name, "frames") : 0;
+      return frames > 0 ? r.Time(name) / frames : r.Time(name);
+    };
     std::printf("\none frame's paint work / one full-frame memcpy (goal <= 2.0)\n");
     std::printf("effect   1920x1080   3840x2160\n");
     for (int e : {5, 9, 14, 23, 47, 65, 71, 81, 98, 101, 103, 115, 116, 117}) {
@@ -142,30 +139,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
       for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
         const std::string frame = "BM_EffectFrame/" + std::to_string(e) + "/" + std::to_string(w) +
                                   "/" + std::to_string(h) + "/real_time";
-        const std::string copy = "BM_FrameMemcpy/" + std::to_string(w) + "/" + std::to_string(h) +
-                                 "/real_time";
-        if (times_.count(frame) && times_.count(copy))
-          std::printf("   %9.2f", times_[frame] / times_[copy]);
+        const std::string copy =
+            "BM_FrameMemcpy/" + std::to_string(w) + "/" + std::to_string(h) + "/real_time";
+        if (r.Has(frame) && r.Has(copy)) std::printf("   %9.2f", perFrame(frame) / perFrame(copy));
       }
       std::printf("\n");
     }
     const std::string fade = "BM_CrossfadeCompose/1920/1080/real_time";
     const std::string copy = "BM_FrameMemcpy/1920/1080/real_time";
-    if (times_.count(fade) && times_.count(copy))
-      std::printf("\ncrossfade frame compose / memcpy at 1920x1080: %.2f (goal <= 2.5)\n",
-                  times_[fade] / times_[copy]);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+    if (r.Has(fade) && r.Has(copy))
+      r.Ratio("\ncrossfade frame compose / memcpy at 1920x1080", perFrame(fade), perFrame(copy),
+              "<= 2.5");
+  });
 }
