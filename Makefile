@@ -25,6 +25,7 @@ build:
 test: deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) asan-test
+	$(MAKE) asan-e2e
 	$(MAKE) fuzz
 
 asan-test:
@@ -36,8 +37,8 @@ asan-test:
 
 # The end-to-end scenarios against the sanitizer build of saver and
 # saver-pack; any sanitizer report fails the run.
-# The end-to-end scenarios against the sanitizer build of the programs. Not
-# in `make test` yet: it has not had a clean run since its last fix.
+# The end-to-end scenarios against the sanitizer build of the programs; a
+# sanitizer report in any process's log fails the run.
 asan-e2e:
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSAVER_SANITIZE=ON
 	cmake --build $(BUILD_ASAN) -j $(JOBS) --target saver saver-pack host_window
