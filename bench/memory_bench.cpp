@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "watched_process.h"
+
 extern char** environ;
 
 namespace {
@@ -79,48 +81,10 @@ long StatusKb(pid_t pid, const char* field) {
 // Runs argv until its first picture, lets it go on for `seconds`, and
 // returns its peak resident memory in kB (-1 when it never showed a picture).
 long PeakKb(const std::vector<std::string>& args, double seconds) {
-  int pipefd[2];
-  if (pipe(pipefd) != 0) return -1;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, pipefd[1], 2);
-  posix_spawn_file_actions_addclose(&fa, pipefd[0]);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(pipefd[1]);
-  if (rc != 0) {
-    close(pipefd[0]);
-    return -1;
-  }
-  std::string text;
-  char buf[4096];
-  bool shown = false;
-  for (ssize_t n; !shown && (n = read(pipefd[0], buf, sizeof buf)) > 0;) {
-    text.append(buf, size_t(n));
-    shown = text.find("First picture on screen") != std::string::npos;
-  }
-  // Keep the pipe drained while it runs on, so its trace never blocks it.
-  std::thread drain([fd = pipefd[0]] {
-    char b[4096];
-    while (read(fd, b, sizeof b) > 0) {
-    }
-  });
-  long peak = -1;
-  if (shown) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    peak = StatusKb(pid, "VmHWM:");
-  }
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  drain.join();
-  close(pipefd[0]);
-  return peak;
+  saver::bench::WatchedProcess p(args, "First picture on screen");
+  if (!p.seen) return -1;
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  return StatusKb(p.pid, "VmHWM:");
 }
 
 void BM_ShowOf16MpPhotos(benchmark::State& state) {

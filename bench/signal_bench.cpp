@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "ratio_report.h"
+#include "watched_process.h"
 
 extern char** environ;
 
@@ -82,47 +83,15 @@ Fixture& F() {
 // SIGTERM and returns the seconds until the process has ended (-1: failed).
 double TimeTermination(const std::vector<std::string>& args, const char* marker,
                        std::chrono::milliseconds settle) {
-  int pipefd[2];
-  if (pipe(pipefd) != 0) return -1;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, pipefd[1], 2);
-  posix_spawn_file_actions_addclose(&fa, pipefd[0]);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(pipefd[1]);
-  if (rc != 0) {
-    close(pipefd[0]);
-    return -1;
-  }
-  std::string text;
-  char buf[4096];
-  bool seen = false;
-  for (ssize_t n; !seen && (n = read(pipefd[0], buf, sizeof buf)) > 0;) {
-    text.append(buf, size_t(n));
-    seen = text.find(marker) != std::string::npos;
-  }
-  // Keep draining stderr so the process never blocks on it.
-  std::thread drain([fd = pipefd[0]] {
-    char b[4096];
-    while (read(fd, b, sizeof b) > 0) {
-    }
-  });
+  saver::bench::WatchedProcess p(args, marker);
+  if (!p.pid) return -1;
   std::this_thread::sleep_for(settle);
   const auto start = Clock::now();
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  p.Terminate();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  drain.join();
-  close(pipefd[0]);
-  if (!seen) {
-    std::fprintf(stderr, "%s never showed its picture; it said:\n%s\n", argv[0], text.c_str());
+  if (!p.seen) {
+    std::fprintf(stderr, "%s never showed its picture; it said:\n%s\n", args[0].c_str(),
+                 p.text.c_str());
     return -1;
   }
   return seconds;
