@@ -679,6 +679,7 @@ void TSSWindow::TimerTimer() {
   Timer.SetEnabled(false);
   loader.gif.StopGif();
   if (flash.FlashPlaying) {
+    Trace("Flash item closed");
     flash.CloseAndStopFlash();
     Image32->Repaint();
     for (TImage32* image : MonitorImages())

@@ -172,6 +172,7 @@ class ProcessFlashHost : public FlashHost {
       return;
     }
     gen_ = p_->NewMovie();
+    qCDebug(lcFlashTrace) << "Flash movie loading";
     p_->Send("load " + QByteArray::number(gen_) + " " +
              QByteArray::fromStdString(path).toPercentEncoding());
   }

@@ -2,12 +2,16 @@
 # Flash items with the real Flash host (saver-flash and its emulator) under
 # Xvfb: placement and stage colour, the end watch, durationSeconds -2, no
 # context menu, a looping movie, a host killed mid-movie, a whole show played
-# twice, and no host left behind after SIGTERM.
-# Usage: flash_e2e.sh BUILD_DIR MAKE_TEST_SWF SAVER_FLASH
+# twice, no host left behind after SIGTERM, the pointer going through the
+# movie when a move ends the show, and a Flash item in a hack's window and
+# in a presentation.
+# Usage: flash_e2e.sh BUILD_DIR MAKE_TEST_SWF SAVER_FLASH HOST_WINDOW_PROGRAM
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
 make_swf=$(realpath "$2")
 export SAVER_FLASH_HOST=$(realpath "$3")
+host_window=$(realpath "$4")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config"
@@ -18,10 +22,10 @@ convert -size 64x48 xc:'#FF0000' red.png
 convert -size 64x48 xc:'#0000FF' blue.png
 head -c 64 /dev/zero > control.bin
 # Mode 2 on 1024 x 768 puts a 550 x 400 movie in a 551 x 401 panel at 237,184.
-pack() {  # pack NAME SECONDS ITEMS-JSON
+pack() {  # pack NAME SECONDS ITEMS-JSON [EXIT-ON-MOUSE-MOVE]
   cat > "$1.json" <<JSON
 {"header": {"secondsPerItem": $2, "sizeMode": 2, "backgroundColor": "#00FF00",
-            "backgroundColor2": "#00FF00", "gradientStyle": 1, "exitOnMouseMove": false,
+            "backgroundColor2": "#00FF00", "gradientStyle": 1, "exitOnMouseMove": ${4:-false},
             "exitOnMouseButton": false, "exitOnKeyboard": false, "exitOnEscape": true},
  "strings": {"defaultEffects": []}, "flashControl": "control.bin", "items": $3}
 JSON
@@ -32,8 +36,14 @@ pack Kept 5 '[{"file": "stop_cws.swf", "durationSeconds": -2}, "red.png"]'
 pack Loops 30 '[{"file": "loop.swf", "durationSeconds": 6}, "red.png"]'
 pack Killed 30 '[{"file": "loop.swf", "durationSeconds": 60}, "red.png"]'
 pack Twice 3 '["red.png", {"file": "stop.swf", "durationSeconds": 0}, "blue.png"]'
+pack Moves 30 '[{"file": "loop.swf", "durationSeconds": 60}, "red.png"]' true
+cp Twice.scr show.exe
 
-cat > lib.sh <<'SH'
+cat > lib.sh <<SH
+host_window=$host_window
+SH
+cat "$here/host_window_lib.sh" >> lib.sh
+cat >> lib.sh <<'SH'
 stage="32,128,192"; loop="192,64,32"; green="0,255,0"; red="255,0,0"; blue="0,0,255"
 say() { if [ "$2" -eq 0 ]; then echo "ok: $1"; else echo "FAILED: $1"; fi; }
 running() { kill -0 "$1" 2>/dev/null; }
@@ -53,8 +63,9 @@ wait_for() {
   done
 }
 ms() { date +%s%3N; }
-# The time of a trace line in the player's log, in ms.
-logged() { grep -m1 "$2" "$1" | sed 's/^\([0-9]*\).*/\1/'; }
+# The time of the first trace line holding $2 in log $1, in ms since the
+# player started.
+logged() { awk -F'|' -v m="$2" 'index($2, m) { printf "%d", $1 * 1000; exit }' "$1"; }
 play() {  # play SCR: starts it with its trace log; sets pid
   QT_LOGGING_RULES="saver.trace.debug=true" QT_MESSAGE_PATTERN="%{time process}|%{message}" \
     "./$1" /s 2> "$1.log" & pid=$!
@@ -76,6 +87,11 @@ run_in_x '. ./lib.sh
   [ "$out" = "$green $green $green $green" ]; say "the background shows around it ($out)" $?
   t=$(wait_for "$red" 10); say "the movie stopped after 2 s and the show moved on ($t s)" $?
   running $pid; say "the show goes on" $?
+  seen=$(logged Ends.scr.log "Flash movie stopped"); closed=$(logged Ends.scr.log "Flash item closed")
+  gap=$(( ${closed:-99999} - ${seen:-0} ))
+  # One 100 ms watch period, with room for a loaded machine.
+  [ -n "$seen" ] && [ $gap -ge 0 ] && [ $gap -le 250 ]
+  say "the tick closes the movie within a watch period of its end being seen ($gap ms)" $?
   kill $pid'
 
 run_in_x '. ./lib.sh
@@ -122,7 +138,42 @@ run_in_x '. ./lib.sh
   running $pid; [ $? -ne 0 ]; say "SIGTERM ends the player" $?
   [ -n "$h" ] && ! running $h; say "and its Flash host ($h)" $?'
 
+run_in_x '. ./lib.sh
+  xdotool mousemove 512 384; play Moves.scr
+  wait_for "$loop" 30 >/dev/null; say "with exitOnMouseMove on the movie plays" $?
+  running $pid; say "and the show waits for a move" $?
+  xdotool mousemove 530 400; sleep 0.2; xdotool mousemove 560 430
+  for i in $(seq 30); do running $pid || break; sleep 0.1; done
+  running $pid; [ $? -ne 0 ]; say "a move over the movie goes through to the player and ends the show" $?'
+
+# The show in a hack's window (300 x 200 at 100,100) and as a presentation.
+run_in_x '. ./lib.sh
+  open_host
+  QT_LOGGING_RULES="saver.trace.debug=true" QT_MESSAGE_PATTERN="%{time process}|%{message}" \
+    XSCREENSAVER_WINDOW=$hostid ./Twice.scr 2> hack.log & pid=$!
+  for i in $(seq 300); do grep -q "First Flash frame" hack.log && break; sleep 0.1; done
+  sleep 0.5; shot h.png
+  box=$(convert h.png -fill black +opaque "rgb($stage)" -trim -format "%w %h %X %Y" info:)
+  set -- $box
+  [ "$#" -eq 4 ] && [ $3 -ge 100 ] && [ $4 -ge 100 ] && [ $(($3 + $1)) -le 400 ] && [ $(($4 + $2)) -le 300 ] &&
+    [ $1 -ge 200 ] && [ "$(pixel h.png 250 200)" = "$stage" ]
+  say "a hack shows the movie inside its window and only there (${box// /,})" $?
+  kill $pid; close_host'
+
+run_in_x '. ./lib.sh
+  xdotool mousemove 512 384; ./show.exe /s 2>/dev/null & pid=$!
+  seq=""; last=""; end=$(( $(date +%s) + 60 ))
+  while [ $(date +%s) -lt $end ]; do
+    case "$(centre)" in "$red") k=R;; "$stage") k=F;; "$blue") k=B;; *) k="";; esac
+    if [ -n "$k" ] && [ "$k" != "$last" ]; then seq="$seq$k"; last=$k; fi
+    case "$seq" in *RFBR*) break;; esac
+    sleep 0.2
+  done
+  case "$seq" in *RFBR*) r=0;; *) r=1;; esac
+  say "a presentation plays its Flash item and moves on at its end ($seq)" $r
+  kill $pid'
+
 failed=$(grep -c '^FAILED' results.txt)
 passed=$(grep -c '^ok' results.txt)
 echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ] && [ "$passed" -eq 16 ]
+[ "$failed" -eq 0 ] && [ "$passed" -eq 22 ]

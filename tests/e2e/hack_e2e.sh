@@ -4,6 +4,7 @@
 # a real XScreenSaver daemon running an installed screensaver.
 # Usage: hack_e2e.sh BUILD_DIR HOST_WINDOW_PROGRAM
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
 host_window=$(realpath "$2")
 self=$(realpath "$0")
@@ -31,22 +32,13 @@ run_in_x() {  # run_in_x SCRIPT [EXTRA-SERVER-ARGS]
 cat > lib.sh <<SH
 host_window=$host_window
 SH
+cat "$here/host_window_lib.sh" >> lib.sh
 cat >> lib.sh <<'SH'
 say() { if [ "$2" -eq 0 ]; then echo "ok: $1"; else echo "FAILED: $1"; fi; }
 running() { kill -0 "$1" 2>/dev/null; }
 pixel() {  # pixel FILE X Y -> "r,g,b"
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
 }
-# A black host window at 100,100 of 300 x 200, driven through a fifo.
-open_host() {
-  rm -f host.in; mkfifo host.in
-  "$host_window" 100 100 300 200 000000 < host.in > host.out & hostpid=$!
-  exec 7> host.in
-  for i in $(seq 50); do [ -s host.out ] && break; sleep 0.05; done
-  hostid=$(head -1 host.out)
-}
-destroy_host() { echo destroy >&7; }
-close_host() { echo quit >&7; exec 7>&-; wait $hostpid; }
 # Waits up to $2 seconds for process $1 to end; true when it did.
 ends_within() {
   local n=$(awk "BEGIN{print int($2*20)}")
