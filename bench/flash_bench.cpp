@@ -5,6 +5,7 @@
 // the host alone; CPU per second of a looping movie at 12 and 30 frames/s.
 // Needs a display (make bench runs it under Xvfb).
 #include <benchmark/benchmark.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "ratio_report.h"
 #include "support/swf_movie_writer.h"
 
 extern char** environ;
@@ -110,8 +112,10 @@ struct Child {
   void Send(const std::string& s) {
     if (in >= 0 && write(in, s.data(), s.size()) < 0) return;
   }
-  // The next line that contains `what`, or false at the end of the output.
+  // The next line that contains `what`; false at the end of the output or
+  // when a minute passes without it.
   bool WaitFor(const std::string& what) {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
     for (;;) {
       size_t nl;
       while ((nl = buffer.find('\n')) != std::string::npos) {
@@ -119,6 +123,10 @@ struct Child {
         buffer.erase(0, nl + 1);
         if (line.find(what) != std::string::npos) return true;
       }
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      pollfd p{out, POLLIN, 0};
+      if (left <= 0 || poll(&p, 1, int(left)) <= 0) return false;
       char buf[4096];
       const ssize_t n = read(out, buf, sizeof buf);
       if (n <= 0) return false;
@@ -236,24 +244,29 @@ void BM_HostAloneFirstFrame(benchmark::State& state) {
   }
 }
 
-// The player: from its start to the first movie's first frame; for the
-// later movie, from the first movie's end being seen to the next one's first
-// frame, which includes up to one end-watch period.
+// The player: from its start to the first movie's first frame (range 0);
+// for the later movie, from its load request to its first frame (range 1),
+// which is what the host's warm start measures; and from the first movie's
+// end being seen to the next one's first frame (range 2), which adds the end
+// watch's period and the slide tick.
 void BM_PlayerFirstFrame(benchmark::State& state) {
   if (!Ready(state)) return;
   PlayerEnv();
-  const bool later = state.range(0) == 1;
+  const int64_t which = state.range(0);
   for (auto _ : state) {
     Child p;
     const auto start = Clock::now();
     if (!p.Start({F().dir + "/two.scr", "/s"}, 2, false)) return state.SkipWithError("no player");
     if (!p.WaitFor("First Flash frame on screen")) return state.SkipWithError("no first frame");
     double t = Since(start);
-    if (later) {
-      // The end seen; the end watch (every 100 ms) then starts the next item.
+    if (which > 0) {
       if (!p.WaitFor("Flash movie stopped"))
         return state.SkipWithError("the first movie did not end");
-      const auto itemStart = Clock::now();
+      auto itemStart = Clock::now();
+      if (which == 1) {
+        if (!p.WaitFor("Flash movie loading")) return state.SkipWithError("no second load");
+        itemStart = Clock::now();
+      }
       if (!p.WaitFor("First Flash frame on screen")) return state.SkipWithError("no second frame");
       t = Since(itemStart);
     }
@@ -308,65 +321,33 @@ BENCHMARK(BM_HostAloneFirstFrame)
 BENCHMARK(BM_PlayerFirstFrame)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_HostAloneLoop)->Arg(12)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_PlayerLoop)->Arg(12)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      const std::string name = r.benchmark_name();
-      times_[name] = r.GetAdjustedRealTime();
-      for (const auto& [k, v] : r.counters) counters_[name + "/" + k] = v.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    auto ratio = [&](const char* what, double a, double b, const char* goal) {
-      if (a > 0 && b > 0) std::printf("%s: %.2f%s\n", what, a / b, goal);
-    };
-    auto t = [&](const std::string& k) {
-      for (const auto& [name, v] : times_)
-        if (name.rfind(k, 0) == 0) return v;
-      return 0.0;
-    };
-    ratio("first movie's first frame, player / host cold start", t("BM_PlayerFirstFrame/0"),
-          t("BM_HostAloneFirstFrame/0"), " (goal <= 1.2)");
-    ratio("later movie's first frame, player / host warm start", t("BM_PlayerFirstFrame/1"),
-          t("BM_HostAloneFirstFrame/1"), " (goal <= 1.2)");
-    for (const char* fps : {"12", "30"}) {
-      const auto get = [&](const std::string& bm, const char* key) {
-        for (const auto& [name, v] : counters_)
-          if (name.rfind(bm + "/" + fps, 0) == 0 && name.size() > strlen(key) &&
-              name.compare(name.size() - strlen(key), strlen(key), key) == 0)
-            return v;
-        return 0.0;
-      };
-      const std::string what = std::string(" at ") + fps + " frames/s";
-      ratio(("CPU per second of movie, player + host / host alone" + what).c_str(),
-            get("BM_PlayerLoop", "cpu_per_s"), get("BM_HostAloneLoop", "cpu_per_s"),
-            " (goal <= 1.1)");
-      ratio(("resident memory, player + host / host alone" + what).c_str(),
-            get("BM_PlayerLoop", "rss_MiB"), get("BM_HostAloneLoop", "rss_MiB"), "");
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-  std::map<std::string, double> counters_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  using saver::bench::RatioReport;
+  return saver::bench::RunWithRatios(argc, argv, [](const RatioReport& r) {
+    r.TimeRatio("first movie's first frame, player / host cold start", "BM_PlayerFirstFrame/0/iterations:3/manual_time",
+                "BM_HostAloneFirstFrame/0/iterations:3/manual_time", "<= 1.2");
+    r.TimeRatio("later movie's first frame, player / host warm start", "BM_PlayerFirstFrame/1/iterations:3/manual_time",
+                "BM_HostAloneFirstFrame/1/iterations:3/manual_time", "<= 1.2");
+    r.TimeRatio("later movie from the end seen, player / host warm start",
+                "BM_PlayerFirstFrame/2/iterations:3/manual_time", "BM_HostAloneFirstFrame/1/iterations:3/manual_time", "none: adds the end watch");
+    for (const char* fps : {"12", "30"}) {
+      const std::string player = std::string("BM_PlayerLoop/") + fps + "/iterations:1";
+      const std::string host = std::string("BM_HostAloneLoop/") + fps + "/iterations:1";
+      if (!r.Has(player) || !r.Has(host)) continue;
+      const std::string at = std::string(" at ") + fps + " frames/s";
+      r.Ratio(("CPU per second of movie, player + host / host alone" + at).c_str(),
+              r.Counter(player, "cpu_per_s"), r.Counter(host, "cpu_per_s"), "<= 1.1");
+      r.Ratio(("resident memory, player + host / host alone" + at).c_str(),
+              r.Counter(player, "rss_MiB"), r.Counter(host, "rss_MiB"), "none");
+    }
+  });
 }
