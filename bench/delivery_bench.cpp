@@ -60,6 +60,9 @@ struct Stage {
           display.PaintSurface(target, picture, source, true);
         }) {
     host.OnFrameEnd = [this] { display.ShowPainted(); };
+    host.Compose = [this](const QRegion& changed, const PaintTarget::ComposeFn& compose) {
+      display.ComposeSurface(changed, compose);
+    };
     const QRect screen = screenOf->geometry();
     display.setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     display.setGeometry(screen);

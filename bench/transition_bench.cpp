@@ -40,6 +40,10 @@ class SurfaceTarget : public PaintTarget {
     p.drawImage(QRect(t.left, t.top, t.width(), t.height()), src,
                 QRect(s.left, s.top, s.width(), s.height()));
   }
+  // As the show's display: composed frames go straight onto the surface.
+  void Compose(const IntRect&, const QRegion& changed, const ComposeFn& compose) override {
+    if (!changed.isEmpty()) compose(surface);
+  }
   bool StopRequested() const override { return false; }
   void StartFrame() override { ++frames; }
   void WaitFrame() override {}

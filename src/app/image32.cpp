@@ -47,6 +47,14 @@ void TImage32::PaintSurface(const QRect& target, const QImage& source, const QRe
     update(target);
 }
 
+void TImage32::ComposeSurface(const QRegion& changed,
+                              const std::function<void(QImage& surface)>& compose) {
+  if (surface_.size() != bitmap_.size()) surface_ = bitmap_.copy();
+  compose(surface_);
+  pictureSet_ = true;
+  held_ += changed;
+}
+
 void TImage32::ShowPainted() {
   if (held_.isEmpty()) return;
   update(held_);

@@ -28,6 +28,9 @@ class TImage32 : public QWidget {
   void PaintSurface(const QRect& target, const QImage& source, const QRect& sourceRect,
                     bool hold = false);
   void ShowPainted();
+  // Lets compose draw onto the surface (it changes nothing outside
+  // `changed`) and holds `changed` for ShowPainted, like PaintSurface.
+  void ComposeSurface(const QRegion& changed, const std::function<void(QImage& surface)>& compose);
   // Paints a part of an image at the same place onto both the bitmap and the
   // surface (animation frames belong to the picture) and shows that part.
   void PaintRect(const QRect& rect, const QImage& source);

@@ -105,6 +105,9 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
       transition, [this](const QImage& picture, QRect source, QRect target) {
         if (transitionTarget_) transitionTarget_->PaintSurface(target, picture, source, true);
       });
+  transitionHost_->Compose = [this](const QRegion& changed, const PaintTarget::ComposeFn& compose) {
+    if (transitionTarget_) transitionTarget_->ComposeSurface(changed, compose);
+  };
   transitionHost_->OnFrameEnd = [this] {
     if (transitionTarget_) transitionTarget_->ShowPainted();
   };

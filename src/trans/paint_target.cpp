@@ -48,6 +48,12 @@ void PaintTarget::Paint(From from, const IntRect& sourceRect, const IntRect& tar
   PaintClipped(from, s, t);
 }
 
+void PaintTarget::Compose(const IntRect& frame, const QRegion& /*changed*/,
+                          const ComposeFn& compose) {
+  compose(WorkPicture());
+  Paint(From::Work, frame, frame);
+}
+
 void TFold::Init(int32_t x, int32_t y, int32_t extentX, int32_t extentY, int32_t steps,
                  double deltaX, double deltaY, int32_t pictureWidth, int32_t pictureHeight) {
   X = x;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 
 #include <cstdint>
 #include <functional>
@@ -24,6 +25,14 @@ class PaintTarget {
   // the picture is cut off both rectangles alike, so no family can paint
   // past the picture or read past its source.
   void Paint(From from, const IntRect& sourceRect, const IntRect& targetRect);
+  // One composed frame. compose(canvas) draws it onto a canvas that holds
+  // every frame before it, and changes nothing outside `changed`, a part of
+  // `frame` (a rectangle of the picture). Here the canvas is the work
+  // picture, which is then painted at `frame`. A target that presents its
+  // own surface may instead let compose draw onto that surface and show
+  // `changed` only: the screen is the same, without the frame's extra copy.
+  using ComposeFn = std::function<void(QImage& canvas)>;
+  virtual void Compose(const IntRect& frame, const QRegion& changed, const ComposeFn& compose);
   // FinishRequested or SkipRequested is set.
   virtual bool StopRequested() const = 0;
   // The frame loop's pacing: the start of a frame, and the wait at its end

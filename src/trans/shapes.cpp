@@ -43,22 +43,60 @@ void StartWork(PaintTarget& target) {
   p.drawImage(0, 0, target.OldPicture());
 }
 
-// Copies the new picture into the work picture through `clip` (limited to
-// `bounds`) and paints the whole work picture: what was revealed stays.
-// shown: what the previous frame copied; the work picture has it already.
+// The tiles of a grid that `clip` touches, as runs along each row of tiles:
+// what a display updates for a ragged reveal, in a bounded number of
+// rectangles (a ring or scattered cells would otherwise give one or two per
+// pixel row) and with little area beyond the revealed pixels.
+QRegion TilesTouched(const QRegion& clip, const QRect& bounds) {
+  constexpr int32_t kTile = 16;
+  if (bounds.isEmpty()) return {};
+  if (clip.rectCount() <= 8) return clip & bounds;
+  const int32_t x0 = bounds.left() / kTile, y0 = bounds.top() / kTile;
+  const int32_t cols = bounds.right() / kTile - x0 + 1, rows = bounds.bottom() / kTile - y0 + 1;
+  std::vector<uint8_t> touched(size_t(cols) * size_t(rows), 0);
+  for (const QRect& r : clip) {
+    const QRect c = r & bounds;
+    if (c.isEmpty()) continue;
+    for (int32_t ty = c.top() / kTile - y0; ty <= c.bottom() / kTile - y0; ++ty)
+      std::fill_n(touched.begin() + ptrdiff_t(ty) * cols + (c.left() / kTile - x0),
+                  c.right() / kTile - c.left() / kTile + 1, uint8_t(1));
+  }
+  // Rows of tiles in order, runs left to right: the banded order setRects takes.
+  std::vector<QRect> runs;
+  for (int32_t ty = 0; ty < rows; ++ty) {
+    const uint8_t* row = touched.data() + size_t(ty) * size_t(cols);
+    for (int32_t tx = 0; tx < cols;) {
+      if (!row[tx]) {
+        ++tx;
+        continue;
+      }
+      const int32_t from = tx;
+      while (tx < cols && row[tx]) ++tx;
+      runs.push_back(QRect(QPoint((x0 + from) * kTile, (y0 + ty) * kTile),
+                           QPoint((x0 + tx) * kTile - 1, (y0 + ty + 1) * kTile - 1)));
+    }
+  }
+  QRegion tiles;
+  tiles.setRects(runs.data(), int(runs.size()));
+  return tiles & bounds;
+}
+
+// Copies the new picture through `region` (limited to the picture) onto the
+// frame; what was revealed stays. shown: what the previous frame copied,
+// which the canvas has already, so only the rest changes.
 void RevealAndPaint(PaintTarget& target, const QRegion& region, const QRegion& shown = {}) {
   const QRegion clip = shown.isEmpty() ? region : region.subtracted(shown);
-  QRect bounds = clip.boundingRect();
   const int32_t w = target.PictureWidth, h = target.PictureHeight;
-  bounds &= QRect(0, 0, w, h);  // cells on the far edges lie partly outside
-  if (!clip.isEmpty() && !bounds.isEmpty()) {
-    QPainter p(&target.WorkPicture());
+  // Cells on the far edges lie partly outside.
+  const QRect bounds = clip.boundingRect() & QRect(0, 0, w, h);
+  const QImage& picture = target.NewPicture();
+  target.Compose({0, 0, w, h}, TilesTouched(clip, bounds), [&](QImage& canvas) {
+    if (clip.isEmpty() || bounds.isEmpty()) return;
+    QPainter p(&canvas);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.setClipRegion(clip);
-    p.drawImage(bounds, target.NewPicture(), bounds);
-  }
-  const IntRect whole{0, 0, w, h};
-  target.Paint(PaintTarget::From::Work, whole, whole);
+    p.drawImage(bounds, picture, bounds);
+  });
 }
 
 // The region of frame i of effects 71 to 76.
@@ -253,19 +291,19 @@ void RunBoxIn(PaintTarget& target, int /*member*/) {
   const int32_t w2 = w / 2, h2 = h / 2;
   const int32_t d = std::max(1, w / n);
   const double ratio = double(h) / w;
-  QImage& work = target.WorkPicture();
-  const IntRect whole{0, 0, w, h};
+  // The box only shrinks: what changes is the last frame's box.
+  QRect before(0, 0, w, h);
   for (int32_t f = w2; f > 0 && !target.StopRequested(); f -= d) {
     target.StartFrame();
     const int32_t g = RoundEven(f * ratio);
-    const QRect box(w2 - f, h2 - g, 2 * f, 2 * g);
-    {
-      QPainter p(&work);
+    const QRect box = QRect(w2 - f, h2 - g, 2 * f, 2 * g) & QRect(0, 0, w, h);
+    target.Compose({0, 0, w, h}, QRegion(before), [&](QImage& canvas) {
+      QPainter p(&canvas);
       p.setCompositionMode(QPainter::CompositionMode_Source);
-      p.drawImage(0, 0, target.NewPicture());
+      p.drawImage(before, target.NewPicture(), before);
       p.drawImage(box, target.OldPicture(), box);
-    }
-    target.Paint(PaintTarget::From::Work, whole, whole);
+    });
+    before = box;
     if (f - d <= 0) break;
     target.WaitFrame();
   }

@@ -112,6 +112,18 @@ class TTransThread::Target : public PaintTarget {
                    : from == From::Old ? &TTransThread::PaintFromOld
                                        : &TTransThread::PaintFromWork);
   }
+  void Compose(const IntRect& frame, const QRegion& changed, const ComposeFn& compose) override {
+    if (!t_.host_.Compose) {
+      PaintTarget::Compose(frame, changed, compose);
+      return;
+    }
+    // Nothing changes on screen: no round trip to the UI thread.
+    if (changed.isEmpty()) return;
+    t_.pendingChanged_ = &changed;
+    t_.pendingCompose_ = &compose;
+    painted_ = true;
+    t_.Synchronize(&TTransThread::ComposeOnDisplay);
+  }
   bool StopRequested() const override {
     return t_.state_.FinishRequested || t_.state_.SkipRequested;
   }
@@ -200,6 +212,11 @@ void TTransThread::Execute() {
 void TTransThread::PaintFromNew() { Draw(NewPicture); }
 void TTransThread::PaintFromOld() { Draw(OldPicture); }
 void TTransThread::PaintFromWork() { Draw(WorkPicture); }
+
+void TTransThread::ComposeOnDisplay() {
+  if (host_.closing_ || !pendingCompose_ || !host_.Compose) return;
+  host_.Compose(*pendingChanged_, *pendingCompose_);
+}
 
 void TTransThread::Draw(const QImage& picture) {
   if (host_.closing_ || SourceRect.empty() || TargetRect.empty()) return;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QObject>
 #include <QRect>
+#include <QRegion>
 #include <QThread>
 
 #include <atomic>
@@ -79,6 +80,11 @@ class TransitionHost {
   // Called in the UI thread after the paints of each frame and after the
   // final paint: the time to show what they painted.
   std::function<void()> OnFrameEnd;
+  // When set, a composed frame is drawn straight onto what the display
+  // presents: the UI thread runs compose on that surface and holds `changed`
+  // for the frame's end, as it holds painted rectangles. Unset, frames are
+  // composed in the work picture and painted through the paint callback.
+  std::function<void(const QRegion& changed, const PaintTarget::ComposeFn& compose)> Compose;
   // How the worker runs an effect number 1..120; tests put a stand-in here.
   std::function<void(PaintTarget&, int32_t effect)> Dispatch;
 
@@ -129,6 +135,9 @@ class TTransThread : public QThread {
   void PaintFromNew();
   void PaintFromOld();
   void PaintFromWork();
+  // Runs the pending compose on the display's surface (see
+  // TransitionHost::Compose); in the UI thread while the worker waits.
+  void ComposeOnDisplay();
 
   // Set by the UI thread any time before it returns to its event loop.
   std::function<void()> OnTerminate;
@@ -149,6 +158,9 @@ class TTransThread : public QThread {
   void EndFrame();
   void Draw(const QImage& picture);
 
+  // The compose ComposeOnDisplay runs, set by the worker just before.
+  const QRegion* pendingChanged_ = nullptr;
+  const PaintTarget::ComposeFn* pendingCompose_ = nullptr;
   TransitionHost& host_;
   TransitionState& state_;
   std::function<void(PaintTarget&, int32_t)> dispatch_;

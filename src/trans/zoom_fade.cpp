@@ -56,6 +56,12 @@ __attribute__((target("avx2"))) int32_t BlendRowAvx2(const uint32_t* a, const ui
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
+// Formats in which an opaque RGB32 pixel means the same.
+bool SameLayoutAsRgb32(QImage::Format f) {
+  return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+         f == QImage::Format_ARGB32_Premultiplied;
+}
+
 constexpr int64_t kSplitPixels = 512 * 1024;
 
 // out = a * alpha + b * (255 - alpha), per channel, rounded; b null is black.
@@ -161,21 +167,21 @@ void RunZoom(PaintTarget& target, int member) {
   }
 
   const QImage& picture = target.NewPicture();
-  QImage& work = target.WorkPicture();
   for (;;) {
     target.StartFrame();
     bool more = false;
     for (TZoom& z : pieces) {
       if (z.Step()) more = true;
-      {
-        QPainter p(&work);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(ToQRect(z.StepTargetRect), picture, ToQRect(z.StepSourceRect));
-      }
       // An edge that starts at an odd middle can round one pixel past the
       // border; the part outside the picture has nothing to show.
       const IntRect r = ClipToSize(z.StepTargetRect, w, h);
-      target.Paint(PaintTarget::From::Work, r, r);
+      target.Compose(r, QRegion(ToQRect(r)), [&](QImage& canvas) {
+        QPainter p(&canvas);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        // A surface larger than the picture: nothing past the picture.
+        if (canvas.width() > w || canvas.height() > h) p.setClipRect(ToQRect(r));
+        p.drawImage(ToQRect(z.StepTargetRect), picture, ToQRect(z.StepSourceRect));
+      });
     }
     if (!more || target.StopRequested()) break;
     target.WaitFrame();
@@ -190,23 +196,30 @@ void RunFade(PaintTarget& target, int member) {
   const int32_t d = std::max(1, 765 / n);
   const QImage newPicture = Opaque(target.NewPicture());
   const QImage oldPicture = Opaque(target.OldPicture());
-  QImage& work = target.WorkPicture();
-  if (work.format() != QImage::Format_RGB32) work = work.convertToFormat(QImage::Format_RGB32);
   const IntRect all{0, 0, target.PictureWidth, target.PictureHeight};
+  const QRegion everything(ToQRect(all));
 
   // The last opacity stays below 255: the caller's final paint completes it.
   for (int32_t v = d; v < 255 && !target.StopRequested(); v += d) {
     if (v != d) target.WaitFrame();
     target.StartFrame();
-    if (member == 1) {
-      Blend(newPicture, &oldPicture, v, work);
-    } else {
-      // Old fades out over the first half, new fades in over the second.
-      const bool second = v > 126;
-      const int32_t alpha = second ? std::min(255, 2 * v - 254) : 255 - 2 * v;
-      Blend(second ? newPicture : oldPicture, nullptr, alpha, work);
-    }
-    target.Paint(PaintTarget::From::Work, all, all);
+    // Old fades out over the first half, new fades in over the second.
+    const bool second = v > 126;
+    const QImage& a = member == 1 || second ? newPicture : oldPicture;
+    const QImage* b = member == 1 ? &oldPicture : nullptr;
+    const int32_t alpha = member == 1 ? v : second ? std::min(255, 2 * v - 254) : 255 - 2 * v;
+    // Every pixel changes: the blend is written straight into the canvas.
+    target.Compose(all, everything, [&](QImage& canvas) {
+      if (SameLayoutAsRgb32(canvas.format())) {
+        Blend(a, b, alpha, canvas);
+        return;
+      }
+      QImage frame(a.size(), QImage::Format_RGB32);
+      Blend(a, b, alpha, frame);
+      QPainter p(&canvas);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.drawImage(0, 0, frame);
+    });
   }
 }
 
@@ -251,19 +264,19 @@ bool TFoldFade::Step(const std::function<int32_t(int32_t)>& random) {
     auto falling = [](int32_t k, int32_t len) {
       return len <= 1 ? 255 : Ceil((len - 1 - k) * 255.0 / (len - 1));
     };
+    // The opacity of the fixed kinds depends on the column or the row only.
+    const bool across = Kind == 1 || Kind == 2, down = Kind == 3 || Kind == 4;
+    std::vector<int32_t> opacity(size_t(across ? w : down ? h : 0));
+    for (int32_t k = 0; k < int32_t(opacity.size()); ++k) {
+      const int32_t len = across ? w : h;
+      opacity[size_t(k)] = falling(Kind == 1 || Kind == 3 ? k : len - 1 - k, len);
+    }
     for (int32_t j = 0; j < h; ++j) {
       auto* line = reinterpret_cast<QRgb*>(Strip.scanLine(j));
       const auto* src = j < fh ? reinterpret_cast<const QRgb*>(picture_->constScanLine(r.top + j))
                                : nullptr;
       for (int32_t i = 0; i < w; ++i) {
-        int32_t a;
-        switch (Kind) {
-          case 1: a = falling(i, w); break;
-          case 2: a = falling(w - 1 - i, w); break;
-          case 3: a = falling(j, h); break;
-          case 4: a = falling(h - 1 - j, h); break;
-          default: a = random(256); break;
-        }
+        const int32_t a = across ? opacity[size_t(i)] : down ? opacity[size_t(j)] : random(256);
         // Pixels past the copied part are never painted (only FadeRect is),
         // so they are left transparent.
         if (src && i < fw) {
@@ -314,22 +327,22 @@ void RunFadeUnfold(PaintTarget& target, int member) {
   }
 
   const QImage& old = target.OldPicture();
-  QImage& work = target.WorkPicture();
   for (;;) {
     target.StartFrame();
     const bool more = fold.Step();
     fold.PaintStep(target);
     fade.Step(target.Random);
+    // The band is painted where it is prepared (FadePaintRect is FadeRect).
     const IntRect& r = fade.FadeRect;
-    if (!r.empty()) {
-      QPainter p(&work);
+    target.Compose(r, QRegion(ToQRect(r)), [&](QImage& canvas) {
+      if (r.empty()) return;
+      QPainter p(&canvas);
       p.setCompositionMode(QPainter::CompositionMode_Source);
       p.drawImage(ToQRect(r), old, ToQRect(r));
       p.setCompositionMode(QPainter::CompositionMode_SourceOver);
       p.setClipRect(ToQRect(r));
       p.drawImage(r.left, r.top, fade.Strip);
-    }
-    target.Paint(PaintTarget::From::Work, fade.FadeRect, fade.FadePaintRect);
+    });
     if (!more || target.StopRequested()) break;
     target.WaitFrame();
   }
