@@ -1,6 +1,6 @@
 // Effects 103 to 120: the new picture growing out of a point, an edge or the
 // middle of each part; whole-frame blends; and wipes with a soft leading edge.
-// All compose their frames in the work picture before painting them.
+// All compose their frames through PaintTarget::Compose.
 #pragma once
 
 #include <QImage>

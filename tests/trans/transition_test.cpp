@@ -375,6 +375,39 @@ TEST_F(TransitionRunner, EachFrameEndsOnceAfterItsPaints) {
   EXPECT_EQ(endsAfter, (std::vector<int>{14}));
 }
 
+// With a display that lets frames be composed on its surface, the crossfade
+// blends there in the UI thread, each frame shown at its end, and the only
+// paint is the final one; without, it goes through the work picture.
+TEST_F(TransitionRunner, ComposedFramesAreDrawnOnTheDisplayInTheUiThread) {
+  host->Dispatch = [](PaintTarget& t, int32_t effect) {
+    DispatchEffect(EffectFamilies(), t, effect);
+  };
+  std::vector<QRect> composed;
+  std::vector<int> endsAfter;
+  bool offUiThread = false;
+  host->Compose = [&](const QRegion& changed, const PaintTarget::ComposeFn& compose) {
+    offUiThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
+    compose(display.surface);
+    composed.push_back(changed.boundingRect());
+  };
+  host->OnFrameEnd = [&] { endsAfter.push_back(int(composed.size())); };
+  // Eight frames: the opacity steps by 95, so two frames, at 95 and 190.
+  ASSERT_TRUE(RunToEnd(Start(115, 8)));
+  EXPECT_FALSE(offUiThread);
+  EXPECT_EQ(composed, (std::vector<QRect>{QRect(0, 0, kW, kH), QRect(0, 0, kW, kH)}));
+  EXPECT_EQ(endsAfter, (std::vector<int>{1, 2}));  // the last frame ends with the final paint
+  EXPECT_EQ(display.paints, 1) << "only the final paint";
+  EXPECT_EQ(display.NewColumns(), kW);
+
+  host->Compose = nullptr;
+  composed.clear();
+  display.paints = 0;
+  display.surface = Solid(kW, kH, kOld);
+  ASSERT_TRUE(RunToEnd(Start(115, 8)));
+  EXPECT_TRUE(composed.empty());
+  EXPECT_EQ(display.paints, 3) << "two frames from the work picture and the final paint";
+}
+
 TEST_F(TransitionRunner, TheEndHandlerRunsInTheUiThreadOnceTheFlagsAreCleared) {
   TTransThread* thread = Start(3, 4);
   bool inUiThread = false, running = true;
