@@ -10,6 +10,9 @@
 #include "platform/end_signals.h"
 
 int main(int argc, char** argv) {
+  // The presentation bar has a window of its own; the pictures beside it
+  // stay drawn in the show's window, below a Flash host's window.
+  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
   QApplication app(argc, argv);
   QApplication::setApplicationName("Screen Saver");
   QStringList args = QCoreApplication::arguments();

@@ -73,6 +73,9 @@ TPresPanel::TPresPanel(QWidget* parent, bool manualTimers)
   setPalette(pal);
   setAutoFillBackground(true);
   setMouseTracking(true);
+  // A window of its own, so that raising it also lifts it above a Flash
+  // host's window inside the show's window.
+  setAttribute(Qt::WA_NativeWindow);
   struct Def {
     QAction** action;
     const char* caption;

@@ -69,6 +69,7 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
     if (PresPanel->isVisible()) PresPanel->raise();
   };
   flash.EnablePanel = [this](bool on) { PanelDisplay->setEnabled(on); };
+  flash.OnInput = [this](FlashInput in) { FlashInputReceived(in); };
   flash.OnMovieEnd = [this] {
     Timer.SetInterval(1);
     Timer.SetEnabled(true);
@@ -905,6 +906,20 @@ bool TSSWindow::eventFilter(QObject* watched, QEvent* event) {
                            (watched == qApp && event->type() == QEvent::ApplicationStateChange)))
     DeactivateScrSaver(event);
   return QWidget::eventFilter(watched, event);
+}
+
+// The movie's window belongs to the Flash host: what it took goes through the
+// same filter as input to our own windows.
+void TSSWindow::FlashInputReceived(FlashInput in) {
+  if (!filterInstalled_) return;
+  const QPointF at = platform_.desktop->CursorPos();
+  const Qt::MouseButton button = in == FlashInput::LeftButton    ? Qt::LeftButton
+                                 : in == FlashInput::RightButton  ? Qt::RightButton
+                                 : in == FlashInput::MiddleButton ? Qt::MiddleButton
+                                                                  : Qt::NoButton;
+  QMouseEvent e(button == Qt::NoButton ? QEvent::MouseMove : QEvent::MouseButtonPress, at, at,
+                button, button, Qt::NoModifier);
+  DeactivateScrSaver(&e);
 }
 
 bool TSSWindow::DeactivateScrSaver(QEvent* event) {

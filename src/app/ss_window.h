@@ -131,6 +131,7 @@ class TSSWindow : public QWidget, private SoundSource {
   int ItemDisplays() const;
   TImage32* DisplayImage(int display) const;
   bool DeactivateScrSaver(QEvent* event);
+  void FlashInputReceived(FlashInput in);
   void Terminate();
   void ShowFlashItem(int index, const LoadResult& r);
   // A movie's background and logo show at once, without a transition; the

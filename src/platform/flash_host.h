@@ -3,10 +3,15 @@
 // reports whether it still plays and can suppress its own context menu.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace saver {
+
+// Pointer input the movie's window took: the show looks at it as at input to
+// its own windows, as a message hook sees an embedded control's messages.
+enum class FlashInput { PointerMove, LeftButton, RightButton, MiddleButton };
 
 class FlashHost {
  public:
@@ -24,6 +29,9 @@ class FlashHost {
   // Whether the movie takes mouse input; without it the pointer reaches the
   // window below, as over a disabled panel.
   virtual void SetInput(bool /*enabled*/) {}
+
+  // Called for pointer input the movie takes (only while it takes input).
+  std::function<void(FlashInput)> OnInput;
 };
 
 class FlashHostFactory {

@@ -29,8 +29,9 @@ Display* XDisplay() {
 
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
-// The window `child` made a child of `parent` unless it is one already; a
-// window that is gone is left alone.
+// The window `child` made a child of `parent` unless it is one already, and
+// put below its native siblings (the presentation bar), still above what the
+// parent draws itself; a window that is gone is left alone.
 void ReparentInto(unsigned long child, unsigned long parent) {
   Display* d = XDisplay();
   if (!d || !child || !parent) return;
@@ -41,6 +42,7 @@ void ReparentInto(unsigned long child, unsigned long parent) {
   if (XQueryTree(d, Window(child), &root, &current, &children, &n)) {
     if (children) XFree(children);
     if (current != Window(parent)) XReparentWindow(d, Window(child), Window(parent), 0, 0);
+    XLowerWindow(d, Window(child));
   }
   XSync(d, False);
   XSetErrorHandler(old);
@@ -102,6 +104,9 @@ class HostProcess {
 
   unsigned long WindowId() const { return windowId_; }
 
+  // The current player's input handler.
+  std::function<void(FlashInput)> onInput;
+
   void Drain() {
     if (!proc_) return;
     while (proc_->canReadLine()) {
@@ -120,6 +125,13 @@ class HostProcess {
         qCDebug(lcFlashTrace) << "First Flash frame on screen";
       } else if (w[0] == "error" && w.size() >= 2) {
         if (w[1].toInt() == lastGen_) stopped_[lastGen_] = true;
+      } else if (w[0] == "pointer" && w.size() == 2 && onInput) {
+        static const std::map<QByteArray, FlashInput> kinds{{"move", FlashInput::PointerMove},
+                                                            {"left", FlashInput::LeftButton},
+                                                            {"right", FlashInput::RightButton},
+                                                            {"middle", FlashInput::MiddleButton}};
+        const auto kind = kinds.find(w[1]);
+        if (kind != kinds.end()) onInput(kind->second);
       }
     }
     // Only the current movie's state is worth keeping.
@@ -158,8 +170,13 @@ QByteArray Flag(bool on) { return on ? "1" : "0"; }
 class ProcessFlashHost : public FlashHost {
  public:
   ProcessFlashHost(std::shared_ptr<HostProcess> p, QWidget* panel)
-      : p_(std::move(p)), panel_(panel) {}
+      : p_(std::move(p)), panel_(panel) {
+    p_->onInput = [this](FlashInput in) {
+      if (OnInput) OnInput(in);
+    };
+  }
   ~ProcessFlashHost() override {
+    p_->onInput = nullptr;
     p_->Send("visible 0");
     p_->Send("unload");
   }

@@ -76,7 +76,10 @@ FlashItem::~FlashItem() { Release(); }
 std::unique_ptr<FlashHost> FlashItem::NewPlayer() {
   if (!factory) return nullptr;
   std::unique_ptr<FlashHost> p = factory->Create(panelWindow);
-  if (p) p->SetMenu(false);  // the control never opens its own menu
+  if (p) {
+    p->SetMenu(false);  // the control never opens its own menu
+    p->OnInput = OnInput;
+  }
   return p;
 }
 

@@ -51,6 +51,8 @@ class FlashItem {
   std::function<void(bool)> EnablePanel;
   // The movie stopped by itself: the show is to move on at once.
   std::function<void()> OnMovieEnd;
+  // Pointer input the movie took, handed to every player made.
+  std::function<void(FlashInput)> OnInput;
 
   // Start-up with a Flash section: the first player, invisible, without its
   // menu. False when no player can be made here.

@@ -102,6 +102,25 @@ TEST_F(FlashWindow, TheMovieGetsAPanelPlacedFromItsFrameSizeAndPlays) {
   EXPECT_EQ(Peek(*w).loader.ShownItem, 0);
 }
 
+// The movie's window belongs to another program: what it takes reaches the
+// show's exit filter through the host, as input to the show's own windows.
+TEST_F(FlashWindow, PointerInputTheMovieTakesGoesThroughTheExitFilter) {
+  fake.desktop->cursor = QPoint(100, 100);
+  PackageContent c = MovieShow(10);
+  c.header.exitOnMouseButton = true;  // a move only shows the cursor
+  auto w = Start(c);
+  w->show();
+  test::FakeFlashHost* player = host->last;
+  ASSERT_TRUE(player && player->OnInput);
+  const int hidden = fake.desktop->cursorCounter;
+  fake.desktop->cursor = QPoint(140, 100);
+  player->OnInput(FlashInput::PointerMove);
+  EXPECT_EQ(fake.desktop->cursorCounter, hidden + 1) << "the move over the movie was seen";
+  EXPECT_TRUE(w->isVisible());
+  player->OnInput(FlashInput::LeftButton);
+  EXPECT_FALSE(w->isVisible()) << "a click on the movie ends the show";
+}
+
 TEST_F(FlashWindow, DisplayTimeAndEndWatchFollowTheDuration) {
   struct Case {
     int32_t duration;

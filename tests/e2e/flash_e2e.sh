@@ -22,11 +22,11 @@ convert -size 64x48 xc:'#FF0000' red.png
 convert -size 64x48 xc:'#0000FF' blue.png
 head -c 64 /dev/zero > control.bin
 # Mode 2 on 1024 x 768 puts a 550 x 400 movie in a 551 x 401 panel at 237,184.
-pack() {  # pack NAME SECONDS ITEMS-JSON [EXIT-ON-MOUSE-MOVE]
+pack() {  # pack NAME SECONDS ITEMS-JSON [EXIT-ON-MOUSE-MOVE [EXIT-ON-BUTTON [SIZE-MODE]]]
   cat > "$1.json" <<JSON
-{"header": {"secondsPerItem": $2, "sizeMode": 2, "backgroundColor": "#00FF00",
+{"header": {"secondsPerItem": $2, "sizeMode": ${6:-2}, "backgroundColor": "#00FF00",
             "backgroundColor2": "#00FF00", "gradientStyle": 1, "exitOnMouseMove": ${4:-false},
-            "exitOnMouseButton": false, "exitOnKeyboard": false, "exitOnEscape": true},
+            "exitOnMouseButton": ${5:-false}, "exitOnKeyboard": false, "exitOnEscape": true},
  "strings": {"defaultEffects": []}, "flashControl": "control.bin", "items": $3}
 JSON
   "$build/saver-pack" "$1.json" -o "$1.scr" --player "$build/saver" || exit 1
@@ -37,7 +37,11 @@ pack Loops 30 '[{"file": "loop.swf", "durationSeconds": 6}, "red.png"]'
 pack Killed 30 '[{"file": "loop.swf", "durationSeconds": 60}, "red.png"]'
 pack Twice 3 '["red.png", {"file": "stop.swf", "durationSeconds": 0}, "blue.png"]'
 pack Moves 30 '[{"file": "loop.swf", "durationSeconds": 60}, "red.png"]' true
+pack Clicks 30 '[{"file": "loop.swf", "durationSeconds": 60}, "red.png"]' false true
+# A presentation whose movie is stretched over the whole screen, bar included.
+pack Stretched 30 '[{"file": "loop.swf", "durationSeconds": 60}, "red.png"]' false false 1
 cp Twice.scr show.exe
+cp Stretched.scr stretched.exe
 
 cat > lib.sh <<SH
 host_window=$host_window
@@ -146,6 +150,24 @@ run_in_x '. ./lib.sh
   for i in $(seq 30); do running $pid || break; sleep 0.1; done
   running $pid; [ $? -ne 0 ]; say "a move over the movie goes through to the player and ends the show" $?'
 
+# With exitOnMouseMove off the movie takes the pointer; the player still sees
+# what it took, as a message hook would.
+run_in_x '. ./lib.sh
+  xdotool mousemove 512 384; play Clicks.scr
+  wait_for "$loop" 30 >/dev/null; xdotool mousemove 540 400; sleep 0.5
+  running $pid; say "with only button exit a move over the movie keeps the show" $?
+  xdotool click 1
+  for i in $(seq 30); do running $pid || break; sleep 0.1; done
+  running $pid; [ $? -ne 0 ]; say "a click on the movie ends the show" $?'
+
+run_in_x '. ./lib.sh
+  xdotool mousemove 512 384; ./stretched.exe /s 2>/dev/null & pid=$!
+  wait_for "$loop" 30 >/dev/null; say "a presentation stretches the movie over the screen" $?
+  xdotool mousemove 530 400; sleep 0.2; xdotool mousemove 540 410; sleep 0.8
+  shot bar.png; b="$(pixel bar.png 450 727) $(pixel bar.png 512 712)"
+  [ "$b" = "212,208,200 212,208,200" ]; say "a move over the movie brings up the bar above it ($b)" $?
+  kill $pid'
+
 # The show in a hack's window (300 x 200 at 100,100) and as a presentation.
 run_in_x '. ./lib.sh
   open_host
@@ -176,4 +198,4 @@ run_in_x '. ./lib.sh
 failed=$(grep -c '^FAILED' results.txt)
 passed=$(grep -c '^ok' results.txt)
 echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ] && [ "$passed" -eq 22 ]
+[ "$failed" -eq 0 ] && [ "$passed" -eq 26 ]

@@ -8,6 +8,8 @@
 //
 //   ready <window id>   state <n> playing|stopped   first <n>
 //   size <n> <w> <h>    error <n> <text>            fatal <reason>
+//   pointer move|left|right|middle   (input the movie took, for the player's
+//                                     own exit and presentation handling)
 //
 // <n> numbers the movies so that a late event of the previous one is known.
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QMouseEvent>
 #include <QSocketNotifier>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -57,6 +60,25 @@ QString FindDataFolder() {
       return QDir(c).canonicalPath();
   return {};
 }
+
+// Tells the player of the pointer input our window takes: in its own process
+// the player would have seen it in its input filter.
+class PointerReport : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched->isWindowType()) {
+      if (event->type() == QEvent::MouseMove) {
+        Emit("pointer move");
+      } else if (event->type() == QEvent::MouseButtonPress) {
+        const Qt::MouseButton b = static_cast<QMouseEvent*>(event)->button();
+        Emit(b == Qt::LeftButton    ? "pointer left"
+             : b == Qt::RightButton ? "pointer right"
+                                    : "pointer middle");
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 // The engine's helper process; the engine aborts the whole program without it.
 bool HelperFound() {
@@ -224,6 +246,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("saver-flash");
   Host host(data);
+  PointerReport pointer;
+  app.installEventFilter(&pointer);
   QByteArray buffer;
   constexpr qsizetype kMaxLine = 64 * 1024;
   QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
