@@ -63,10 +63,11 @@ bool LooksLikeEmf(const unsigned char* data, std::size_t size) {
 }
 
 // A block of `count` units of `unit` bytes at `offset` lies after the fixed
-// header fields and inside a record of `end` bytes (none at all is fine).
+// header fields and inside a record of `end` bytes. An empty block's offset
+// is not looked at: the converter is given a copy where it is cleared.
 bool InHeaderRecord(std::uint32_t offset, std::uint32_t count, std::uint32_t unit,
                     std::uint32_t end) {
-  if (offset == 0 && count == 0) return true;
+  if (count == 0) return true;
   return offset >= 88 && offset <= end && std::uint64_t(count) * unit <= end - offset;
 }
 
@@ -219,6 +220,14 @@ bool EmfToSvg(const unsigned char* data, std::size_t size, Converted& out) {
   char* text = nullptr;
   std::size_t length = 0;
   std::vector<char> copy(data, data + size);
+  // Given an offset but no length, the converter reads the description up
+  // to a terminator, past the file's end if there is none: no length, no
+  // offset.
+  auto clearOffsetIfEmpty = [&](std::size_t countAt, std::size_t offsetAt) {
+    if (I32At(data, countAt) == 0) std::memset(copy.data() + offsetAt, 0, 4);
+  };
+  clearOffsetIfEmpty(60, 64);
+  if (I32At(data, 4) >= 100) clearOffsetIfEmpty(88, 92);
   const int ok = emf2svg(copy.data(), copy.size(), &text, &length, &options);
   const bool good = ok && text && length > 0 && length <= std::size_t(kMaxSvgBytes);
   if (good) {
