@@ -44,12 +44,13 @@ asan-e2e:
 	cmake --build $(BUILD_ASAN) -j $(JOBS) --target saver saver-pack host_window
 	scripts/asan-e2e.sh $(BUILD_ASAN) $(BUILD_ASAN)/tests/host_window
 
-# The threads' shared state under ThreadSanitizer: the transition thread,
-# the frame log, the media players' callbacks and the whole windows. No
-# test here may start a child process: clang 14's runtime stops on the
-# clone() Qt starts processes with. Not part of `make test` (time); see
-# tests/tsan.supp for what the system Qt hides from it.
-TSAN_FILTER ?= EffectDispatch.*:FoldSteps.*:FrameCount.*:TransitionRunner.*:TransitionShutdown.*:TransitionSkip.*:FrameLogTest.*:SystemPlayer*:SoundWindow.*:Window.*:FlashWindow.*
+# The threads' shared state under ThreadSanitizer: the row bands, the
+# transition thread, the frame log, the media players' callbacks and the
+# whole windows. No test here may start a child process: clang 14's runtime
+# stops on the clone() Qt starts processes with (the media tests' files are
+# made at build time). See tests/tsan.supp for what the uninstrumented
+# system libraries hide from it.
+TSAN_FILTER ?= SplitRows.*:EffectDispatch.*:FoldSteps.*:FrameCount.*:TransitionRunner.*:TransitionShutdown.*:TransitionSkip.*:FrameLogTest.*:SystemPlayer*:SoundWindow.*:Window.*:FlashWindow.*
 tsan-test:
 	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DSAVER_TSAN=ON

@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 
+#include "platform/isolated_work.h"
 #include "slideshow/metafile.h"
 
 using namespace saver;
@@ -14,6 +15,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // Text in a drawing needs fonts, and fonts need the application.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static QGuiApplication app(*argc, *argv);
+  // The converter runs here rather than in a worker process: the fuzzer
+  // then sees its faults, and a fork per input would cap it near 50 runs a
+  // second under the sanitizers.
+  RunJobsInProcess(true);
   return 0;
 }
 

@@ -8,10 +8,13 @@
 # when its scratch folder outlives it.
 # Writes build/soak/{samples.tsv,table.txt,soak.svg,frames.jsonl}.
 # Usage: soak.sh BUILD_DIR [MINUTES]
+# SOAK_OUT: another output folder (runs side by side); SOAK_NICE: the
+# player's niceness (below 0 it runs ahead of the machine's other work, to
+# tell its own stalls from the load's).
 set -uo pipefail
 build=$(cd "$1" && pwd)
 minutes=${2:-30}
-out=$build/soak
+out=${SOAK_OUT:-$build/soak}
 rm -rf "$out" && mkdir -p "$out/content" "$out/run"
 chmod 700 "$out/run"
 cd "$out/content" || exit 1
@@ -51,10 +54,10 @@ largest=$(stat -c %s "$out"/content/* | sort -n | tail -1)
 
 export XDG_RUNTIME_DIR=$out/run SAVER_FRAME_LOG=$out/frames.jsonl
 export XDG_CONFIG_HOME=$out/config
-echo "soak: $minutes min at 1920x1080, load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "soak: $minutes min at 1920x1080, niceness ${SOAK_NICE:-0}, load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset +extension MIT-SHM" bash -c '
   out=$1 seconds=$2
-  "$out/Soak.scr" /s 2>"$out/player.stderr" & pid=$!
+  nice -n "${SOAK_NICE:-0}" "$out/Soak.scr" /s 2>"$out/player.stderr" & pid=$!
   printf "seconds\trss_kb\tfds\tthreads\tscratch_bytes\n" >"$out/samples.tsv"
   start=$(date +%s)
   while :; do

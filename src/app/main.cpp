@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "app/flash_install.h"
@@ -13,6 +14,14 @@ int main(int argc, char** argv) {
   // The presentation bar has a window of its own; the pictures beside it
   // stay drawn in the show's window, below a Flash host's window.
   QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+
+  // Photos are decoded, scaled and dropped every few seconds, on more than
+  // one thread. Once such a block is freed glibc raises its mmap threshold
+  // above it, and later ones come from the threads' heaps, which keep what
+  // is freed: the resident size swung by 100 MiB and crept up over a long
+  // show. With a fixed threshold every block of 4 MiB or more is mapped on
+  // its own and goes back to the system when freed.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
   QApplication app(argc, argv);
   QApplication::setApplicationName("Screen Saver");
   QStringList args = QCoreApplication::arguments();

@@ -24,4 +24,9 @@ struct IsolationLimits {
 bool RunIsolated(IsolatedJob job, const unsigned char* data, std::size_t size,
                  const IsolationLimits& limits, std::string& out);
 
+// For the fuzz targets only: jobs then run in the calling process, without
+// limits. A process per input would cost the fuzzer most of its time, and a
+// fault in the job would end a worker it cannot see.
+void RunJobsInProcess(bool inProcess);
+
 }  // namespace saver

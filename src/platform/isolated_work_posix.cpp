@@ -208,11 +208,19 @@ Helper& TheHelper() {
   return helper;
 }
 
+bool jobsInProcess = false;
+
 }  // namespace
 
 bool RunIsolated(IsolatedJob job, const unsigned char* data, std::size_t size,
                  const IsolationLimits& limits, std::string& out) {
   if (!job || size > kMaxInput || limits.seconds <= 0) return false;
+  if (jobsInProcess) {
+    std::string result;
+    if (!job(data, size, result) || result.size() > limits.maxOutput) return false;
+    out = std::move(result);
+    return true;
+  }
   Job j;
   j.function = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(job));
   j.maxOutput = limits.maxOutput;
@@ -248,5 +256,7 @@ bool RunIsolated(IsolatedJob job, const unsigned char* data, std::size_t size,
   }
   return false;
 }
+
+void RunJobsInProcess(bool inProcess) { jobsInProcess = inProcess; }
 
 }  // namespace saver

@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include <QPointer>
 
 #include "platform/media_plugin.h"
+#include "platform/ui_wake.h"
 
 namespace saver {
 namespace {
@@ -54,9 +56,9 @@ SaverMakeMediaPlayersFn LoadPlugin() {
   return nullptr;
 }
 
-// The one load of the plug-in for the process. Waiters hear of its end
-// through a queued call on the UI thread; one whose context is gone by then
-// hears nothing.
+// The one load of the plug-in for the process. Waiters hear of its end on
+// the UI thread, woken by the loading thread; one whose context is gone by
+// then hears nothing.
 class PluginLoad {
  public:
   static PluginLoad& Get() {
@@ -64,13 +66,16 @@ class PluginLoad {
     return *load;
   }
 
+  // Called on the UI thread.
   void WhenLoaded(QObject* context, std::function<void(SaverMakeMediaPlayersFn)> done) {
+    if (!QCoreApplication::instance()) return;
     std::lock_guard lock(m_);
+    if (!loaded_) loaded_ = std::make_unique<UiWake>([this] { Deliver(); });
+    waiting_.emplace_back(context, std::move(done));
     if (finished_) {
-      Post(context, std::move(done));
+      loaded_->Post();
       return;
     }
-    waiting_.emplace_back(context, std::move(done));
     if (started_) return;
     started_ = true;
     std::thread([this] {
@@ -78,29 +83,30 @@ class PluginLoad {
       std::lock_guard lock(m_);
       make_ = make;
       finished_ = true;
-      for (auto& [context, done] : waiting_) Post(context, std::move(done));
-      waiting_.clear();
+      loaded_->Post();
     }).detach();
   }
 
  private:
-  // Through the application object, which outlives every waiter: whether
-  // the waiter is still there is asked on the UI thread only.
-  void Post(QPointer<QObject> context, std::function<void(SaverMakeMediaPlayersFn)> done) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
-    QMetaObject::invokeMethod(
-        app,
-        [context = std::move(context), done = std::move(done), make = make_] {
-          if (context) done(make);
-        },
-        Qt::QueuedConnection);
+  // On the UI thread, the only one that asks whether a waiter is still there.
+  void Deliver() {
+    std::vector<std::pair<QPointer<QObject>, std::function<void(SaverMakeMediaPlayersFn)>>> ready;
+    SaverMakeMediaPlayersFn make = nullptr;
+    {
+      std::lock_guard lock(m_);
+      if (!finished_) return;
+      ready.swap(waiting_);
+      make = make_;
+    }
+    for (auto& [context, done] : ready)
+      if (context) done(make);
   }
 
   std::mutex m_;
   bool started_ = false, finished_ = false;
   SaverMakeMediaPlayersFn make_ = nullptr;
   std::vector<std::pair<QPointer<QObject>, std::function<void(SaverMakeMediaPlayersFn)>>> waiting_;
+  std::unique_ptr<UiWake> loaded_;
 };
 
 // The plug-in's factory, made on the UI thread once the plug-in is there.

@@ -6,11 +6,13 @@
 // opens a file (see media_player_loader.cpp).
 // Leaves out: a separate video window of the player's own (video is always
 // drawn into the display it is given).
-#include <atomic>
 #include <clocale>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -22,11 +24,13 @@
 #include <QTimer>
 #include <QWidget>
 
+
 #include <fluidsynth.h>
 #include <mpv/client.h>
 #include <mpv/render.h>
 
 #include "platform/media_plugin.h"
+#include "platform/ui_wake.h"
 
 namespace saver {
 namespace {
@@ -216,9 +220,8 @@ class MpvBackend {
           mpv = nullptr;
         }
       }
-      // The destructor waits for this thread, so ui_ is still there.
-      QMetaObject::invokeMethod(
-          &ui_, [this] { Started(); }, Qt::QueuedConnection);
+      // The destructor waits for this thread, so started_ is still there.
+      started_.Post();
       return mpv;
     });
   }
@@ -256,9 +259,7 @@ class MpvBackend {
       render_ = nullptr;
     }
     mpv_terminate_destroy(mpv_);
-    mpv_ = nullptr;
-    // Wake-ups already queued must find nothing to do.
-    QCoreApplication::removePostedEvents(&ui_);
+    mpv_ = nullptr;  // wake-ups still pending find nothing to do
     delete view_.data();
   }
 
@@ -289,15 +290,9 @@ class MpvBackend {
   }
 
   // mpv's threads only post; the UI thread drains events and renders.
-  static void Wakeup(void* self) {
-    auto* b = static_cast<MpvBackend*>(self);
-    if (b->posted_.exchange(true)) return;
-    QMetaObject::invokeMethod(
-        &b->ui_, [b] { b->Drain(); }, Qt::QueuedConnection);
-  }
+  static void Wakeup(void* self) { static_cast<MpvBackend*>(self)->events_.Post(); }
 
   void Drain() {
-    posted_ = false;
     if (!mpv_) return;
     for (;;) {
       mpv_event* e = mpv_wait_event(mpv_, 0);
@@ -356,8 +351,7 @@ class MpvBackend {
   std::function<void(TMPNotifyValue)> ended_;
   mpv_handle* mpv_ = nullptr;
   mpv_render_context* render_ = nullptr;
-  QObject ui_;
-  std::atomic<bool> posted_{false};
+  UiWake started_{[this] { Started(); }}, events_{[this] { Drain(); }};
   bool loaded_ = false, playing_ = false, loading_ = false, waiting_ = false, broken_ = false;
   std::string waitingPath_;
   std::future<mpv_handle*> starting_;

@@ -62,6 +62,26 @@ bool LooksLikeEmf(const unsigned char* data, std::size_t size) {
   return size >= 88 && I32At(data, 0) == 1 && I32At(data, 40) == 0x464D4520;
 }
 
+// A block of `count` units of `unit` bytes at `offset` lies after the fixed
+// header fields and inside a record of `end` bytes. An empty block's offset
+// is not looked at: the converter is given a copy where it is cleared.
+bool InHeaderRecord(std::uint32_t offset, std::uint32_t count, std::uint32_t unit,
+                    std::uint32_t end) {
+  if (count == 0) return true;
+  return offset >= 88 && offset <= end && std::uint64_t(count) * unit <= end - offset;
+}
+
+// The converter reads the header record's description and pixel format
+// where the header points, without checking that they lie in the record.
+bool EmfHeaderSound(const unsigned char* data, std::size_t size) {
+  const std::uint32_t record = std::uint32_t(I32At(data, 4));
+  if (record < 88 || record > size || record % 4 != 0) return false;
+  if (!InHeaderRecord(std::uint32_t(I32At(data, 64)), std::uint32_t(I32At(data, 60)), 2, record))
+    return false;
+  return record < 100 ||
+         InHeaderRecord(std::uint32_t(I32At(data, 92)), std::uint32_t(I32At(data, 88)), 1, record);
+}
+
 // The metafile header names the file's length in 16-bit words; a file that
 // ends before that was cut short (the converter would draw what is there).
 bool WmfComplete(const unsigned char* data, std::size_t size) {
@@ -200,6 +220,14 @@ bool EmfToSvg(const unsigned char* data, std::size_t size, Converted& out) {
   char* text = nullptr;
   std::size_t length = 0;
   std::vector<char> copy(data, data + size);
+  // Given an offset but no length, the converter reads the description up
+  // to a terminator, past the file's end if there is none: no length, no
+  // offset.
+  auto clearOffsetIfEmpty = [&](std::size_t countAt, std::size_t offsetAt) {
+    if (I32At(data, countAt) == 0) std::memset(copy.data() + offsetAt, 0, 4);
+  };
+  clearOffsetIfEmpty(60, 64);
+  if (I32At(data, 4) >= 100) clearOffsetIfEmpty(88, 92);
   const int ok = emf2svg(copy.data(), copy.size(), &text, &length, &options);
   const bool good = ok && text && length > 0 && length <= std::size_t(kMaxSvgBytes);
   if (good) {
@@ -287,7 +315,9 @@ MetafileDrawing ConvertWmf(const unsigned char* data, std::size_t size) {
 }
 
 MetafileDrawing ConvertEmf(const unsigned char* data, std::size_t size) {
-  if (data == nullptr || !LooksLikeEmf(data, size) || size > kMaxMetafileBytes) return {};
+  if (data == nullptr || !LooksLikeEmf(data, size) || size > kMaxMetafileBytes ||
+      !EmfHeaderSound(data, size))
+    return {};
   // The header gives the file's length: a shorter file was cut.
   if (std::uint64_t(std::uint32_t(I32At(data, 48))) > size) return {};
   Converted c;

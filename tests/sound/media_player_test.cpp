@@ -1,12 +1,10 @@
 // The system's media players with null outputs, on files the tests write:
-// WAV and MIDI by hand, MP3 and AVI with ffmpeg when it is installed.
+// WAV and MIDI by hand, MP3 and AVI made by ffmpeg at build time.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <cmath>
 #include <filesystem>
@@ -71,25 +69,12 @@ Bytes Midi(int beats) {
   return b;
 }
 
-// Runs ffmpeg with a generated source; false when it is not installed.
-bool Ffmpeg(const QStringList& args, const std::string& out) {
-  if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) return false;
-  QProcess p;
-  p.start("ffmpeg",
-          QStringList{"-v", "error", "-y"} + args + QStringList{QString::fromStdString(out)});
-  return p.waitForFinished(60000) && p.exitCode() == 0 && fs::exists(out);
-}
-
-bool Mp3(const std::string& out, double seconds) {
-  return Ffmpeg({"-f", "lavfi", "-i", QString("sine=frequency=440:duration=%1").arg(seconds), "-ac",
-                 "1", "-ar", "22050", "-b:a", "32k"},
-                out);
-}
-
-bool Avi(const std::string& out, double seconds) {
-  return Ffmpeg({"-f", "lavfi", "-i",
-                 QString("testsrc=size=320x240:rate=10:duration=%1").arg(seconds), "-c:v", "mpeg4"},
-                out);
+// The MP3 and AVI files come from the build (tests/CMakeLists.txt): a test
+// that starts a process cannot run under ThreadSanitizer.
+bool Media(const char* name, const std::string& out) {
+  std::error_code e;
+  fs::copy_file(fs::path(SAVER_TEST_MEDIA) / name, out, fs::copy_options::overwrite_existing, e);
+  return !e;
 }
 
 // Runs the event loop until done() or a generous guard runs out.
@@ -128,14 +113,14 @@ TEST_F(SystemPlayer, PlaysEachFormatToItsEnd) {
          return true;
        },
        {}},
-      {"c.mp3", [](const std::string& f) { return Mp3(f, 0.4); }, {}},
-      {"d.avi", [](const std::string& f) { return Avi(f, 0.5); }, {320, 240}},
+      {"c.mp3", [](const std::string& f) { return Media("tone-0.4.mp3", f); }, {}},
+      {"d.avi", [](const std::string& f) { return Media("testsrc-0.5.avi", f); }, {320, 240}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.file);
     const std::string file = dir.File(k.file);
     if (!k.make(file)) {
-      ADD_FAILURE() << "ffmpeg is needed to make this file";
+      ADD_FAILURE() << "the build makes this file";
       continue;
     }
     auto p = players->Create();
@@ -255,7 +240,7 @@ class SystemPlayerShow : public SystemPlayer {
 
 TEST_F(SystemPlayerShow, MelodiesOfEachFormatPlayInTurn) {
   const std::string mp3 = dir.File("t.mp3");
-  ASSERT_TRUE(Mp3(mp3, 0.4)) << "ffmpeg is needed to make the MP3 track";
+  ASSERT_TRUE(Media("tone-0.4.mp3", mp3));
   PackageContent c = Show();
   c.melodies = {Melody(".wav", Wav(0.3)), Melody(".mp3", ReadFileBytes(mp3)),
                 Melody(".mid", Midi(1))};
@@ -295,7 +280,7 @@ TEST_F(SystemPlayerShow, AMelodyThatIsNoAudioStopsTheMusicQuietly) {
 
 TEST_F(SystemPlayerShow, AVideoPlaysAndTheShowMovesOnAfterIt) {
   const std::string avi = dir.File("v.avi");
-  ASSERT_TRUE(Avi(avi, 2)) << "ffmpeg is needed to make the video";
+  ASSERT_TRUE(Media("testsrc-2.avi", avi));
   PackageContent c = Show();
   PackageContent::Item video;
   video.record.extension = ".AVI";
@@ -315,7 +300,7 @@ TEST_F(SystemPlayerShow, AVideoPlaysAndTheShowMovesOnAfterIt) {
 
 TEST_F(SystemPlayerShow, TheVideoIsDrawnInsideTheDisplayPanel) {
   const std::string avi = dir.File("v.avi");
-  ASSERT_TRUE(Avi(avi, 2)) << "ffmpeg is needed to make the video";
+  ASSERT_TRUE(Media("testsrc-2.avi", avi));
   players = MakeSystemMediaPlayers(true, true);
   PackageContent c = Show();
   c.header.backgroundColor = c.header.backgroundColor2 = 0;  // black
