@@ -86,6 +86,7 @@ std::optional<PreparedPicture> PrepareAhead::Take(const PrepareKey& key) {
       dropped = std::move(ready_);
     ready_.reset();
   }
+  if (out) ++taken_;
   return out;
 }
 

@@ -71,6 +71,8 @@ class PrepareAhead {
   // the key of the ready item, if any.
   void WaitIdle();
   std::optional<PrepareKey> ReadyKey();
+  // How many times Take handed an item over.
+  int Taken() const { return taken_; }
 
   // Off: requests are ignored (the tick loads every item).
   bool enabled = true;
@@ -95,6 +97,7 @@ class PrepareAhead {
   // A running job started under an older generation is abandoned.
   std::atomic<uint64_t> generation_{0};
   bool stop_ = false;
+  int taken_ = 0;  // the taker's thread only
   std::thread worker_;
 };
 
