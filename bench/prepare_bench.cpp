@@ -119,8 +119,9 @@ void BM_TickToFirstFrame(benchmark::State& state) {
   PrepareAhead& prepared = Peek(*w).prepareAhead;
   int taken = 0;
   for (auto _ : state) {
-    // Between ticks: the last transition is over and the worker is done.
-    ServeUntil([&] { return !transition.TransitionRunning; });
+    // Between ticks: the last transition is over (its end handler has run
+    // and asked for the next item) and the worker is done.
+    ServeUntil([&] { return !transition.TransitionRunning && Peek(*w).Timer.Enabled(); });
     prepared.WaitIdle();
     firstFrame = false;
     const int before = prepared.Taken();
