@@ -86,9 +86,16 @@ const std::string& ShowFile() {
   return showFile;
 }
 
+// Serves the window's events until done; false after 30 s without it.
 template <typename Done>
-void ServeUntil(Done done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+bool ServeUntil(Done done) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > 30000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  }
+  return true;
 }
 
 // range(0), range(1): the screen; range(2): 1 made ready ahead, 0 loaded at the tick.
@@ -121,18 +128,27 @@ void BM_TickToFirstFrame(benchmark::State& state) {
   for (auto _ : state) {
     // Between ticks: the last transition is over (its end handler has run
     // and asked for the next item) and the worker is done.
-    ServeUntil([&] { return !transition.TransitionRunning && Peek(*w).Timer.Enabled(); });
+    if (!ServeUntil([&] { return !transition.TransitionRunning && Peek(*w).Timer.Enabled(); })) {
+      state.SkipWithError("the transition did not end");
+      break;
+    }
     prepared.WaitIdle();
     firstFrame = false;
     const int before = prepared.Taken();
     const auto tick = std::chrono::steady_clock::now();
-    Peek(*w).Timer.Fire();
-    ServeUntil([&] { return firstFrame; });
+    if (!Peek(*w).Timer.Fire() || !ServeUntil([&] { return firstFrame; })) {
+      state.SkipWithError("no transition frame after the tick");
+      break;
+    }
     state.SetIterationTime(std::chrono::duration<double>(shown - tick).count());
     taken += prepared.Taken() - before;
     transition.SkipRequested = true;  // the rest of the transition is not measured
   }
   ServeUntil([&] { return !transition.TransitionRunning; });
+  if (state.error_occurred()) {
+    w->close();
+    return;
+  }
   state.counters["taken"] = double(taken) / double(state.iterations());
   if (ahead && taken != int(state.iterations()))
     state.SkipWithError("a tick did not take the prepared item");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -121,6 +123,38 @@ TEST_F(PrepareWindow, EveryTickShowsTheItemLoadedAtTheTickInEveryOrderAndAfterBa
     EXPECT_GE(prepared, 6);
     w->close();
   }
+}
+
+TEST_F(PrepareWindow, WhileATransitionPaintsNothingIsMadeItsEndAsksForTheNextItem) {
+  PackageContent c = Show(kOrderSequential);
+  c.strings.defaultEffects() = std::string(1, char(5));  // a slide
+  c.header.effectSpeed = 10;
+  file = dir.File("slide.scr");
+  test::WritePackagedFile(file, c);
+  auto w = std::make_unique<TSSWindow>(fake.Bundle(), QString::fromStdString(file),
+                                       QStringList{"/s"});
+  w->FormCreate();
+  w->show();
+  PrepareAhead& ahead = Peek(*w).prepareAhead;
+  for (int tick = 0; tick < 3; ++tick) {
+    const int index = Peek(*w).sequencer->ItemCounter();
+    ahead.WaitIdle();
+    ASSERT_TRUE(ahead.ReadyKey()) << "tick " << tick;
+    EXPECT_EQ(ahead.ReadyKey()->index, index);
+    const int taken = ahead.Taken();
+    ASSERT_TRUE(Peek(*w).Timer.Fire());
+    EXPECT_EQ(ahead.Taken(), taken + 1);
+    ASSERT_TRUE(Peek(*w).transition.TransitionRunning);
+    EXPECT_FALSE(ahead.ReadyKey()) << "asked for only once the transition is over";
+    QElapsedTimer t;
+    t.start();
+    while ((Peek(*w).transition.TransitionRunning || !Peek(*w).Timer.Enabled()) &&
+           t.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_FALSE(Peek(*w).transition.TransitionRunning);
+    EXPECT_EQ(Peek(*w).Image32->surface(), LoadedAtTick(*w, index)) << "tick " << tick;
+  }
+  w->close();
 }
 
 TEST_F(PrepareWindow, AClosedWindowLeavesNoWorkerBehind) {
