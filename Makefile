@@ -50,7 +50,7 @@ asan-e2e:
 # stops on the clone() Qt starts processes with (the media tests' files are
 # made at build time). See tests/tsan.supp for what the uninstrumented
 # system libraries hide from it.
-TSAN_FILTER ?= SplitRows.*:EffectDispatch.*:FoldSteps.*:FrameCount.*:TransitionRunner.*:TransitionShutdown.*:TransitionSkip.*:FrameLogTest.*:SystemPlayer*:SoundWindow.*:Window.*:FlashWindow.*
+TSAN_FILTER ?= SplitRows.*:EffectDispatch.*:FoldSteps.*:FrameCount.*:TransitionRunner.*:TransitionShutdown.*:TransitionSkip.*:FrameLogTest.*:SystemPlayer*:SoundWindow.*:Window.*:FlashWindow.*:Prepare.*:PrepareWindow.*
 tsan-test:
 	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DSAVER_TSAN=ON
@@ -98,6 +98,9 @@ bench: deps
 	$(BUILD_BENCH)/bench/metafile_bench
 	$(BUILD_BENCH)/bench/transition_bench
 	$(BUILD_BENCH)/bench/sound_bench
+	# From the slide tick to the first transition frame of a 16-megapixel JPEG,
+	# made ready ahead against loaded at the tick (the window off screen).
+	QT_QPA_PLATFORM=offscreen $(BUILD_BENCH)/bench/prepare_bench
 	xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" $(BUILD_BENCH)/bench/startup_bench
 	xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" $(BUILD_BENCH)/bench/signal_bench
 	# Flash items: the player with its host against the host alone.

@@ -127,6 +127,7 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
 }
 
 TSSWindow::~TSSWindow() {
+  prepareAhead_.Stop();
   // A start that ended early (a package that could not be read, no Flash
   // player, the password dialog) never became a show: after its message the
   // program just ends, with no exit address, banner or settings written.
@@ -407,6 +408,7 @@ void TSSWindow::MonitorsChanged() {
   if (!monitors.empty() && monitors.front() != geometry()) ShowMainOn(monitors.front());
   flags.UseSecondMonitor = monitors.size() > 1 && !package.header.disableDualMonitor;
   SyncMonitorWindows();
+  PrepareNext();  // the next picture's display or size may have changed
 }
 
 void TSSWindow::ShowMainOn(QRect area) {
@@ -440,6 +442,19 @@ void TSSWindow::StartShow() {
   Timer.SetInterval(t.intervalMs);
   Timer.SetEnabled(t.enabled);
   h.startOnDesktop = false;
+  PrepareNext();
+}
+
+void TSSWindow::PrepareNext() {
+  // While a transition paints, its end asks again: the worker would only
+  // slow its frames down.
+  if (!sequencer || closed_ || flags.PreviewMode || transition.TransitionRunning) return;
+  const int32_t index = sequencer->ItemCounter();
+  if (!CanPrepareAhead(index, package)) {
+    prepareAhead_.Discard();
+    return;
+  }
+  prepareAhead_.Request(index, MakeLoadContext(), loader.overlays);
 }
 
 bool TSSWindow::ReadData(bool settingsOnly) {
@@ -523,7 +538,12 @@ void TSSWindow::LoadImage(int index, bool desktopOpening) {
   if (index >= 0) flash.FlashPlaying = false;
   video.GiveUpLoading();
   const LoadContext ctx = MakeLoadContext();
-  LoadResult r = loader.LoadImage(index, desktopOpening, ctx);
+  // Taken only when made for exactly this load; otherwise loaded here.
+  std::optional<PreparedPicture> prepared =
+      prepareAhead_.Take(KeyOfLoad(index, ctx, loader.overlays));
+  LoadResult r =
+      loader.LoadImage(index, desktopOpening, ctx, prepared ? &*prepared : nullptr);
+  prepared.reset();
   if (!r.flashFile.empty()) ShowFlashItem(index, r);
   if (!r.videoFile.empty()) ShowVideoItem(index, r);
   if (index < 0 && !flags.PreviewMode) {
@@ -697,6 +717,7 @@ void TSSWindow::TimerTimer() {
   const TimerSetting t = SlideTickTimer(TimerInput());
   Timer.SetInterval(t.intervalMs);
   Timer.SetEnabled(t.enabled);
+  PrepareNext();
 }
 
 void TSSWindow::RestartTimer() {
@@ -711,9 +732,10 @@ void TSSWindow::RestartTimer() {
   if (transition.FinishRequested) {
     FinishScreenSaver(true);
     DisplayExitBanner();
-  } else if (loader.IsGifItem) {
-    loader.gif.AnimateGif();
+    return;
   }
+  if (loader.IsGifItem) loader.gif.AnimateGif();
+  PrepareNext();
 }
 
 void TSSWindow::SkipRunningTransition() {
@@ -761,6 +783,7 @@ void TSSWindow::ActCloseExecute() {
 void TSSWindow::StepBack() {
   SkipRunningTransition();
   if (sequencer && sequencer->Back()) effects.clear();
+  prepareAhead_.Discard();  // the guess was the item after this one
   Timer.SetInterval(1);
   Timer.SetEnabled(true);
 }
@@ -843,6 +866,7 @@ void TSSWindow::FormHide() {
 void TSSWindow::FormClose() {
   Trace("Form CLose");
   closed_ = true;
+  prepareAhead_.Stop();
   // A close while a transition paints (the system closing the window) stops
   // the worker here; its end handler is dropped with it.
   const bool transitionWasRunning = transition.TransitionRunning;

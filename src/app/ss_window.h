@@ -19,6 +19,7 @@
 #include "platform/timer.h"
 #include "slideshow/flash_item.h"
 #include "slideshow/item_loader.h"
+#include "slideshow/prepare_ahead.h"
 #include "slideshow/sequencing.h"
 #include "slideshow/video_item.h"
 #include "sound/show_sound.h"
@@ -138,6 +139,8 @@ class TSSWindow : public QWidget, private SoundSource {
   // movie plays in the panel above them.
   void ShowMovieFrame(const QImage& frame);
   void MovieShown(int index);
+  // The item the sequencer will show next, made ready while this one shows.
+  void PrepareNext();
   int32_t RandomBelowN(int32_t n);
   LoadContext MakeLoadContext();
   SlideTimerInput TimerInput() const;
@@ -180,6 +183,7 @@ class TSSWindow : public QWidget, private SoundSource {
   std::unique_ptr<TScreenSaver> ScreenSaver;
   ItemLoader loader;
   std::unique_ptr<ItemSequencer> sequencer;
+  PrepareAhead prepareAhead_;  // holds copies only; stopped before the scratch folder goes
   QPoint startPoint;
 
   Platform platform_;

@@ -32,10 +32,12 @@ void ForEachBand(QImage& target, int top, int bottom,
 }
 
 // Work layers kept from one picture to the next: fresh full-screen memory
-// costs more than the drawing itself. Only the user-interface thread calls.
+// costs more than the drawing itself. Each thread has its own: the next
+// picture is composed ahead in a worker while the window composes too.
+thread_local QImage workLayers[2];
+
 QImage& WorkLayer(int slot, QSize size, QImage::Format format) {
-  static QImage layers[2];
-  QImage& layer = layers[slot];
+  QImage& layer = workLayers[slot];
   if (layer.size() != size || layer.format() != format) layer = NewImage(size, format);
   return layer;
 }
@@ -49,6 +51,10 @@ void DrawScaled(QImage& band, int y0, const QRect& rect, const QImage& source,
 }
 
 }  // namespace
+
+void ReleaseWorkLayers() {
+  for (QImage& layer : workLayers) layer = QImage();
+}
 
 void DrawPictureInRect(const QImage& picture, QImage& frame, const QRect& rect, bool makeOpaque,
                        const QImage* mask) {

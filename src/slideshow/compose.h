@@ -17,4 +17,7 @@ namespace saver {
 void DrawPictureInRect(const QImage& picture, QImage& frame, const QRect& rect, bool makeOpaque,
                        const QImage* mask);
 
+// Gives back the calling thread's work layers (kept between masked pictures).
+void ReleaseWorkLayers();
+
 }  // namespace saver

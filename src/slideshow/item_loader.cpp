@@ -14,15 +14,34 @@
 
 namespace saver {
 
-bool ItemLoader::ComposePicture(int index, const LoadContext& ctx, const std::string& file,
-                                QImage& frame) {
+namespace {
+
+// The frame's start: the display's background, or its colour when the
+// background does not fit.
+void StartFrame(QImage& frame, const QImage* background, uint32_t backgroundColor) {
+  if (background && background->size() == frame.size() &&
+      background->format() == QImage::Format_RGB32 &&
+      background->bytesPerLine() == frame.bytesPerLine())
+    std::memcpy(frame.bits(), background->constBits(), size_t(frame.sizeInBytes()));
+  else
+    frame.fill(ColorFromRef(backgroundColor));
+}
+
+struct DrawnPicture {
+  bool decoded = false;  // picture and mask hold the item's
+  QImage picture, mask;
+  QSize full;
+  QRect rect;
+};
+
+// Decodes item `index` from file (frame 0 of the animation when gif is
+// given), applies its flags and mask and draws it placed into the frame
+// with logo and caption. False when it could not be decoded or placed.
+bool DrawItemPicture(int index, const LoadContext& ctx, const std::string& file, GifAnimation* gif,
+                     const Overlays& overlays, std::string_view maskPrefix, QImage& frame,
+                     DrawnPicture& out) {
   const ItemRecord& item = ctx.package->items[size_t(index)];
   const PackageHeader& h = ctx.package->header;
-  if (PictureLoaded) {
-    PictureLoaded = false;
-    PictureBitmap = QImage();
-    MaskBitmap = QImage();
-  }
   // The place comes from the picture's own size; a JPEG drawn smaller than
   // that is decoded at 1/2, 1/4 or 1/8 straight away, which is most of the
   // time a large photo costs.
@@ -36,11 +55,11 @@ bool ItemLoader::ComposePicture(int index, const LoadContext& ctx, const std::st
   bool placed = false;
   QSize full;
   QImage picture;
-  if (IsGifItem) {
+  if (gif) {
     // Frame 0 is the picture; see-through pixels keep alpha 0 over the background.
-    gif.GifFileName = file;
-    gif.GifFrameIndex = 0;
-    if (gif.LoadGif()) picture = gif.Frame(0);
+    gif->GifFileName = file;
+    gif->GifFrameIndex = 0;
+    if (gif->LoadGif()) picture = gif->Frame(0);
     full = picture.size();
   } else {
     picture = DecodePicture(
@@ -53,27 +72,94 @@ bool ItemLoader::ComposePicture(int index, const LoadContext& ctx, const std::st
   }
   if (picture.isNull()) return false;
   ApplyImageFlags(picture, item.imageFlags);
-  PictureBitmap = picture;
-  PictureLoaded = true;
+  out.decoded = true;
+  out.picture = picture;
   // A mask index outside the records is not followed. A mask that cannot
   // be loaded is empty: the picture then stays fully transparent.
   if (item.maskIndex >= 0 && size_t(item.maskIndex) < ctx.package->masks.size() &&
-      !LoadMask(item.maskIndex, MaskBitmap, *ctx.package, ctx.programFile)) {
-    MaskBitmap = QImage(1, 1, QImage::Format_RGB32);
-    MaskBitmap.fill(Qt::black);
+      !LoadMask(item.maskIndex, out.mask, *ctx.package, ctx.programFile, maskPrefix)) {
+    out.mask = QImage(1, 1, QImage::Format_RGB32);
+    out.mask.fill(Qt::black);
   }
   if (!placed) place(full);
   if (!rect) return false;
-  pictureFullSize_ = full;
-  PictureRect = QRect(QPoint(rect->left, rect->top), QSize(rect->width(), rect->height()));
+  out.full = full;
+  out.rect = QRect(QPoint(rect->left, rect->top), QSize(rect->width(), rect->height()));
+  DrawPictureInRect(out.picture, frame, out.rect, !gif, out.mask.isNull() ? nullptr : &out.mask);
+  overlays.DrawLogo(frame);
+  DrawItemCaption(index, frame, *ctx.package);
+  return true;
+}
+
+}  // namespace
+
+bool ItemLoader::ComposePicture(int index, const LoadContext& ctx, const std::string& file,
+                                QImage& frame) {
+  if (PictureLoaded) {
+    PictureLoaded = false;
+    PictureBitmap = QImage();
+    MaskBitmap = QImage();
+  }
+  DrawnPicture d;
+  const bool drawn = DrawItemPicture(index, ctx, file, IsGifItem ? &gif : nullptr, overlays,
+                                     kScratchMask, frame, d);
+  if (d.decoded) {
+    PictureBitmap = d.picture;
+    MaskBitmap = d.mask;
+    PictureLoaded = true;
+  }
+  if (!drawn) return false;
+  pictureFullSize_ = d.full;
+  PictureRect = d.rect;
   gif.PictureRect = PictureRect;
-  DrawPictureInRect(PictureBitmap, frame, PictureRect, !IsGifItem,
-                    MaskBitmap.isNull() ? nullptr : &MaskBitmap);
   ShownPicture = index;
   ShownItem = index;
-  overlays.DrawLogo(frame);
-  DrawItemCaption(ShownPicture, frame, *ctx.package);
   return true;
+}
+
+void ItemLoader::TakePrepared(PreparedPicture& prepared) {
+  PictureBitmap = std::move(prepared.picture);
+  MaskBitmap = std::move(prepared.mask);
+  PictureLoaded = true;
+  pictureFullSize_ = prepared.fullSize;
+  PictureRect = prepared.rect;
+  gif.PictureRect = PictureRect;
+  ShownPicture = prepared.index;
+  ShownItem = prepared.index;
+  frame_ = std::move(prepared.frame);
+}
+
+std::optional<PreparedPicture> PrepareStillPicture(int index, const LoadContext& ctx,
+                                                   const Overlays& overlays,
+                                                   std::string_view itemPrefix,
+                                                   std::string_view maskPrefix,
+                                                   const std::function<bool()>& cancelled) {
+  const Package& pkg = *ctx.package;
+  if (index < 0 || size_t(index) >= pkg.items.size()) return std::nullopt;
+  const ItemRecord& item = pkg.items[size_t(index)];
+  if (KindOfItem(item.extension) != ItemKind::Picture) return std::nullopt;
+  // The decoder goes by the extension.
+  const std::string itemFile = ScratchFile(itemPrefix, item.extension);
+  if (!ExtractEntry(ctx.programFile, itemFile, item.entry.packed(), pkg.EntryPosition(item.entry),
+                    item.entry.packedSize, item.entry.dataSize))
+    return std::nullopt;
+  std::optional<PreparedPicture> out;
+  if (!cancelled()) {
+    PreparedPicture p;
+    p.index = index;
+    p.frame = NewImage(ctx.frameSize, QImage::Format_RGB32);
+    StartFrame(p.frame, ctx.background, pkg.header.backgroundColor);
+    DrawnPicture d;
+    if (DrawItemPicture(index, ctx, itemFile, nullptr, overlays, maskPrefix, p.frame, d)) {
+      p.picture = std::move(d.picture);
+      p.mask = std::move(d.mask);
+      p.fullSize = d.full;
+      p.rect = d.rect;
+      out = std::move(p);
+    }
+  }
+  std::remove(itemFile.c_str());
+  return out;
 }
 
 int NextItemDisplay(int last, int itemDisplays) {
@@ -102,7 +188,8 @@ QImage ItemLoader::ComposeFor(QSize frameSize, const QImage& background, const L
   return frame;
 }
 
-LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadContext& ctx) {
+LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadContext& ctx,
+                                 PreparedPicture* prepared) {
   LoadResult r;
   const Package& pkg = *ctx.package;
   const bool valid = index >= 0 && size_t(index) < pkg.items.size();
@@ -116,17 +203,16 @@ LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadConte
     }
   }
 
+  // Made ready ahead: the picture and its frame are there already.
+  const bool ready = prepared && prepared->index == index && valid && !desktopOpening &&
+                     KindOfItem(pkg.items[size_t(index)].extension) == ItemKind::Picture &&
+                     prepared->frame.size() == ctx.frameSize;
   // The last frame's memory is reused unless someone still holds it.
-  if (frame_.size() != ctx.frameSize || frame_.format() != QImage::Format_RGB32 ||
-      !frame_.isDetached())
+  if (!ready && (frame_.size() != ctx.frameSize || frame_.format() != QImage::Format_RGB32 ||
+                 !frame_.isDetached()))
     frame_ = NewImage(ctx.frameSize, QImage::Format_RGB32);
   QImage& frame = frame_;
-  if (ctx.background && ctx.background->size() == ctx.frameSize &&
-      ctx.background->format() == QImage::Format_RGB32 &&
-      ctx.background->bytesPerLine() == frame.bytesPerLine())
-    std::memcpy(frame.bits(), ctx.background->constBits(), size_t(frame.sizeInBytes()));
-  else
-    frame.fill(ColorFromRef(pkg.header.backgroundColor));
+  if (!ready) StartFrame(frame, ctx.background, pkg.header.backgroundColor);
 
   if (desktopOpening && ctx.grabDesktop) {
     const QImage desk = ctx.grabDesktop();
@@ -144,7 +230,14 @@ LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadConte
   const std::string file = ScratchFile(kScratchItem, item.extension);
   const ItemKind kind = KindOfItem(item.extension);
   const bool movie = kind == ItemKind::Flash || kind == ItemKind::Video;
-  if (movie || !desktopOpening)
+  if (ready) {
+    if (PictureLoaded) {
+      PictureLoaded = false;
+      PictureBitmap = QImage();
+      MaskBitmap = QImage();
+    }
+    TakePrepared(*prepared);
+  } else if (movie || !desktopOpening)
     ExtractEntry(ctx.programFile, file, item.entry.packed(), pkg.EntryPosition(item.entry),
                  item.entry.packedSize, item.entry.dataSize);
   if (movie) {
@@ -155,7 +248,7 @@ LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadConte
     r.sizeMode = EffectiveSizeMode(item.sizeMode, pkg.header.sizeMode);
     return r;
   }
-  if (!desktopOpening && !ComposePicture(index, ctx, file, frame))
+  if (!ready && !desktopOpening && !ComposePicture(index, ctx, file, frame))
     return r;  // the file stays, as after any failure
   ItemDisplay = ctx.display;
   UsePrimaryNext = ItemDisplay == 0;

@@ -8,7 +8,9 @@
 #include <QSize>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "package/melody_list.h"
 #include "package/package_reader.h"
@@ -48,16 +50,41 @@ struct LoadResult {
   int32_t sizeMode = 0;
 };
 
+// A still picture made ready away from the window: what LoadImage makes of
+// item `index` for one display, with the loader's picture state to take on.
+struct PreparedPicture {
+  int index = -1;
+  QImage frame;    // composed, window-sized
+  QImage picture;  // becomes PictureBitmap
+  QImage mask;     // becomes MaskBitmap
+  QSize fullSize;  // the picture's own size
+  QRect rect;      // becomes PictureRect
+};
+
 // The display that shows the next picture: the displays take turns in their
 // order, the main window first. `last` is the one that showed the last
 // picture (-1 or anything out of range: none yet).
 int NextItemDisplay(int last, int itemDisplays);
 
+// The load of a still picture (not a GIF, a movie or the desktop opening)
+// without the loader's state: the entry unpacked under itemPrefix, decoded,
+// composed over ctx.background with mask, logo and caption, the file deleted.
+// Masks are unpacked under maskPrefix. Null on any failure (the load at the
+// tick then meets the same failure); `cancelled` is asked between the steps.
+std::optional<PreparedPicture> PrepareStillPicture(int index, const LoadContext& ctx,
+                                                   const Overlays& overlays,
+                                                   std::string_view itemPrefix,
+                                                   std::string_view maskPrefix,
+                                                   const std::function<bool()>& cancelled);
+
 class ItemLoader {
  public:
   explicit ItemLoader(bool manualTimers = false) : gif(manualTimers) {}
 
-  LoadResult LoadImage(int index, bool desktopOpening, const LoadContext& ctx);
+  // prepared: the item made ready ahead for this same context (the caller
+  // checked that); its frame and picture are taken instead of loading.
+  LoadResult LoadImage(int index, bool desktopOpening, const LoadContext& ctx,
+                       PreparedPicture* prepared = nullptr);
 
   // The logo, loaded once with the package.
   Overlays overlays;
@@ -82,6 +109,7 @@ class ItemLoader {
 
  private:
   bool ComposePicture(int index, const LoadContext& ctx, const std::string& file, QImage& frame);
+  void TakePrepared(PreparedPicture& prepared);
   QSize pictureFullSize_;  // the picture's own size, before any reduced decode
 };
 

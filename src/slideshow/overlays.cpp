@@ -107,13 +107,13 @@ void DrawAnchored(QImage& bitmap, const QImage& overlay, int32_t code, int32_t m
 }
 
 bool LoadMask(int32_t index, QImage& bitmap, const Package& package,
-              const std::string& programFile) {
+              const std::string& programFile, std::string_view scratchPrefix) {
   bitmap = QImage();
   // An index past the records comes from a damaged package: no mask at all.
   if (index < 0 || size_t(index) >= package.masks.size()) return false;
   const MaskRecord& mask = package.masks[size_t(index)];
   const char* ext = mask.maskFormat == 0 ? ".bmp" : mask.maskFormat == 1 ? ".png" : ".gif";
-  const std::string file = ScratchFile(kScratchMask, ext);
+  const std::string file = ScratchFile(scratchPrefix, ext);
   if (ExtractEntry(programFile, file, mask.entry.packed(), package.EntryPosition(mask.entry),
                    mask.entry.packedSize, mask.entry.dataSize)) {
     const QImage picture = DecodePicture(file);

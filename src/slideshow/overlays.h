@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "package/extract.h"
 #include "package/package_reader.h"
 
 namespace saver {
@@ -26,9 +28,10 @@ void DrawAnchored(QImage& bitmap, const QImage& overlay, int32_t code, int32_t m
 
 // Mask record `index` decoded from the program file, drawn over black and
 // opaque. False (bitmap null) when the index names no record or the entry
-// cannot be unpacked or decoded. The scratch file never outlives the call.
+// cannot be unpacked or decoded. The scratch file (scratchPrefix + the
+// mask's extension) never outlives the call.
 bool LoadMask(int32_t index, QImage& bitmap, const Package& package,
-              const std::string& programFile);
+              const std::string& programFile, std::string_view scratchPrefix = kScratchMask);
 
 // The mask, stretched (bilinear) to the picture's size, gives every pixel its
 // alpha from its blue channel; the colours stay. A null mask leaves the whole

@@ -32,6 +32,8 @@ struct TSSWindowTestAccess {
         ScreenSaver(w.ScreenSaver),
         loader(w.loader),
         sequencer(w.sequencer),
+        prepareAhead(w.prepareAhead_),
+        transitionHost(w.transitionHost_),
         startPoint(w.startPoint) {}
 
   TSSWindow& w;
@@ -59,6 +61,8 @@ struct TSSWindowTestAccess {
   std::unique_ptr<TScreenSaver>& ScreenSaver;
   ItemLoader& loader;
   std::unique_ptr<ItemSequencer>& sequencer;
+  PrepareAhead& prepareAhead;
+  std::unique_ptr<TransitionHost>& transitionHost;
   QPoint& startPoint;
 };
 
