@@ -90,9 +90,6 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
   connect(PresPanel->ActBack, &QAction::triggered, this, [this] { ActBackExecute(); });
   connect(PresPanel->ActNext, &QAction::triggered, this, [this] { ActNextExecute(); });
   connect(PresPanel->ActClose, &QAction::triggered, this, [this] { ActCloseExecute(); });
-  CfgBox = new TConfigPanel(this, platform_);
-  CfgBox->RunModal = [this](QDialog& d) { RunModal(d); };
-  CfgBox->hide();
 
   Timer.OnTimer = [this] { TimerTimer(); };
   HostWatchTimer.OnTimer = [this] { HostWatchTimerTimer(); };
@@ -119,7 +116,10 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
                                                arguments_);
   ScreenSaver->AutoEnable = false;
   ScreenSaver->ConfigurationBoxStyle = TScreenSaver::TConfigBoxStyle::cbsPanel;
-  ScreenSaver->ConfigurationBoxPanel = CfgBox;
+  // Built only when the configuration opens: a show never needs its fonts.
+  ScreenSaver->OnBeforeConfigBoxActive = [this] {
+    ScreenSaver->ConfigurationBoxPanel = ConfigBox();
+  };
   ScreenSaver->OnPreviewActive = [this] { ScreenSaverPreviewActive(); };
   ScreenSaver->OnMainSaverActive = [this] { ScreenSaverMainSaverActive(); };
   ScreenSaver->OnConfigBoxActive = [this] { ScreenSaverConfigBoxActive(); };
@@ -165,11 +165,24 @@ void TSSWindow::ScreenSaverMainSaverActive() { flags.FullScreenMode = true; }
 
 void TSSWindow::ScreenSaverConfigBoxActive() {
   if (!ReadData(true)) return;
-  CfgBox->Open(package, effects, useCustomPlaylist, programFile_.toStdString());
+  ConfigBox()->Open(package, effects, useCustomPlaylist, programFile_.toStdString());
   setFixedSize(CfgBox->size());
 }
 
-void TSSWindow::RenameFormControls() { CfgBox->RenameFormControls(); }
+TConfigPanel* TSSWindow::ConfigBox() {
+  if (!CfgBox) {
+    CfgBox = new TConfigPanel(this, platform_);
+    CfgBox->RunModal = [this](QDialog& d) { RunModal(d); };
+    CfgBox->hide();
+    if (controlsRenamed_) CfgBox->RenameFormControls();
+  }
+  return CfgBox;
+}
+
+void TSSWindow::RenameFormControls() {
+  controlsRenamed_ = true;
+  if (CfgBox) CfgBox->RenameFormControls();
+}
 
 void TSSWindow::FormCreate() {
   std::vector<std::string> args;
@@ -888,7 +901,7 @@ void TSSWindow::FormClose() {
     if (!flags.FullScreenMode && !terminated_ && !endingBySignal_) {
       // The configuration panel was open: its values are stored.
       if (!WriteStoredSettings(*platform_.settings, package.strings.title(),
-                               CfgBox->ControlSettings()))
+                               ConfigBox()->ControlSettings()))
         platform_.messages->Show(this, Caption(), "The settings could not be saved.",
                                  MessageBoxes::Icon::Error);
     }

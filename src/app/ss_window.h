@@ -64,6 +64,7 @@ class TSSWindow : public QWidget, private SoundSource {
   void LoadImage(int index, bool desktopOpening);
   void LoadPreviewImage();
   void RenameFormControls();
+  TConfigPanel* ConfigBox();
 
   void SetCurrentImageAsWallpaper();
   void DisplayExitBanner();
@@ -175,6 +176,8 @@ class TSSWindow : public QWidget, private SoundSource {
   TPresPanel* PresPanel = nullptr;
   FlashItem flash;  // FlashPlayer, FlashPlaying and FlashTimer
   TConfigPanel* CfgBox = nullptr;
+  // The package's strings name CfgBox's controls (once ConfigBox() made it).
+  bool controlsRenamed_ = false;
   // The window of the second monitor; more monitors get windows of their own.
   QWidget* SecondMonitorWindow = nullptr;
   TImage32* SecondMonitorImage = nullptr;
