@@ -279,11 +279,13 @@ void BM_PlayerFirstFrame(benchmark::State& state) {
 void Measure(benchmark::State& state, Child& c, pid_t root) {
   sleep(1);
   const std::vector<pid_t> tree = Tree(root);
-  const double cpu0 = TreeCpu(tree);
+  const double cpu0 = TreeCpu(tree), own0 = TreeCpu({root});
   const auto t0 = Clock::now();
   sleep(5);
   const double cpu = (TreeCpu(tree) - cpu0) / Since(t0);
   state.counters["cpu_per_s"] = cpu;
+  // The started program's own share (the player's, or the host's alone).
+  state.counters["own_cpu_per_s"] = (TreeCpu({root}) - own0) / Since(t0);
   state.counters["rss_MiB"] = TreeRssMiB(Tree(root));
   c.End();
 }
