@@ -21,13 +21,7 @@ namespace {
 // Fonts need an application object; one for the whole process, shared with
 // the window tests and never destroyed (Qt's statics would outlive it).
 
-Bytes Encode(const QImage& img, const char* format) {
-  QByteArray b;
-  QBuffer buf(&b);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, format);
-  return Bytes(b.begin(), b.end());
-}
+Bytes Encode(const QImage& img, const char* format) { return test::ImageBytes(img, format); }
 
 QImage Solid(int w, int h, QColor c, QImage::Format f = QImage::Format_RGB32) {
   QImage img(w, h, f);

@@ -17,11 +17,7 @@ namespace saver {
 namespace {
 
 Bytes Encode(const QImage& img, const char* format) {
-  QByteArray b;
-  QBuffer buf(&b);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, format, 90);
-  return Bytes(b.begin(), b.end());
+  return test::ImageBytes(img, format, 90);
 }
 
 // Colours that change across the picture, so a shifted or mis-scaled

@@ -10,13 +10,15 @@ namespace fs = std::filesystem;
 
 namespace saver::test {
 
-Bytes PngBytes(const QImage& image) {
+Bytes ImageBytes(const QImage& image, const char* format, int quality) {
   QByteArray b;
   QBuffer buf(&b);
   buf.open(QIODevice::WriteOnly);
-  image.save(&buf, "PNG");
+  image.save(&buf, format, quality);
   return Bytes(b.begin(), b.end());
 }
+
+Bytes PngBytes(const QImage& image) { return ImageBytes(image, "PNG"); }
 
 Bytes SolidPng(int width, int height, QColor colour) {
   QImage img(width, height, QImage::Format_RGB32);

@@ -31,6 +31,8 @@ Bytes FakePlayerBytes(size_t n = 1000);
 // Writes FakePlayerBytes + BuildPackage(content) to path; returns the bytes.
 Bytes WritePackagedFile(const std::string& path, const PackageContent& content);
 // A picture encoded as PNG, and a PNG of one colour.
+// The image in the given format (Qt's format names; quality -1: Qt's default).
+Bytes ImageBytes(const QImage& image, const char* format, int quality = -1);
 Bytes PngBytes(const QImage& image);
 Bytes SolidPng(int width, int height, QColor colour);
 // Pseudo-random bytes, the same for the same seed.
