@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QToolButton>
@@ -22,11 +21,7 @@ const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlue = qRgb(0, 0, 
 Bytes Encoded(QColor c, QSize size, const char* format) {
   QImage img(size, QImage::Format_RGB32);
   img.fill(c);
-  QByteArray b;
-  QBuffer buf(&b);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, format);
-  return Bytes(b.begin(), b.end());
+  return test::ImageBytes(img, format);
 }
 
 // Red, green, blue, yellow, each filling the screen, 4 seconds each.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QWindow>
@@ -115,11 +114,7 @@ TEST_F(Window, PreviewDrawsThePreviewPictureIntoTheHostWindow) {
   PackageContent c = ThreePictures();
   QImage preview(160, 120, QImage::Format_RGB32);
   preview.fill(Qt::yellow);
-  QByteArray b;
-  QBuffer buf(&b);
-  buf.open(QIODevice::WriteOnly);
-  preview.save(&buf, "BMP");
-  c.previewImage = Bytes(b.begin(), b.end());
+  c.previewImage = test::ImageBytes(preview, "BMP");
   auto w = Start(MakeShow("p.scr", c), {"/p", "1234"});
   EXPECT_TRUE(Peek(*w).flags.PreviewMode);
   EXPECT_EQ(fake.desktop->parentedInto, 1234u);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QPainter>
 
 #include <cmath>
@@ -474,17 +473,15 @@ TEST(Background, PictureUnpackedFromTheProgramFile) {
   QImage png(7, 5, QImage::Format_RGB32);
   png.fill(qRgb(10, 20, 30));
   png.setPixel(6, 4, qRgb(200, 100, 50));
-  QByteArray bytes;
-  QBuffer buf(&bytes);
-  buf.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(png.save(&buf, "PNG"));
+  const Bytes bytes = test::PngBytes(png);
+  ASSERT_FALSE(bytes.empty());
 
   const struct {
     const char* name;
     Bytes background;
     bool loads;
   } cases[] = {
-      {"png", Bytes(bytes.begin(), bytes.end()), true},
+      {"png", bytes, true},
       {"none", {}, false},
       {"not a picture", Bytes(40, 0x5A), false},
   };

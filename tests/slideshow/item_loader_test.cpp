@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 
 #include "support/metafile_writer.h"
 #include "support/test_files.h"
@@ -16,11 +15,7 @@ Bytes HalfAndHalfJpeg(int w, int h) {
   img.fill(Qt::blue);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w / 2; ++x) img.setPixel(x, y, qRgb(255, 0, 0));
-  QByteArray b;
-  QBuffer buf(&b);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "JPEG", 95);
-  return Bytes(b.begin(), b.end());
+  return test::ImageBytes(img, "JPEG", 95);
 }
 
 // The same JPEG with an EXIF block that gives its orientation.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QFile>
 
 #include "platform/fake_platform.h"
@@ -11,13 +10,7 @@
 namespace saver {
 namespace {
 
-Bytes Encoded(const QImage& img, const char* format) {
-  QByteArray b;
-  QBuffer buf(&b);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, format);
-  return Bytes(b.begin(), b.end());
-}
+Bytes Encoded(const QImage& img, const char* format) { return test::ImageBytes(img, format); }
 
 TEST(Wallpaper, ThePictureOnScreenBecomesABmpOfItsOwnSize) {
   QImage photo(90, 60, QImage::Format_RGB32);
