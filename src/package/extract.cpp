@@ -184,6 +184,38 @@ bool ExtractEntryBytes(const uint8_t* source, size_t sourceSize, bool packed, in
   return InflateEntry(refill, flush, bufs, kChunk, packedSize, dataSize);
 }
 
+bool ExtractEntryToSink(const std::string& source, bool packed, int64_t offset,
+                        int64_t packedSize, int64_t dataSize, const ExtractSink& sink) {
+  std::ifstream in;
+  int64_t size = 0;
+  const int64_t span = packed ? packedSize : dataSize;
+  if (offset < 0 || packedSize < 0 || dataSize < 0 || !OpenSource(source, in, size) ||
+      offset > size || span > size - offset || !in.seekg(offset))
+    return false;
+  constexpr int64_t kChunk = 64 * 1024;
+  std::unique_ptr<unsigned char[]> buf(new unsigned char[kChunk]);
+  if (!packed) {
+    for (int64_t left = dataSize; left > 0;) {
+      const int64_t n = std::min(left, kChunk);
+      if (!in.read(reinterpret_cast<char*>(buf.get()), n) || !sink(buf.get(), size_t(n)))
+        return false;
+      left -= n;
+    }
+    return true;
+  }
+  // Small input runs too: the first output comes after little reading.
+  constexpr int64_t kInChunk = 256 * 1024;
+  std::unique_ptr<unsigned char[]> inBuf(new unsigned char[kInChunk]);
+  unsigned char* const bufs[2] = {buf.get(), buf.get()};
+  auto refill = [&](int64_t want, const unsigned char*& next, int64_t& got) {
+    got = std::min(want, kInChunk);
+    next = inBuf.get();
+    return bool(in.read(reinterpret_cast<char*>(inBuf.get()), got));
+  };
+  auto flush = [&](const unsigned char* b, size_t n) { return n == 0 || sink(b, n); };
+  return InflateEntry(refill, flush, bufs, kChunk, packedSize, dataSize);
+}
+
 int GetOSVersionCode() { return -1; }
 
 namespace {

@@ -43,6 +43,12 @@ using ExtractSink = std::function<bool(const uint8_t* data, size_t size)>;
 bool ExtractEntryBytes(const uint8_t* source, size_t sourceSize, bool packed, int64_t offset,
                        int64_t packedSize, int64_t dataSize, const ExtractSink& sink);
 
+// The same extraction from the file `source`, the bytes handed to `sink` in
+// runs of at most 64 KiB as they are inflated (a reader can start on the
+// first run at once). False on the same failures, or when the sink stopped it.
+bool ExtractEntryToSink(const std::string& source, bool packed, int64_t offset,
+                        int64_t packedSize, int64_t dataSize, const ExtractSink& sink);
+
 // The operating-system version code; there is no such code off Windows.
 int GetOSVersionCode();
 

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include "package/entry_stream.h"
 #include "package/extract.h"
 #include "platform/image_memory.h"
 #include "slideshow/compose.h"
@@ -34,12 +36,23 @@ struct DrawnPicture {
   QRect rect;
 };
 
-// Decodes item `index` from file (frame 0 of the animation when gif is
-// given), applies its flags and mask and draws it placed into the frame
-// with logo and caption. False when it could not be decoded or placed.
+// Whether the item's entry is decoded as it is unpacked instead of through
+// its scratch file: a JPEG (the decoder goes by the extension's last dot)
+// small enough to hold in memory.
+bool StreamsEntry(const ItemRecord& item) {
+  const std::string_view e = item.extension;
+  const size_t dot = e.rfind('.');
+  return dot != std::string_view::npos && e.find_first_of("/\\", dot) == std::string_view::npos &&
+         IsJpegExtension(e.substr(dot)) && EntryStream::Fits(item.entry.dataSize);
+}
+
+// Decodes item `index` from file, or from the entry as it is unpacked when
+// stream is given (frame 0 of the animation when gif is given), applies
+// its flags and mask and draws it placed into the frame with logo and
+// caption. False when it could not be decoded or placed.
 bool DrawItemPicture(int index, const LoadContext& ctx, const std::string& file, GifAnimation* gif,
                      const Overlays& overlays, std::string_view maskPrefix, QImage& frame,
-                     DrawnPicture& out) {
+                     DrawnPicture& out, EntryStream* stream = nullptr) {
   const ItemRecord& item = ctx.package->items[size_t(index)];
   const PackageHeader& h = ctx.package->header;
   // The place comes from the picture's own size; a JPEG drawn smaller than
@@ -62,13 +75,23 @@ bool DrawItemPicture(int index, const LoadContext& ctx, const std::string& file,
     if (gif->LoadGif()) picture = gif->Frame(0);
     full = picture.size();
   } else {
-    picture = DecodePicture(
-        file,
-        [&](QSize size) {
-          placed = true;
-          return place(size);
-        },
-        &full);
+    const SizeWanted wanted = [&](QSize size) {
+      placed = true;
+      return place(size);
+    };
+    if (!stream) {
+      picture = DecodePicture(file, wanted, &full);
+    } else {
+      picture = DecodeJpegRead(
+          [stream](unsigned char* buffer, size_t max) { return stream->Read(buffer, max); },
+          wanted, &full);
+      // As through the file: an entry that could not be unpacked leaves no
+      // file and no picture.
+      if (!stream->Finish()) {
+        picture = QImage();
+        std::remove(file.c_str());
+      }
+    }
   }
   if (picture.isNull()) return false;
   ApplyImageFlags(picture, item.imageFlags);
@@ -94,7 +117,7 @@ bool DrawItemPicture(int index, const LoadContext& ctx, const std::string& file,
 }  // namespace
 
 bool ItemLoader::ComposePicture(int index, const LoadContext& ctx, const std::string& file,
-                                QImage& frame) {
+                                QImage& frame, EntryStream* stream) {
   if (PictureLoaded) {
     PictureLoaded = false;
     PictureBitmap = QImage();
@@ -102,7 +125,9 @@ bool ItemLoader::ComposePicture(int index, const LoadContext& ctx, const std::st
   }
   DrawnPicture d;
   const bool drawn = DrawItemPicture(index, ctx, file, IsGifItem ? &gif : nullptr, overlays,
-                                     kScratchMask, frame, d);
+                                     kScratchMask, frame, d, stream);
+  // A failed load leaves its file, as the load through the file does.
+  if (!drawn && stream && stream->Finish()) stream->WriteTo(file);
   if (d.decoded) {
     PictureBitmap = d.picture;
     MaskBitmap = d.mask;
@@ -230,6 +255,9 @@ LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadConte
   const std::string file = ScratchFile(kScratchItem, item.extension);
   const ItemKind kind = KindOfItem(item.extension);
   const bool movie = kind == ItemKind::Flash || kind == ItemKind::Video;
+  // A JPEG is decoded while it is unpacked; its file is written only when
+  // the load fails (a loaded picture's file is deleted right away anyway).
+  std::unique_ptr<EntryStream> stream;
   if (ready) {
     if (PictureLoaded) {
       PictureLoaded = false;
@@ -237,9 +265,14 @@ LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadConte
       MaskBitmap = QImage();
     }
     TakePrepared(*prepared);
-  } else if (movie || !desktopOpening)
+  } else if (!movie && !desktopOpening && !IsGifItem && StreamsEntry(item)) {
+    stream = std::make_unique<EntryStream>(ctx.programFile, item.entry.packed(),
+                                           pkg.EntryPosition(item.entry), item.entry.packedSize,
+                                           item.entry.dataSize);
+  } else if (movie || !desktopOpening) {
     ExtractEntry(ctx.programFile, file, item.entry.packed(), pkg.EntryPosition(item.entry),
                  item.entry.packedSize, item.entry.dataSize);
+  }
   if (movie) {
     // Background and logo under the movie's panel.
     overlays.DrawLogo(frame);
@@ -248,7 +281,7 @@ LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadConte
     r.sizeMode = EffectiveSizeMode(item.sizeMode, pkg.header.sizeMode);
     return r;
   }
-  if (!ready && !desktopOpening && !ComposePicture(index, ctx, file, frame))
+  if (!ready && !desktopOpening && !ComposePicture(index, ctx, file, frame, stream.get()))
     return r;  // the file stays, as after any failure
   ItemDisplay = ctx.display;
   UsePrimaryNext = ItemDisplay == 0;

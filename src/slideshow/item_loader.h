@@ -19,6 +19,8 @@
 
 namespace saver {
 
+class EntryStream;
+
 struct LoadContext {
   const Package* package = nullptr;  // records; the header is the live settings
   std::string programFile;
@@ -108,7 +110,8 @@ class ItemLoader {
   QImage ComposeFor(QSize frameSize, const QImage& background, const LoadContext& ctx);
 
  private:
-  bool ComposePicture(int index, const LoadContext& ctx, const std::string& file, QImage& frame);
+  bool ComposePicture(int index, const LoadContext& ctx, const std::string& file, QImage& frame,
+                      EntryStream* stream);
   void TakePrepared(PreparedPicture& prepared);
   QSize pictureFullSize_;  // the picture's own size, before any reduced decode
 };

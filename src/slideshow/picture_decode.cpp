@@ -94,7 +94,7 @@ constexpr JOCTET kFakeEoi[2] = {0xFF, JPEG_EOI};
 
 struct FileSource {
   jpeg_source_mgr pub;
-  std::FILE* file;
+  const ByteReader* read;
   JOCTET* buffer;
   bool ended;
   bool readAny;
@@ -104,7 +104,7 @@ void FileSourceInit(j_decompress_ptr) {}
 
 boolean FileSourceFill(j_decompress_ptr cinfo) {
   auto* src = reinterpret_cast<FileSource*>(cinfo->src);
-  std::size_t n = src->ended ? 0 : std::fread(src->buffer, 1, kJpegReadChunk, src->file);
+  std::size_t n = src->ended ? 0 : (*src->read)(src->buffer, kJpegReadChunk);
   if (n == 0) {
     if (!src->readAny) ERREXIT(cinfo, JERR_INPUT_EMPTY);
     if (!src->ended) WARNMS(cinfo, JWRN_JPEG_EOF);
@@ -136,12 +136,12 @@ void FileSourceSkip(j_decompress_ptr cinfo, long count) {
 
 void FileSourceTerm(j_decompress_ptr) {}
 
-void UseFileSource(jpeg_decompress_struct& cinfo, std::FILE* file) {
+void UseFileSource(jpeg_decompress_struct& cinfo, const ByteReader* read) {
   auto* c = reinterpret_cast<j_common_ptr>(&cinfo);
   auto* src = static_cast<FileSource*>(
       (*cinfo.mem->alloc_small)(c, JPOOL_PERMANENT, sizeof(FileSource)));
   src->buffer = static_cast<JOCTET*>((*cinfo.mem->alloc_large)(c, JPOOL_PERMANENT, kJpegReadChunk));
-  src->file = file;
+  src->read = read;
   src->ended = false;
   src->readAny = false;
   src->pub.init_source = FileSourceInit;
@@ -156,15 +156,15 @@ void UseFileSource(jpeg_decompress_struct& cinfo, std::FILE* file) {
 
 // Kept apart from DecodeJpeg so that the setjmp frame holds no C++ object
 // with a destructor: `out` lives in the caller, everything else is libjpeg's.
-// Reads from `file` when given, else from data/size. fullSize is the size
+// Reads through `read` when given, else from data/size. fullSize is the size
 // as shown, after the EXIF orientation.
-bool DecodeJpegInto(jpeg_decompress_struct& cinfo, JpegError& err, std::FILE* file,
+bool DecodeJpegInto(jpeg_decompress_struct& cinfo, JpegError& err, const ByteReader* read,
                     const unsigned char* data, std::size_t size, const SizeWanted& wanted,
                     QSize& fullSize, QImage& out, int& orientation) {
   if (setjmp(err.jump)) return false;
   jpeg_create_decompress(&cinfo);
-  if (file)
-    UseFileSource(cinfo, file);
+  if (read)
+    UseFileSource(cinfo, read);
   else
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
@@ -290,7 +290,7 @@ QImage Oriented(QImage image, int orientation) {
   }
 }
 
-QImage DecodeJpegStream(std::FILE* file, const unsigned char* data, std::size_t size,
+QImage DecodeJpegStream(const ByteReader* read, const unsigned char* data, std::size_t size,
                         const SizeWanted& wanted, QSize* fullSize) {
   jpeg_decompress_struct cinfo{};
   JpegError err{};
@@ -300,7 +300,7 @@ QImage DecodeJpegStream(std::FILE* file, const unsigned char* data, std::size_t 
   QImage out;
   QSize full;
   int orientation = 1;
-  const bool ok = DecodeJpegInto(cinfo, err, file, data, size, wanted, full, out, orientation);
+  const bool ok = DecodeJpegInto(cinfo, err, read, data, size, wanted, full, out, orientation);
   jpeg_destroy_decompress(&cinfo);
   if (!ok) return {};
   if (fullSize) *fullSize = full;
@@ -334,6 +334,10 @@ QImage DecodeJpeg(const unsigned char* data, std::size_t size, const SizeWanted&
   return DecodeJpegStream(nullptr, data, size, wanted, fullSize);
 }
 
+QImage DecodeJpegRead(const ByteReader& read, const SizeWanted& wanted, QSize* fullSize) {
+  return DecodeJpegStream(&read, nullptr, 0, wanted, fullSize);
+}
+
 QImage DecodePicture(const std::string& path, QSize atLeast) {
   return DecodePicture(
       path, [atLeast](QSize) { return atLeast; }, nullptr);
@@ -347,7 +351,10 @@ QImage DecodePicture(const std::string& path, const SizeWanted& wanted, QSize* f
     // in fresh memory before decoding starts.
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return {};
-    QImage picture = DecodeJpegStream(f, nullptr, 0, wanted, fullSize);
+    const ByteReader read = [f](unsigned char* buffer, std::size_t max) {
+      return std::fread(buffer, 1, max, f);
+    };
+    QImage picture = DecodeJpegStream(&read, nullptr, 0, wanted, fullSize);
     std::fclose(f);
     return picture;
   }

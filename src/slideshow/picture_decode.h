@@ -35,6 +35,13 @@ QImage DecodeJpeg(const unsigned char* data, std::size_t size, QSize atLeast = Q
 QImage DecodeJpeg(const unsigned char* data, std::size_t size, const SizeWanted& wanted,
                   QSize* fullSize);
 
+// Supplies up to `max` next bytes of a stream into `buffer`; 0 at its end.
+using ByteReader = std::function<std::size_t(unsigned char* buffer, std::size_t max)>;
+
+// A JPEG read in runs from `read`, exactly as from a file holding the same
+// bytes (an entry still being unpacked, say).
+QImage DecodeJpegRead(const ByteReader& read, const SizeWanted& wanted, QSize* fullSize);
+
 // The file at `path` (UTF-8), decoder chosen by its extension. `atLeast` only
 // speeds up JPEGs: they are decoded as small as possible but not below it.
 // Other formats take their first picture (first GIF frame, first TIFF page);

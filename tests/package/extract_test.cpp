@@ -1,4 +1,5 @@
 #include "package/extract.h"
+#include "package/entry_stream.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -37,6 +38,23 @@ std::pair<bool, Bytes> ExtractFromMemory(const Source& src, bool packed, int64_t
   return {ok, got};
 }
 
+// The same entry unpacked on the stream's thread and read in uneven runs
+// while it comes; then written out as the file the extraction makes.
+std::pair<bool, Bytes> ExtractStreamed(const Source& src, bool packed, int64_t offset,
+                                       int64_t packedSize, int64_t dataSize,
+                                       const std::string& writeTo = {}) {
+  EntryStream stream(src.path, packed, offset, packedSize, dataSize);
+  Bytes got;
+  unsigned char buf[7001];
+  for (size_t n; (n = stream.Read(buf, got.size() % 3 ? sizeof buf : 13)) > 0;)
+    got.insert(got.end(), buf, buf + n);
+  const bool ok = stream.Finish();
+  if (!writeTo.empty()) {
+    EXPECT_EQ(stream.WriteTo(writeTo), ok);
+  }
+  return {ok, got};
+}
+
 Source WriteSource(const TempDir& dir, const Bytes& entry) {
   Bytes all = RandomBytes(777, 99);
   const int64_t offset = int64_t(all.size());
@@ -57,6 +75,10 @@ TEST(ExtractEntry, RawCopiesAcrossSeveralChunks) {
   EXPECT_EQ(ReadFileBytes(out), data);
   EXPECT_EQ(ExtractFromMemory(src, false, src.offset, 0, int64_t(data.size())),
             std::make_pair(true, data));
+  const std::string streamed = dir.File("streamed.JPG");
+  EXPECT_EQ(ExtractStreamed(src, false, src.offset, 0, int64_t(data.size()), streamed),
+            std::make_pair(true, data));
+  EXPECT_EQ(ReadFileBytes(streamed), data);
   // A sink that refuses stops the extraction.
   int calls = 0;
   EXPECT_FALSE(ExtractEntryBytes(src.bytes.data(), src.bytes.size(), false, src.offset, 0,
@@ -106,7 +128,19 @@ TEST(ExtractEntry, PackedCases) {
     EXPECT_EQ(ExtractFromMemory(src, true, src.offset, k.packedSize, k.dataSize),
               std::make_pair(k.ok, got))
         << k.name;
+    // Streamed, when the claimed size may be held in memory: the same again,
+    // and the same file.
+    if (EntryStream::Fits(k.dataSize)) {
+      const std::string streamed = dir.File("streamed.bin");
+      EXPECT_EQ(ExtractStreamed(src, true, src.offset, k.packedSize, k.dataSize, streamed),
+                std::make_pair(k.ok, got))
+          << k.name;
+      EXPECT_EQ(ReadFileBytes(streamed), got) << k.name;
+    }
   }
+  // A size beyond what is held in memory is refused, not allocated.
+  EXPECT_FALSE(EntryStream::Fits(EntryStream::kMaxBytes + 1));
+  EXPECT_FALSE(EntryStream::Fits(-1));
 }
 
 TEST(ExtractEntry, FailuresLeaveNoFile) {
@@ -141,6 +175,10 @@ TEST(ExtractEntry, FailuresLeaveNoFile) {
     EXPECT_FALSE(
         ExtractFromMemory(src, k.packed, src.offset + k.offsetDelta, packedSize, dataSize).first)
         << k.name;
+    EXPECT_FALSE(
+        ExtractStreamed(src, k.packed, src.offset + k.offsetDelta, packedSize, dataSize, out).first)
+        << k.name;
+    EXPECT_FALSE(fs::exists(out)) << k.name;
   }
   TempDir dir;
   EXPECT_FALSE(ExtractEntry(dir.File("missing"), dir.File("out"), false, 0, 0, 1));

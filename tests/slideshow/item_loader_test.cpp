@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 
+#include <cstdio>
+#include <filesystem>
+
+#include "package/extract.h"
+#include "slideshow/picture_decode.h"
+
 #include "support/metafile_writer.h"
 #include "support/test_files.h"
 
@@ -45,12 +51,13 @@ Bytes WithExifOrientation(Bytes jpeg, int orientation) {
 
 // Loads item 0 of a one-item package into a frame of the given size.
 struct OneItem {
-  OneItem(const std::string& extension, Bytes data, int32_t mode, QSize frame) {
+  OneItem(const std::string& extension, Bytes data, int32_t mode, QSize frame,
+          bool packed = true) {
     PackageContent c;
     PackageContent::Item it;
     it.record.extension = extension;
     it.record.sizeMode = mode;
-    it.data = {std::move(data), true};
+    it.data = {std::move(data), packed};
     c.items.push_back(it);
     file = dir.File("show.scr");
     test::WritePackagedFile(file, c);
@@ -226,6 +233,47 @@ TEST(ItemLoader, DamagedAndHugeMetafilesFailLikeADamagedPicture) {
     EXPECT_FALSE(item.loader.PictureLoaded);
     EXPECT_TRUE(item.loader.PictureBitmap.isNull());
     EXPECT_TRUE(item.loader.SkipTransitionOnce) << "kept, as after any failed load";
+  }
+}
+
+// A JPEG is decoded while its entry is unpacked, not through its file: the
+// picture is the one the file gives, and a failed load leaves the file with
+// the entry's bytes, as the load through the file does.
+TEST(ItemLoader, JpegsDecodedWhileUnpackedEqualTheirFileAndFailuresLeaveIt) {
+  const Bytes jpeg = HalfAndHalfJpeg(640, 480);
+  const Bytes cut(jpeg.begin(), jpeg.begin() + long(jpeg.size() * 2 / 3));
+  const Bytes garbage(5000, 0x5A);
+  const struct {
+    const char* name;
+    const char* extension;
+    Bytes bytes;
+    bool packed, shown;
+  } cases[] = {
+      {"packed", ".jpg", jpeg, true, true},
+      {"raw", ".JPEG", jpeg, false, true},
+      {"turned by EXIF", ".jpg", WithExifOrientation(jpeg, 6), true, true},
+      {"cut in its scan", ".jpg", cut, true, true},
+      {"not a JPEG", ".jpg", garbage, true, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    OneItem item(k.extension, k.bytes, 1, QSize(400, 300), k.packed);
+    ASSERT_EQ(item.package.items[0].entry.packed(), k.packed);
+    const std::string scratch = ScratchFile(kScratchItem, k.extension);
+    std::remove(scratch.c_str());
+    const LoadResult r = item.Load();
+    EXPECT_EQ(r.show, k.shown);
+    if (k.shown) {
+      EXPECT_FALSE(std::filesystem::exists(scratch));
+      const std::string own = item.dir.File(std::string("own") + k.extension);
+      WriteFileBytes(own, k.bytes);
+      const QImage& p = item.loader.PictureBitmap;
+      EXPECT_EQ(p, DecodePicture(own, p.size()));
+    } else {
+      EXPECT_FALSE(item.loader.PictureLoaded);
+      EXPECT_EQ(ReadFileBytes(scratch), k.bytes);
+      std::remove(scratch.c_str());
+    }
   }
 }
 
