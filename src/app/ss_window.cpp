@@ -52,7 +52,11 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
   setWindowTitle(QApplication::applicationName());
   setMouseTracking(true);
   Image32 = new TImage32(this);
-  Image32->OnFirstPicture = [] { Trace("First picture on screen"); };
+  Image32->OnFirstPicture = [this] {
+    Trace("First picture on screen");
+    prepareAhead_.Release();
+  };
+  prepareAhead_.Hold();  // the first picture has both cores to itself
   PrImage = new QLabel(this);
   PrImage->setScaledContents(true);
   PrImage->hide();

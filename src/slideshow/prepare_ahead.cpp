@@ -75,6 +75,7 @@ std::optional<PreparedPicture> PrepareAhead::Take(const PrepareKey& key) {
   std::optional<PreparedPicture> dropped;
   {
     std::unique_lock lock(mutex_);
+    if (queued_) held_ = false;  // the show is past its start: hold no longer
     queued_.reset();
     if (running_ && *running_ == key)
       changed_.wait(lock, [&] { return !running_; });
@@ -111,7 +112,21 @@ void PrepareAhead::Stop() {
   if (worker_.joinable()) worker_.join();
 }
 
+void PrepareAhead::Hold() {
+  std::lock_guard lock(mutex_);
+  held_ = true;
+}
+
+void PrepareAhead::Release() {
+  {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+  }
+  changed_.notify_all();
+}
+
 void PrepareAhead::WaitIdle() {
+  Release();
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return stop_ || (!queued_ && !running_); });
 }
@@ -124,7 +139,7 @@ std::optional<PrepareKey> PrepareAhead::ReadyKey() {
 void PrepareAhead::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] { return stop_ || queued_; });
+    changed_.wait(lock, [&] { return stop_ || (queued_ && !held_); });
     if (stop_) break;
     Job job = std::move(*queued_);
     queued_.reset();

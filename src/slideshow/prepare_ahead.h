@@ -66,6 +66,11 @@ class PrepareAhead {
   void Discard();
   // Ends the worker and waits for it; later requests are ignored.
   void Stop();
+  // Held, a queued item waits before it is started (a start-up keeps both
+  // cores for its first picture); Release, WaitIdle or a Take that finds an
+  // item still queued end the hold.
+  void Hold();
+  void Release();
 
   // For tests and benchmarks: waits until nothing is queued or running;
   // the key of the ready item, if any.
@@ -97,6 +102,7 @@ class PrepareAhead {
   // A running job started under an older generation is abandoned.
   std::atomic<uint64_t> generation_{0};
   bool stop_ = false;
+  bool held_ = false;
   int taken_ = 0;  // the taker's thread only
   std::thread worker_;
 };

@@ -153,6 +153,26 @@ TEST_F(PrepareWindow, WhileATransitionPaintsNothingIsMadeItsEndAsksForTheNextIte
   w->close();
 }
 
+TEST_F(PrepareWindow, NothingIsMadeAheadBeforeTheFirstPictureIsOnScreen) {
+  file = dir.File("first.scr");
+  test::WritePackagedFile(file, Show(kOrderSequential));
+  auto w = std::make_unique<TSSWindow>(fake.Bundle(), QString::fromStdString(file),
+                                       QStringList{"/s"});
+  w->FormCreate();
+  PrepareAhead& ahead = Peek(*w).prepareAhead;
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_FALSE(ahead.ReadyKey()) << "made before the first picture was painted";
+  w->show();
+  t.restart();
+  while (!ahead.ReadyKey() && t.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_TRUE(ahead.ReadyKey());
+  EXPECT_EQ(ahead.ReadyKey()->index, Peek(*w).sequencer->ItemCounter());
+  w->close();
+}
+
 TEST_F(PrepareWindow, AClosedWindowLeavesNoWorkerBehind) {
   file = dir.File("close.scr");
   test::WritePackagedFile(file, Show(kOrderSequential));

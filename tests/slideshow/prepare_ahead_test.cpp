@@ -7,7 +7,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "package/extract.h"
 #include "support/gui_app.h"
@@ -161,6 +163,26 @@ TEST_F(Prepare, OnlyTheExactLoadTakesItAndAnyOtherDropsIt) {
     p.items[0].extension = ext;
     EXPECT_FALSE(CanPrepareAhead(0, p)) << ext;
   }
+}
+
+TEST_F(Prepare, AHeldRequestStartsOnlyWhenReleasedOrWanted) {
+  const LoadContext ctx = Context();
+  PrepareAhead ahead;
+  ahead.Hold();
+  ahead.Request(0, ctx, overlays);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_FALSE(ahead.ReadyKey()) << "made while held";
+  ahead.Release();
+  for (int i = 0; i < 1000 && !ahead.ReadyKey(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ahead.ReadyKey(), KeyOfLoad(0, ctx, overlays));
+  // A tick while held loads its item itself and ends the hold.
+  ahead.Hold();
+  ahead.Request(2, ctx, overlays);
+  EXPECT_FALSE(ahead.Take(KeyOfLoad(2, ctx, overlays)));
+  ahead.Request(0, ctx, overlays);
+  ahead.WaitIdle();
+  EXPECT_TRUE(ahead.Take(KeyOfLoad(0, ctx, overlays)));
 }
 
 TEST_F(Prepare, StoppingOrDestroyingMidWayIsSafe) {
