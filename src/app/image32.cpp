@@ -20,16 +20,32 @@ void TImage32::SetBitmapSize(QSize size, QColor fill) {
   bitmap_.fill(fill);
   surface_ = NewImage(size, QImage::Format_RGB32);
   surface_.fill(fill);
+  surfaceIsBitmap_ = true;
 }
 
 void TImage32::DrawToBitmap(const QImage& frame) {
-  if (bitmap_.size() != frame.size() || bitmap_.format() != QImage::Format_RGB32) {
+  surfaceIsBitmap_ = false;
+  // Shared pixels are not drawn over: that would copy them first.
+  if (bitmap_.size() != frame.size() || bitmap_.format() != QImage::Format_RGB32 ||
+      !bitmap_.isDetached()) {
     bitmap_ = frame.convertToFormat(QImage::Format_RGB32);
     return;
   }
   QPainter p(&bitmap_);
   p.setCompositionMode(QPainter::CompositionMode_Source);
   p.drawImage(0, 0, frame);
+}
+
+QImage TImage32::SwapBitmap(const QImage& frame) {
+  if (frame.size() != bitmap_.size() || frame.format() != QImage::Format_RGB32) {
+    DrawToBitmap(frame);
+    return QImage();
+  }
+  QImage old = std::move(bitmap_);
+  bitmap_ = frame;
+  const bool shown = surfaceIsBitmap_;
+  surfaceIsBitmap_ = false;
+  return shown ? old : QImage();
 }
 
 void TImage32::PaintSurface(const QRect& target, const QImage& source, const QRect& sourceRect,
@@ -40,6 +56,10 @@ void TImage32::PaintSurface(const QRect& target, const QImage& source, const QRe
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(target, source, sourceRect);
   }
+  // A whole bitmap painted over the whole surface (a transition's last frame).
+  const QRect all(QPoint(0, 0), surface_.size());
+  surfaceIsBitmap_ = target == all && sourceRect == all && source.size() == bitmap_.size() &&
+                     source.constBits() == bitmap_.constBits();
   pictureSet_ = true;
   if (hold)
     held_ += target;
@@ -51,6 +71,7 @@ void TImage32::ComposeSurface(const QRegion& changed,
                               const std::function<void(QImage& surface)>& compose) {
   if (surface_.size() != bitmap_.size()) surface_ = bitmap_.copy();
   compose(surface_);
+  surfaceIsBitmap_ = false;
   pictureSet_ = true;
   held_ += changed;
 }
@@ -77,6 +98,7 @@ void TImage32::Repaint() {
     std::memcpy(surface_.bits(), bitmap_.constBits(), size_t(bitmap_.sizeInBytes()));
   else
     surface_ = bitmap_.copy();
+  surfaceIsBitmap_ = true;
   pictureSet_ = true;
   update();
 }

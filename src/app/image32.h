@@ -22,6 +22,11 @@ class TImage32 : public QWidget {
   void SetBitmapSize(QSize size, QColor fill);
   // Draws the frame onto the bitmap only (change notifications suspended).
   void DrawToBitmap(const QImage& frame);
+  // The same without copying: the bitmap shares the frame's pixels (whoever
+  // writes either one later gets a copy of its own). Returns the old bitmap
+  // when the surface shows exactly its pixels, so that it can stand for
+  // the surface's picture; null otherwise.
+  QImage SwapBitmap(const QImage& frame);
   // Paints a part of an image onto the surface at `target` and asks for an
   // update of that rectangle only; held, the update waits for ShowPainted,
   // so the pieces of one transition frame reach the screen together.
@@ -46,6 +51,7 @@ class TImage32 : public QWidget {
  private:
   QImage bitmap_, surface_;
   QRegion held_;
+  bool surfaceIsBitmap_ = false;  // the surface shows exactly the bitmap's pixels
   bool pictureSet_ = false, pictureShown_ = false;
 };
 

@@ -573,7 +573,9 @@ void TSSWindow::LoadImage(int index, bool desktopOpening) {
   if (!r.show) return;
   TImage32* target = DisplayImage(r.display);
   gifTarget_ = target;
-  target->DrawToBitmap(r.frame);
+  // The frame becomes the bitmap without a copy; the old bitmap, when the
+  // screen shows exactly it, is the transition's old picture.
+  const QImage shownBefore = target->SwapBitmap(r.frame);
   if (r.soundIndex >= 0 && !package.header.muteSounds && !flags.PreviewMode &&
       size_t(r.soundIndex) < package.items.size())
     Sound.LoadEnterSound(package.items[size_t(r.soundIndex)].soundIndex);
@@ -598,7 +600,9 @@ void TSSWindow::LoadImage(int index, bool desktopOpening) {
   const int32_t effect = RandomEffect(selection, [this](int32_t n) { return RandomBelowN(n); });
   const int32_t speed = r.useOwnEffects ? r.speed : package.header.effectSpeed;
   transitionTarget_ = target;
-  if (TTransThread* t = saver::RunTransition(*transitionHost_, target->surface(), r.frame, effect,
+  if (TTransThread* t = saver::RunTransition(*transitionHost_,
+                                             shownBefore.isNull() ? target->surface() : shownBefore,
+                                             r.frame, effect,
                                              kSlideFramePeriodMs,
                                              FrameCountFor(target->width(), speed)))
     t->OnTerminate = [this] { RestartTimer(); };

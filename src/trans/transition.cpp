@@ -150,11 +150,9 @@ TTransThread::TTransThread(TransitionHost& host, int32_t effect, int32_t framePe
                            int32_t frameCount, const QImage& picture, const QImage& oldSurface,
                            uint32_t seed)
     : Effect(effect),
-      // A deep copy: the caller may reuse its frame buffer while we run.
-      NewPicture(picture.format() == QImage::Format_RGB32
-                     ? picture.copy()
-                     : picture.convertToFormat(QImage::Format_RGB32)),
-      OldPicture(NewPicture.size(), QImage::Format_RGB32),
+      // Shared, not copied: the caller writing its frame later detaches it
+      // first, and this thread only reads.
+      NewPicture(picture.convertToFormat(QImage::Format_RGB32)),
       WorkPicture(NewPicture.size(), QImage::Format_RGB32),
       FramePeriod(framePeriod),
       PictureWidth(NewPicture.width()),
@@ -166,11 +164,16 @@ TTransThread::TTransThread(TransitionHost& host, int32_t effect, int32_t framePe
       random_(seed) {
   // Only the picture's rectangle of the display; what lies outside the
   // surface stays black.
-  OldPicture.fill(Qt::black);
-  if (!oldSurface.isNull()) {
-    QPainter p(&OldPicture);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(QPoint(0, 0), oldSurface, QRect(0, 0, PictureWidth, PictureHeight));
+  if (oldSurface.size() == NewPicture.size() && oldSurface.format() == QImage::Format_RGB32) {
+    OldPicture = oldSurface;  // shared like the new one
+  } else {
+    OldPicture = QImage(NewPicture.size(), QImage::Format_RGB32);
+    OldPicture.fill(Qt::black);
+    if (!oldSurface.isNull()) {
+      QPainter p(&OldPicture);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.drawImage(QPoint(0, 0), oldSurface, QRect(0, 0, PictureWidth, PictureHeight));
+    }
   }
   host_.workers_.push_back(this);
   QObject::connect(
