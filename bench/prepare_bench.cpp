@@ -107,12 +107,24 @@ void BM_TickToFirstFrame(benchmark::State& state) {
   auto w = std::make_unique<TSSWindow>(fake.Bundle(), QString::fromStdString(ShowFile()),
                                        QStringList{"/s"});
   Peek(*w).prepareAhead.enabled = ahead;
+  bool painted = false;
+  const auto firstPicture = Peek(*w).Image32->OnFirstPicture;
+  Peek(*w).Image32->OnFirstPicture = [&] {
+    if (firstPicture) firstPicture();
+    painted = true;
+  };
   w->FormCreate();
   if (w->Terminated()) {
     state.SkipWithError("the show did not start");
     return;
   }
   w->show();
+  // The window's first showing (its backing store, the first picture) is
+  // not part of any tick.
+  if (!ServeUntil([&] { return painted; })) {
+    state.SkipWithError("the first picture was never painted");
+    return;
+  }
   TransitionState& transition = Peek(*w).transition;
   bool firstFrame = false;
   std::chrono::steady_clock::time_point shown;
