@@ -536,6 +536,7 @@ LoadContext TSSWindow::MakeLoadContext() {
   ctx.programFile = programFile_.toStdString();
   ctx.itemDisplays = ItemDisplays();
   ctx.display = NextItemDisplay(loader.ItemDisplay, ctx.itemDisplays);
+  ctx.keepPicture = ctx.itemDisplays > 1;  // the first picture is composed for each
   ctx.frameSize = DisplayImage(ctx.display)->bitmap().size();
   ctx.background = &DisplayBackground(ctx.display);
   ctx.grabDesktop = [this] { return platform_.desktop->GrabScreen(); };

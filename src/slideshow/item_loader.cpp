@@ -128,7 +128,7 @@ bool ItemLoader::ComposePicture(int index, const LoadContext& ctx, const std::st
                                      kScratchMask, frame, d, stream);
   // A failed load leaves its file, as the load through the file does.
   if (!drawn && stream && stream->Finish()) stream->WriteTo(file);
-  if (d.decoded) {
+  if (d.decoded && ctx.keepPicture) {
     PictureBitmap = d.picture;
     MaskBitmap = d.mask;
     PictureLoaded = true;
@@ -145,7 +145,7 @@ bool ItemLoader::ComposePicture(int index, const LoadContext& ctx, const std::st
 void ItemLoader::TakePrepared(PreparedPicture& prepared) {
   PictureBitmap = std::move(prepared.picture);
   MaskBitmap = std::move(prepared.mask);
-  PictureLoaded = true;
+  PictureLoaded = !PictureBitmap.isNull();
   pictureFullSize_ = prepared.fullSize;
   PictureRect = prepared.rect;
   gif.PictureRect = PictureRect;
@@ -176,8 +176,10 @@ std::optional<PreparedPicture> PrepareStillPicture(int index, const LoadContext&
     StartFrame(p.frame, ctx.background, pkg.header.backgroundColor);
     DrawnPicture d;
     if (DrawItemPicture(index, ctx, itemFile, nullptr, overlays, maskPrefix, p.frame, d)) {
-      p.picture = std::move(d.picture);
-      p.mask = std::move(d.mask);
+      if (ctx.keepPicture) {
+        p.picture = std::move(d.picture);
+        p.mask = std::move(d.mask);
+      }
       p.fullSize = d.full;
       p.rect = d.rect;
       out = std::move(p);

@@ -32,6 +32,10 @@ struct LoadContext {
   int display = 0;
   std::function<QImage()> grabDesktop;
   RandomBelow random;
+  // The decoded picture stays as PictureBitmap after the load. Only another
+  // display's copy of the picture needs it; without one, a 16-megapixel
+  // photo would hold its memory until the next load for nothing.
+  bool keepPicture = true;
 };
 
 // What the window does with a load.

@@ -13,6 +13,7 @@ PrepareKey KeyOfLoad(int index, const LoadContext& ctx, const Overlays& overlays
   k.index = index;
   k.display = ctx.display;
   k.frameSize = ctx.frameSize;
+  k.keepPicture = ctx.keepPicture;
   k.background = ctx.background && !ctx.background->isNull() ? ctx.background->cacheKey() : 0;
   k.logo = overlays.LogoBitmap.isNull() ? 0 : overlays.LogoBitmap.cacheKey();
   if (ctx.package) {
@@ -153,6 +154,7 @@ void PrepareAhead::Run() {
     ctx.frameSize = job.key.frameSize;
     ctx.background = &job.background;
     ctx.display = job.key.display;
+    ctx.keepPicture = job.key.keepPicture;
     // Only places without a random draw are prepared.
     ctx.random = [](int32_t) { return 0; };
     std::optional<PreparedPicture> made =

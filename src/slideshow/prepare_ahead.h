@@ -38,6 +38,7 @@ struct PrepareKey {
   qint64 logo = 0;
   int32_t sizeMode = 0;
   uint32_t backgroundColor = 0;
+  bool keepPicture = true;
   bool operator==(const PrepareKey&) const = default;
 };
 

@@ -86,8 +86,11 @@ class Prepare : public ::testing::Test {
 };
 
 TEST_F(Prepare, APreparedItemIsWhatTheLoadAtTheTickMakesAndLeavesNoFile) {
-  for (int index = 0; index < 3; ++index) {
-    const LoadContext ctx = Context();
+  // Without another display the decoded picture is not kept, either way.
+  for (int round = 0; round < 6; ++round) {
+    const int index = round % 3;
+    LoadContext ctx = Context();
+    ctx.keepPicture = round < 3;
     PrepareAhead ahead;
     ahead.Request(index, ctx, overlays);
     ahead.WaitIdle();
@@ -106,6 +109,7 @@ TEST_F(Prepare, APreparedItemIsWhatTheLoadAtTheTickMakesAndLeavesNoFile) {
     ASSERT_TRUE(a.show && b.show) << index;
     EXPECT_EQ(b.frame, a.frame) << index;
     EXPECT_EQ(prepared.PictureBitmap, atTick.PictureBitmap) << index;
+    EXPECT_EQ(prepared.PictureBitmap.isNull(), !ctx.keepPicture) << index;
     EXPECT_EQ(prepared.MaskBitmap, atTick.MaskBitmap) << index;
     EXPECT_EQ(prepared.PictureRect, atTick.PictureRect) << index;
     EXPECT_EQ(prepared.ShownPicture, index);
