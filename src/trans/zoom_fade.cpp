@@ -243,7 +243,7 @@ void TFoldFade::Init(int32_t x, int32_t y, int32_t extentX, int32_t extentY, int
   FadeRect = {x, y, x + extentX, y + extentY};
 }
 
-bool TFoldFade::Step(const std::function<int32_t(int32_t)>& random) {
+bool TFoldFade::Step(const std::function<int32_t(int32_t)>& random, bool fillStrip) {
   if (StepsLeft <= 0) return false;
   --StepsLeft;
   const bool more = StepsLeft > 0;
@@ -257,42 +257,97 @@ bool TFoldFade::Step(const std::function<int32_t(int32_t)>& random) {
                        (inside(Y, PictureHeight) || inside(Y + ExtentY, PictureHeight));
   if (visible) {
     FadeRect = FadePaintRect = r;
-    const int32_t w = Strip.width(), h = Strip.height();
-    const int32_t fw = std::max(0, r.width()), fh = std::max(0, r.height());
-    // A band one pixel across has no fall-off to spread (the formula would
-    // divide by zero): it is shown fully opaque.
-    auto falling = [](int32_t k, int32_t len) {
-      return len <= 1 ? 255 : Ceil((len - 1 - k) * 255.0 / (len - 1));
-    };
-    // The opacity of the fixed kinds depends on the column or the row only.
-    const bool across = Kind == 1 || Kind == 2, down = Kind == 3 || Kind == 4;
-    std::vector<int32_t> opacity(size_t(across ? w : down ? h : 0));
-    for (int32_t k = 0; k < int32_t(opacity.size()); ++k) {
-      const int32_t len = across ? w : h;
-      opacity[size_t(k)] = falling(Kind == 1 || Kind == 3 ? k : len - 1 - k, len);
-    }
-    for (int32_t j = 0; j < h; ++j) {
-      auto* line = reinterpret_cast<QRgb*>(Strip.scanLine(j));
-      const auto* src = j < fh ? reinterpret_cast<const QRgb*>(picture_->constScanLine(r.top + j))
-                               : nullptr;
-      for (int32_t i = 0; i < w; ++i) {
-        const int32_t a = across ? opacity[size_t(i)] : down ? opacity[size_t(j)] : random(256);
-        // Pixels past the copied part are never painted (only FadeRect is),
-        // so they are left transparent.
-        if (src && i < fw) {
-          const QRgb c = src[r.left + i];
-          line[i] = qPremultiply(qRgba(qRed(c), qGreen(c), qBlue(c), a));
-        } else {
-          line[i] = 0;
-        }
-      }
-    }
+    if (fillStrip) FillStrip(random);
   } else {
     FadeRect = FadePaintRect = IntRect{};
   }
   X += DeltaX;
   Y += DeltaY;
   return more;
+}
+
+namespace {
+
+// The opacity of column (kinds 1, 2) or row (kinds 3, 4) k of a strip of
+// len pixels. A band one pixel across has no fall-off to spread (the
+// formula would divide by zero): it is shown fully opaque.
+std::vector<int32_t> FallOff(int32_t kind, int32_t len) {
+  std::vector<int32_t> opacity(size_t(std::max(len, 0)));
+  for (int32_t k = 0; k < len; ++k) {
+    const int32_t from = kind == 1 || kind == 3 ? k : len - 1 - k;
+    opacity[size_t(k)] = len <= 1 ? 255 : Ceil((len - 1 - from) * 255.0 / (len - 1));
+  }
+  return opacity;
+}
+
+// x * a / 255 per channel, rounded as the raster engine's source-over does.
+inline uint32_t ByteMul(uint32_t x, uint32_t a) {
+  uint32_t t = (x & 0xff00ff) * a;
+  t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+  x = ((x >> 8) & 0xff00ff) * a;
+  x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+  return x | t;
+}
+
+// The picture's pixel c at opacity a, premultiplied, drawn over d.
+inline uint32_t PremultipliedOver(uint32_t c, uint32_t d, uint32_t a) {
+  return qPremultiply((c & 0xffffff) | (a << 24)) + ByteMul(d, 255 - a);
+}
+
+}  // namespace
+
+void TFoldFade::FillStrip(const std::function<int32_t(int32_t)>& random) {
+  const IntRect& r = FadeRect;
+  const int32_t w = Strip.width(), h = Strip.height();
+  const int32_t fw = std::max(0, r.width()), fh = std::max(0, r.height());
+  // The opacity of the fixed kinds depends on the column or the row only.
+  const bool across = Kind == 1 || Kind == 2, down = Kind == 3 || Kind == 4;
+  const std::vector<int32_t> opacity = FallOff(Kind, across ? w : down ? h : 0);
+  for (int32_t j = 0; j < h; ++j) {
+    auto* line = reinterpret_cast<QRgb*>(Strip.scanLine(j));
+    const auto* src =
+        j < fh ? reinterpret_cast<const QRgb*>(picture_->constScanLine(r.top + j)) : nullptr;
+    for (int32_t i = 0; i < w; ++i) {
+      const int32_t a = across ? opacity[size_t(i)] : down ? opacity[size_t(j)] : random(256);
+      // Pixels past the copied part are never painted (only FadeRect is),
+      // so they are left transparent.
+      if (src && i < fw) {
+        const QRgb c = src[r.left + i];
+        line[i] = qPremultiply(qRgba(qRed(c), qGreen(c), qBlue(c), a));
+      } else {
+        line[i] = 0;
+      }
+    }
+  }
+}
+
+bool TFoldFade::DrawOver(const QImage& under, QImage& out) const {
+  const IntRect& r = FadeRect;
+  if (Kind < 1 || Kind > 4 || !picture_) return false;
+  if (r.empty()) return true;
+  for (const QImage* image : {picture_, &under, static_cast<const QImage*>(&out)})
+    if (image->format() != QImage::Format_RGB32 || image->width() < r.right ||
+        image->height() < r.bottom)
+      return false;
+  const bool across = Kind == 1 || Kind == 2;
+  const std::vector<int32_t> opacity = FallOff(Kind, across ? Strip.width() : Strip.height());
+  uchar* outBits = out.bits();  // detaches once, not per band
+  const qsizetype outStride = out.bytesPerLine();
+  const int32_t fw = r.width();
+  SplitRows(r.top, r.bottom, fw, kSplitPixels, [&](int32_t from, int32_t to) {
+    for (int32_t y = from; y < to; ++y) {
+      const auto* c = reinterpret_cast<const uint32_t*>(picture_->constScanLine(y)) + r.left;
+      const auto* d = reinterpret_cast<const uint32_t*>(under.constScanLine(y)) + r.left;
+      auto* o = reinterpret_cast<uint32_t*>(outBits + y * outStride) + r.left;
+      if (across) {
+        for (int32_t i = 0; i < fw; ++i) o[i] = PremultipliedOver(c[i], d[i], uint32_t(opacity[size_t(i)]));
+      } else {
+        const auto a = uint32_t(opacity[size_t(y - r.top)]);
+        for (int32_t i = 0; i < fw; ++i) o[i] = PremultipliedOver(c[i], d[i], a);
+      }
+    }
+  });
+  return true;
 }
 
 void RunFadeUnfold(PaintTarget& target, int member) {
@@ -331,11 +386,14 @@ void RunFadeUnfold(PaintTarget& target, int member) {
     target.StartFrame();
     const bool more = fold.Step();
     fold.PaintStep(target);
-    fade.Step(target.Random);
+    fade.Step(target.Random, false);
     // The band is painted where it is prepared (FadePaintRect is FadeRect).
     const IntRect& r = fade.FadeRect;
     target.Compose(r, QRegion(ToQRect(r)), [&](QImage& canvas) {
       if (r.empty()) return;
+      // One pass over the band, the same pixels as the strip drawn over the old picture.
+      if (fade.DrawOver(old, canvas)) return;
+      fade.FillStrip(target.Random);
       QPainter p(&canvas);
       p.setCompositionMode(QPainter::CompositionMode_Source);
       p.drawImage(ToQRect(r), old, ToQRect(r));

@@ -45,8 +45,16 @@ class TFoldFade {
   // extentX and extentY must be positive.
   void Init(int32_t x, int32_t y, int32_t extentX, int32_t extentY, int32_t steps, double deltaX,
             double deltaY, const QImage& picture, int32_t kind);
-  // random(256) gives the opacities of the random kind.
-  bool Step(const std::function<int32_t(int32_t)>& random);
+  // random(256) gives the opacities of the random kind. Without fillStrip
+  // only the rectangles move; FillStrip or DrawOver then does the pixels.
+  bool Step(const std::function<int32_t(int32_t)>& random, bool fillStrip = true);
+  // Prepares Strip for the last step's FadeRect.
+  void FillStrip(const std::function<int32_t(int32_t)>& random);
+  // What drawing Strip over `under` at FadeRect gives, in one pass and
+  // without the strip: the picture at each pixel's opacity over `under`,
+  // written into `out` at FadeRect. Fixed kinds 1-4 only, all three images
+  // RGB32 and covering FadeRect; false (nothing drawn) otherwise.
+  bool DrawOver(const QImage& under, QImage& out) const;
 
  private:
   const QImage* picture_ = nullptr;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -313,6 +315,60 @@ TEST(FadeUnfold, NarrowPictureGivesAnOpaqueOnePixelBand) {
   EXPECT_EQ(t.calls[1].target, (IntRect{2, 0, 3, 6}));
   EXPECT_EQ(Count(t, {0, 0, 3, 6}, Differs), 0);
   EXPECT_EQ(Count(t, {3, 0, 8, 6}, IsOld), 5 * 6);
+}
+
+}  // namespace
+}  // namespace saver
+
+namespace saver {
+namespace {
+
+QImage Noise(int w, int h, uint32_t seed) {
+  QImage img(w, h, QImage::Format_RGB32);
+  std::mt19937 gen(seed);
+  for (int y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < w; ++x) line[x] = 0xff000000u | (gen() & 0xffffffu);
+  }
+  return img;
+}
+
+// The band drawn in one pass must give exactly the pixels of its strip
+// drawn over the old picture by the raster engine: every opacity 0..255, a
+// band cut at each edge of the picture, and a band tall enough to be shared
+// between threads.
+TEST(FadeUnfold, OnePassBandEqualsTheStripDrawnOverTheOldPicture) {
+  struct Case {
+    int kind, w, h, x, y, extentX, extentY;
+  };
+  for (const Case c : {Case{1, 600, 90, 100, 0, 300, 90}, Case{2, 600, 90, -40, 0, 300, 90},
+                       Case{3, 90, 600, 0, 420, 90, 300}, Case{4, 90, 600, 0, -30, 90, 300},
+                       Case{1, 1400, 1200, 500, 0, 600, 1200}}) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind) + " at " + std::to_string(c.x) + "," +
+                 std::to_string(c.y));
+    const QImage picture = Noise(c.w, c.h, 1), old = Noise(c.w, c.h, 2);
+    TFoldFade fade;
+    fade.Init(c.x, c.y, c.extentX, c.extentY, 2, 0, 0, picture, c.kind);
+    const auto random = [](int32_t) { return 0; };
+    fade.Step(random, false);
+    ASSERT_FALSE(fade.FadeRect.empty());
+    const QRect r = ToQRect(fade.FadeRect);
+    QImage want = Noise(c.w, c.h, 3), got = want.copy();
+    {
+      fade.FillStrip(random);
+      QPainter p(&want);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.drawImage(r, old, r);
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      p.setClipRect(r);
+      p.drawImage(r.left(), r.top(), fade.Strip);
+    }
+    ASSERT_TRUE(fade.DrawOver(old, got));
+    int wrong = 0;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) wrong += want.pixel(x, y) != got.pixel(x, y);
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 }  // namespace
