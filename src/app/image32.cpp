@@ -7,6 +7,7 @@
 
 #include "platform/image_memory.h"
 #include "trans/frame_log.h"
+#include "trans/stretch_copy.h"
 
 namespace saver {
 
@@ -51,7 +52,11 @@ QImage TImage32::SwapBitmap(const QImage& frame) {
 void TImage32::PaintSurface(const QRect& target, const QImage& source, const QRect& sourceRect,
                             bool hold) {
   if (surface_.size() != bitmap_.size()) surface_ = bitmap_.copy();
-  {
+  if (target.size() != sourceRect.size()) {
+    // Stretched pieces (a line drawn over the rest of the screen) take the
+    // fast copy: the painter's own goes pixel by pixel on one thread.
+    StretchCopy(surface_, target, source, sourceRect, surface_.rect());
+  } else {
     QPainter p(&surface_);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(target, source, sourceRect);

@@ -14,6 +14,7 @@
 
 #include "base/pixel_math.h"
 #include "base/row_split.h"
+#include "trans/stretch_copy.h"
 
 namespace saver {
 namespace {
@@ -176,11 +177,10 @@ void RunZoom(PaintTarget& target, int member) {
       // border; the part outside the picture has nothing to show.
       const IntRect r = ClipToSize(z.StepTargetRect, w, h);
       target.Compose(r, QRegion(ToQRect(r)), [&](QImage& canvas) {
-        QPainter p(&canvas);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
         // A surface larger than the picture: nothing past the picture.
-        if (canvas.width() > w || canvas.height() > h) p.setClipRect(ToQRect(r));
-        p.drawImage(ToQRect(z.StepTargetRect), picture, ToQRect(z.StepSourceRect));
+        const QRect clip =
+            canvas.width() > w || canvas.height() > h ? ToQRect(r) : canvas.rect();
+        StretchCopy(canvas, ToQRect(z.StepTargetRect), picture, ToQRect(z.StepSourceRect), clip);
       });
     }
     if (!more || target.StopRequested()) break;
