@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "trans/slide.h"
+#include "trans/stretch_copy.h"
 #include "trans/transition.h"
 #include "trans/unfold.h"
 #include "trans/zoom_fade.h"
@@ -35,10 +36,15 @@ class SurfaceTarget : public PaintTarget {
   void PaintClipped(From from, const IntRect& s, const IntRect& t) override {
     if (s.empty() || t.empty()) return;
     const QImage& src = from == From::New ? new_ : from == From::Old ? old_ : work_;
+    const QRect to(t.left, t.top, t.width(), t.height()), part(s.left, s.top, s.width(), s.height());
+    // As the show's display: stretched pieces take the fast stretched copy.
+    if (to.size() != part.size()) {
+      StretchCopy(surface, to, src, part, surface.rect());
+      return;
+    }
     QPainter p(&surface);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(QRect(t.left, t.top, t.width(), t.height()), src,
-                QRect(s.left, s.top, s.width(), s.height()));
+    p.drawImage(to, src, part);
   }
   // As the show's display: composed frames go straight onto the surface.
   void Compose(const IntRect&, const QRegion& changed, const ComposeFn& compose) override {

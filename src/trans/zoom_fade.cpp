@@ -294,6 +294,46 @@ inline uint32_t PremultipliedOver(uint32_t c, uint32_t d, uint32_t a) {
   return qPremultiply((c & 0xffffff) | (a << 24)) + ByteMul(d, 255 - a);
 }
 
+#ifdef SAVER_X86
+// (t + t / 256 + 128) / 256 in sixteen 16-bit lanes: the rounding of both
+// terms above.
+__attribute__((target("avx2"))) inline __m256i MulDiv255Avx2(__m256i x, __m256i a) {
+  const __m256i t = _mm256_mullo_epi16(x, a);
+  return _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)), 8);
+}
+
+// PremultipliedOver for eight pixels at a time; alphas (one per pixel) or,
+// when null, alpha for all. Returns how many pixels it did.
+__attribute__((target("avx2"))) int32_t OverRowAvx2(const uint32_t* c, const uint32_t* d,
+                                                    uint32_t* out, int32_t n,
+                                                    const int32_t* alphas, int32_t alpha) {
+  const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+  // The picture's own alpha byte is replaced by 255, so its lane gives the opacity.
+  const __m256i opaque = _mm256_set1_epi32(int32_t(0xff000000u));
+  const __m256i spread = _mm256_set1_epi32(0x01010101);
+  __m256i a4 = _mm256_mullo_epi32(_mm256_set1_epi32(alpha), spread);
+  int32_t x = 0;
+  for (; x + 8 <= n; x += 8) {
+    if (alphas)
+      a4 = _mm256_mullo_epi32(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(alphas + x)), spread);
+    const __m256i vc =
+        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + x)), opaque);
+    const __m256i vd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+    const __m256i alo = _mm256_unpacklo_epi8(a4, zero), ahi = _mm256_unpackhi_epi8(a4, zero);
+    const __m256i lo =
+        _mm256_add_epi16(MulDiv255Avx2(_mm256_unpacklo_epi8(vc, zero), alo),
+                         MulDiv255Avx2(_mm256_unpacklo_epi8(vd, zero), _mm256_sub_epi16(full, alo)));
+    const __m256i hi =
+        _mm256_add_epi16(MulDiv255Avx2(_mm256_unpackhi_epi8(vc, zero), ahi),
+                         MulDiv255Avx2(_mm256_unpackhi_epi8(vd, zero), _mm256_sub_epi16(full, ahi)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(lo, hi));
+  }
+  return x;
+}
+#endif
+
 }  // namespace
 
 void TFoldFade::FillStrip(const std::function<int32_t(int32_t)>& random) {
@@ -339,12 +379,13 @@ bool TFoldFade::DrawOver(const QImage& under, QImage& out) const {
       const auto* c = reinterpret_cast<const uint32_t*>(picture_->constScanLine(y)) + r.left;
       const auto* d = reinterpret_cast<const uint32_t*>(under.constScanLine(y)) + r.left;
       auto* o = reinterpret_cast<uint32_t*>(outBits + y * outStride) + r.left;
-      if (across) {
-        for (int32_t i = 0; i < fw; ++i) o[i] = PremultipliedOver(c[i], d[i], uint32_t(opacity[size_t(i)]));
-      } else {
-        const auto a = uint32_t(opacity[size_t(y - r.top)]);
-        for (int32_t i = 0; i < fw; ++i) o[i] = PremultipliedOver(c[i], d[i], a);
-      }
+      const int32_t a = across ? 0 : opacity[size_t(y - r.top)];
+      int32_t i = 0;
+#ifdef SAVER_X86
+      if (kHasAvx2) i = OverRowAvx2(c, d, o, fw, across ? opacity.data() : nullptr, a);
+#endif
+      for (; i < fw; ++i)
+        o[i] = PremultipliedOver(c[i], d[i], uint32_t(across ? opacity[size_t(i)] : a));
     }
   });
   return true;
