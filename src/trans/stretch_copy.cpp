@@ -19,6 +19,7 @@ namespace {
 
 constexpr uint32_t kUnwritten = 0;  // RGB32 pixels the engine writes are opaque
 constexpr int64_t kSplitPixels = 512 * 1024;
+constexpr int64_t kSmallPixels = 32 * 1024;
 
 void PainterCopy(QImage& target, const QRect& targetRect, const QImage& source,
                  const QRect& sourceRect, const QRect& clip) {
@@ -83,15 +84,22 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
 void StretchCopy(QImage& target, const QRect& targetRect, const QImage& source,
                  const QRect& sourceRect, const QRect& clip) {
-  if (targetRect.isEmpty() || sourceRect.isEmpty()) return;
-  if (target.format() != QImage::Format_RGB32 || source.format() != QImage::Format_RGB32 ||
+  // Mirrored or empty rectangles are the painter's business.
+  if (!targetRect.isValid() || !sourceRect.isValid() ||
+      target.format() != QImage::Format_RGB32 || source.format() != QImage::Format_RGB32 ||
       targetRect.size() == sourceRect.size() || source.width() >= 0xffffff ||
       source.height() >= 0xffffff) {
     PainterCopy(target, targetRect, source, sourceRect, clip);
     return;
   }
   const QRect bounds = clip & target.rect();
-  if (bounds.isEmpty()) return;
+  const QRect visible = bounds & targetRect.normalized();
+  if (visible.isEmpty()) return;
+  // Small pieces: reading the mapping back costs more than it saves.
+  if (int64_t(visible.width()) * visible.height() < kSmallPixels) {
+    PainterCopy(target, targetRect, source, sourceRect, clip);
+    return;
+  }
   const std::vector<uint32_t> columns =
       AxisMap(source.width(), target.width(), targetRect.x(), targetRect.width(), sourceRect.x(),
               sourceRect.width(), bounds.x(), bounds.width());
