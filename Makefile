@@ -50,7 +50,7 @@ asan-e2e:
 # stops on the clone() Qt starts processes with (the media tests' files are
 # made at build time). See tests/tsan.supp for what the uninstrumented
 # system libraries hide from it.
-TSAN_FILTER ?= SplitRows.*:EffectDispatch.*:FoldSteps.*:FrameCount.*:TransitionRunner.*:TransitionShutdown.*:TransitionSkip.*:FrameLogTest.*:SystemPlayer*:SoundWindow.*:Window.*:FlashWindow.*:Prepare.*:PrepareWindow.*
+TSAN_FILTER ?= SplitRows.*:DrawPictureInRect.*:EffectDispatch.*:FoldSteps.*:FrameCount.*:TransitionRunner.*:TransitionShutdown.*:TransitionSkip.*:FrameLogTest.*:SystemPlayer*:SoundWindow.*:Window.*:FlashWindow.*:Prepare.*:PrepareWindow.*
 tsan-test:
 	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DSAVER_TSAN=ON

@@ -77,9 +77,14 @@ void DrawPictureInRect(const QImage& picture, QImage& frame, const QRect& rect, 
     // An opaque picture: blending it by the mask's blue channel is the same
     // as making the mask its alpha and drawing it over the frame.
     QImage& layer = WorkLayer(1, visible.size(), QImage::Format_RGB32);
+    // Detached here, before the bands: a frame shared with its background
+    // would otherwise be copied by each band that writes it.
+    uchar* const frameBits = frame.bits();
+    const qsizetype frameStride = frame.bytesPerLine();
+    uchar* const maskBits = maskLayer.bits();
     ForEachBand(layer, 0, layer.height(), [&](QImage& band, int y0) {
       DrawScaled(band, y0, target, source, QPainter::CompositionMode_Source);
-      QImage maskBand(maskLayer.scanLine(y0), maskLayer.width(), band.height(),
+      QImage maskBand(maskBits + y0 * maskLayer.bytesPerLine(), maskLayer.width(), band.height(),
                       maskLayer.bytesPerLine(), maskLayer.format());
       maskBand.fill(Qt::black);
       DrawScaled(maskBand, 0, target.translated(0, -y0), *mask,
@@ -87,7 +92,8 @@ void DrawPictureInRect(const QImage& picture, QImage& frame, const QRect& rect, 
       for (int y = 0; y < band.height(); ++y) {
         const auto* l = reinterpret_cast<const QRgb*>(band.constScanLine(y));
         const auto* m = reinterpret_cast<const QRgb*>(maskBand.constScanLine(y));
-        auto* f = reinterpret_cast<QRgb*>(frame.scanLine(visible.top() + y0 + y)) + visible.left();
+        auto* f = reinterpret_cast<QRgb*>(frameBits + (visible.top() + y0 + y) * frameStride) +
+                  visible.left();
         for (int x = 0; x < band.width(); ++x) {
           const uint a = m[x] & 0xFF;
           if (a == 255) {

@@ -179,6 +179,12 @@ TTransThread::TTransThread(TransitionHost& host, int32_t effect, int32_t framePe
   QObject::connect(
       this, &QThread::finished, &host_.reaper_, [h = &host_, self = this] { h->Reap(self); },
       Qt::QueuedConnection);
+  // Runs in the worker after the queued end above was made and posted: what
+  // Qt wrote for it is handed over through our lock, which StopAndWait takes
+  // before deleting the thread (Qt's own wait is invisible to ThreadSanitizer).
+  QObject::connect(
+      this, &QThread::finished, this, [h = &host_] { std::lock_guard lock(h->handOver_); },
+      Qt::DirectConnection);
   if (FrameLog* log = FrameLog::Active()) log->Begin(frameCount);
   // Before the start: a worker that paints nothing may end at once.
   state_.CurrentTransition = this;
@@ -307,6 +313,7 @@ void TransitionHost::StopAndWait() {
     // served, or it would wait for us forever.
     while (!t->wait(2)) ServeRequests();
   }
+  { std::lock_guard lock(handOver_); }  // what the workers' ends wrote
   for (TTransThread* t : workers_) delete t;
   workers_.clear();
   ServeRequests();

@@ -22,19 +22,26 @@ int MaxDifference(QRgb a, QRgb b) {
 
 // A frame that shares its pixels with another image (a background it was
 // copied from) is detached once, before the bands start: every band then
-// draws into the frame, and the other image keeps its pixels.
+// draws into the frame, and the other image keeps its pixels. With a mask
+// too: there the bands write the frame row by row themselves.
 TEST(DrawPictureInRect, ASharedFrameIsDrawnWholeAndLeavesTheOtherImage) {
   QImage picture(40, 30, QImage::Format_RGB32);
   picture.fill(Qt::red);
+  QImage white(8, 8, QImage::Format_RGB32);
+  white.fill(Qt::white);
   QImage background(200, 400, QImage::Format_RGB32);
   background.fill(Qt::magenta);
-  for (int round = 0; round < 50; ++round) {
-    QImage frame = background;  // shares the pixels until written
-    DrawPictureInRect(picture, frame, frame.rect(), true, nullptr);
-    ASSERT_EQ(frame.pixel(10, 10), qRgb(255, 0, 0)) << "round " << round;
-    ASSERT_EQ(frame.pixel(199, 399), qRgb(255, 0, 0)) << "round " << round;
-    ASSERT_EQ(background.pixel(10, 10), qRgb(255, 0, 255)) << "round " << round;
-    ASSERT_EQ(background.pixel(199, 399), qRgb(255, 0, 255)) << "round " << round;
+  for (const QImage* mask :
+       {static_cast<const QImage*>(nullptr), static_cast<const QImage*>(&white)}) {
+    for (int round = 0; round < 50; ++round) {
+      QImage frame = background;  // shares the pixels until written
+      DrawPictureInRect(picture, frame, frame.rect(), true, mask);
+      const char* masked = mask ? "masked" : "unmasked";
+      for (const QPoint at : {QPoint(10, 10), QPoint(199, 201), QPoint(199, 399)}) {
+        ASSERT_EQ(frame.pixel(at), qRgb(255, 0, 0)) << masked << " round " << round;
+        ASSERT_EQ(background.pixel(at), qRgb(255, 0, 255)) << masked << " round " << round;
+      }
+    }
   }
 }
 
