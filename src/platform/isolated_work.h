@@ -28,5 +28,6 @@ bool RunIsolated(IsolatedJob job, const unsigned char* data, std::size_t size,
 // limits. A process per input would cost the fuzzer most of its time, and a
 // fault in the job would end a worker it cannot see.
 void RunJobsInProcess(bool inProcess);
+bool JobsRunInProcess();
 
 }  // namespace saver

@@ -258,5 +258,6 @@ bool RunIsolated(IsolatedJob job, const unsigned char* data, std::size_t size,
 }
 
 void RunJobsInProcess(bool inProcess) { jobsInProcess = inProcess; }
+bool JobsRunInProcess() { return jobsInProcess; }
 
 }  // namespace saver

@@ -1,5 +1,6 @@
 #include "slideshow/metafile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 extern "C" {
 #include <emf2svg.h>
 #include <libwmf/api.h>
+#include <libwmf/font.h>
 #include <libwmf/svg.h>
 }
 
@@ -157,6 +159,92 @@ struct Converted {
   double viewWidth = 0, viewHeight = 0;
 };
 
+// libwmf opens and parses a font file for every file it converts, the
+// default font at least: most of a conversion's time. A thread that converts
+// in its own process (the fuzz targets) keeps the faces from one file to the
+// next and hands them to each new converter as found already; they live in a
+// FreeType library of its own, which the converter never frees.
+class WmfFaces {
+ public:
+  // What libwmf's own list holds fewer of than its first block: it then
+  // never moves the list we filled in.
+  static constexpr std::size_t kMaxFaces = 8;
+  // Conversions between two fresh libraries.
+  static constexpr int kUsesPerLibrary = 4096;
+
+  ~WmfFaces() { Reset(); }
+  // Right after wmf_api_create: faces come from our library, and the ones
+  // kept are in the converter's list.
+  void Lend(wmfAPI* api) {
+    wmfFontmapData* fonts = FontmapData(api);
+    if (!fonts || !fonts->cache || fonts->cache[0].name) return;
+    // Now and then everything goes, whatever a converter may have opened
+    // and not listed: the memory stays bounded however long the thread runs.
+    if (++uses_ > kUsesPerLibrary) Reset();
+    if (!library_ && FT_Init_FreeType(&library_) != 0) library_ = nullptr;
+    if (!library_) return;
+    FT_Done_FreeType(fonts->Library);  // new and empty
+    fonts->Library = library_;
+    std::size_t n = 0;
+    for (const Face& f : faces_) {
+      char* name = wmf_strdup(api, f.name.c_str());
+      char* path = wmf_strdup(api, f.path.c_str());
+      if (!name || !path) break;
+      fonts->cache[n++] = {name, path, f.face};
+    }
+    fonts->cache[n] = {nullptr, nullptr, nullptr};
+    lent_ = true;
+  }
+  // Before wmf_api_destroy: keeps what the converter opened and takes our
+  // library back, so that destroying the converter leaves the faces.
+  void TakeBack(wmfAPI* api) {
+    if (!lent_) return;
+    lent_ = false;
+    wmfFontmapData* fonts = FontmapData(api);
+    std::vector<FT_Face> dropped;  // a face may be listed under two names
+    for (const wmfFT_CacheEntry* e = fonts->cache; e && e->name; ++e) {
+      const bool known = std::any_of(faces_.begin(), faces_.end(),
+                                     [&](const Face& f) { return f.face == e->face; });
+      if (!e->face || known || std::find(dropped.begin(), dropped.end(), e->face) != dropped.end())
+        continue;
+      if (e->path && faces_.size() < kMaxFaces) {
+        faces_.push_back({e->name, e->path, e->face});
+      } else {
+        FT_Done_Face(e->face);
+        dropped.push_back(e->face);
+      }
+    }
+    fonts->Library = nullptr;
+  }
+
+ private:
+  struct Face {
+    std::string name, path;
+    FT_Face face;
+  };
+  void Reset() {
+    if (library_) FT_Done_FreeType(library_);  // with every face opened in it
+    library_ = nullptr;
+    faces_.clear();
+    uses_ = 0;
+  }
+  static wmfFontmapData* FontmapData(wmfAPI* api) {
+    auto* data = static_cast<wmfFontData*>(api->font_data);
+    return data ? static_cast<wmfFontmapData*>(data->user_data) : nullptr;
+  }
+  FT_Library library_ = nullptr;
+  std::vector<Face> faces_;
+  int uses_ = 0;
+  bool lent_ = false;
+};
+
+// Only in-process conversions keep faces; a worker process starts empty.
+WmfFaces* KeptFaces() {
+  if (!JobsRunInProcess()) return nullptr;
+  thread_local WmfFaces faces;
+  return &faces;
+}
+
 bool WmfToSvg(const unsigned char* data, std::size_t size, Converted& out) {
   wmfAPI* api = nullptr;
   wmfAPI_Options options{};
@@ -172,6 +260,8 @@ bool WmfToSvg(const unsigned char* data, std::size_t size, Converted& out) {
     if (api) wmf_api_destroy(api);
     return false;
   }
+  WmfFaces* faces = KeptFaces();
+  if (faces) faces->Lend(api);
   bool ok = false;
   // libwmf reads the buffer only; its interface just lacks the const.
   std::vector<unsigned char> copy(data, data + size);
@@ -200,6 +290,7 @@ bool WmfToSvg(const unsigned char* data, std::size_t size, Converted& out) {
     }
     if (text) wmf_free(api, text);
   }
+  if (faces) faces->TakeBack(api);
   wmf_api_destroy(api);
   return ok;
 }

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,28 @@ class WmfWriter {
     Record(0x0324, p);
     return *this;
   }
+  // Text at `at` (its top left) in the font named `face`, `height` units high.
+  WmfWriter& Text(QPoint at, std::string_view text, std::string_view face, int height,
+                  int weight = 400) {
+    // LOGFONT: height, width, escapement, orientation, weight, eight bytes
+    // of style (none), then the face name in 32 bytes.
+    std::vector<int> font{-height, 0, 0, 0, weight, 0, 0, 0, 0};
+    char name[32] = {};
+    face.copy(name, sizeof name - 1);
+    for (size_t i = 0; i < sizeof name; i += 2)
+      font.push_back(uint8_t(name[i]) | uint8_t(name[i + 1]) << 8);
+    Record(0x02FB, font);  // CREATEFONTINDIRECT, into the free slot 1
+    Record(0x012D, {1});
+    if (!slotOneUsed_) ++objects_;
+    slotOneUsed_ = true;
+    std::vector<int> out{int(text.size())};
+    for (size_t i = 0; i < text.size(); i += 2)
+      out.push_back(uint8_t(text[i]) | (i + 1 < text.size() ? uint8_t(text[i + 1]) << 8 : 0));
+    out.push_back(at.y());
+    out.push_back(at.x());
+    Record(0x0521, out);  // TEXTOUT
+    return *this;
+  }
   // placeable: with the 22-byte header that gives the frame and units per inch.
   MetafileBytes Bytes(bool placeable, int unitsPerInch = 96) const {
     MetafileBytes out;
@@ -94,8 +117,8 @@ class WmfWriter {
     // Every brush is deleted after use, so the new one takes the free slot 1.
     Record(0x02FC, {0, int(ref & 0xFFFF), int(ref >> 16), 0});  // CREATEBRUSHINDIRECT
     Record(0x012D, {1});
-    if (brushMade_) return;
-    brushMade_ = true;
+    if (slotOneUsed_) return;
+    slotOneUsed_ = true;
     ++objects_;
   }
   void Record(int function, const std::vector<int>& params) {
@@ -104,7 +127,7 @@ class WmfWriter {
     detail::Put32(records_, int64_t(words));
     detail::Put16(records_, function);
     for (int p : params) detail::Put16(records_, p);
-    if (function == 0x041B || function == 0x0324) {
+    if (function == 0x041B || function == 0x0324 || function == 0x0521) {
       detail::Put32(records_, 4);  // DELETEOBJECT 1: the slot is free again
       detail::Put16(records_, 0x01F0);
       detail::Put16(records_, 1);
@@ -114,7 +137,7 @@ class WmfWriter {
   MetafileBytes records_;
   size_t maxRecord_ = 9;
   int objects_ = 0;
-  bool brushMade_ = false;
+  bool slotOneUsed_ = false;
 };
 
 // An enhanced metafile whose frame is `size` pixels at 96 dots per inch,
