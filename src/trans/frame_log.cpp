@@ -39,7 +39,8 @@ bool EnableFromEnvironment() {
 }  // namespace
 
 FrameStats SummarizeFrames(int32_t effect, int32_t frameCount,
-                           const std::vector<int64_t>& presentedNs, double cpuMs) {
+                           const std::vector<int64_t>& presentedNs, double cpuMs,
+                           const std::vector<int32_t>& idleFrames, double framePeriodMs) {
   FrameStats s;
   s.effect = effect;
   s.frameCount = frameCount;
@@ -48,8 +49,12 @@ FrameStats SummarizeFrames(int32_t effect, int32_t frameCount,
   if (presentedNs.size() < 2) return s;
   std::vector<double> gaps;
   gaps.reserve(presentedNs.size() - 1);
-  for (size_t i = 1; i < presentedNs.size(); ++i)
-    gaps.push_back(double(presentedNs[i] - presentedNs[i - 1]) / 1e6);
+  for (size_t i = 1; i < presentedNs.size(); ++i) {
+    const double gap = double(presentedNs[i] - presentedNs[i - 1]) / 1e6;
+    const int32_t idle = i < idleFrames.size() ? std::max(idleFrames[i], 0) : 0;
+    // The effect's own still frames are no wait; what they leave over is.
+    gaps.push_back(idle > 0 ? std::max(gap - idle * framePeriodMs, gap / (idle + 1)) : gap);
+  }
   s.wallMs = double(presentedNs.back() - presentedNs.front()) / 1e6;
   s.framesPerSecond = s.wallMs > 0 ? double(gaps.size()) * 1000.0 / s.wallMs : 0;
   s.late = int32_t(
@@ -86,22 +91,29 @@ void FrameLog::Enable(std::FILE* out) {
   if (!Instance()) Instance() = new FrameLog(out);  // lives as long as the program
 }
 
-void FrameLog::Begin(int32_t frameCount) {
+void FrameLog::Begin(int32_t frameCount, double framePeriodMs) {
   running_ = true;
   frameCount_ = frameCount;
+  framePeriodMs_ = framePeriodMs;
+  idle_ = 0;
   presented_.clear();
   presented_.reserve(size_t(std::max(frameCount, 0)) + 8);
+  idleBefore_.clear();
+  idleBefore_.reserve(size_t(std::max(frameCount, 0)) + 8);
   cpuStartMs_ = ProcessCpuMs();
 }
 
 void FrameLog::Presented() {
-  if (running_) presented_.push_back(NowNs());
+  if (!running_) return;
+  presented_.push_back(NowNs());
+  idleBefore_.push_back(idle_.exchange(0, std::memory_order_relaxed));
 }
 
 void FrameLog::End(int32_t effect) {
   if (!running_) return;
   running_ = false;
-  last_ = SummarizeFrames(effect, frameCount_, presented_, ProcessCpuMs() - cpuStartMs_);
+  last_ = SummarizeFrames(effect, frameCount_, presented_, ProcessCpuMs() - cpuStartMs_,
+                          idleBefore_, framePeriodMs_);
   if (out_) {
     std::fprintf(out_, "%s\n", FrameStatsJson(last_).c_str());
     std::fflush(out_);

@@ -129,7 +129,10 @@ class TTransThread::Target : public PaintTarget {
   }
   void StartFrame() override { frameStart_ = TickMs(); }
   void WaitFrame() override {
-    if (painted_) t_.EndFrame();
+    if (painted_)
+      t_.EndFrame();
+    else if (FrameLog* log = FrameLog::Active())
+      log->NoteIdleFrame();  // nothing to show: not a stall
     painted_ = false;
     // A slow frame is not made up for; a stop request cuts the wait short.
     do {
@@ -185,7 +188,7 @@ TTransThread::TTransThread(TransitionHost& host, int32_t effect, int32_t framePe
   QObject::connect(
       this, &QThread::finished, this, [h = &host_] { std::lock_guard lock(h->handOver_); },
       Qt::DirectConnection);
-  if (FrameLog* log = FrameLog::Active()) log->Begin(frameCount);
+  if (FrameLog* log = FrameLog::Active()) log->Begin(frameCount, framePeriod);
   // Before the start: a worker that paints nothing may end at once.
   state_.CurrentTransition = this;
   start();

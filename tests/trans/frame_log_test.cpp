@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace saver {
 namespace {
 
@@ -48,6 +51,33 @@ TEST(FrameLogTest, P99OfManyFramesIgnoresOneOutlierInTwoHundred) {
   EXPECT_NEAR(s.maxMs, 40, 1e-9);  // while the stall still shows
 }
 
+// Frames in which the effect changed nothing are not presented: the
+// interval across them is no stall unless it lasts longer than they do.
+TEST(FrameLogTest, StillFramesOfTheEffectAreNoStall) {
+  struct Case {
+    std::vector<int64_t> times;
+    std::vector<int32_t> idle;  // before each present
+    double max;
+    int32_t late;
+  };
+  const Case cases[] = {
+      // Twenty still frames of 9.4 ms, then the final picture: on time.
+      {AtMs({0, 9, 18, 206}), {0, 0, 0, 20}, 9, 0},
+      // Two still frames cannot hide a wait of 150 ms.
+      {AtMs({0, 9, 159}), {0, 0, 2}, 150 - 2 * 9.4, 1},
+      // Still frames count at their period: what is left over shows.
+      {AtMs({0, 9, 309}), {0, 0, 19}, 300 - 19 * 9.4, 1},
+      // No idle frames recorded: the plain intervals.
+      {AtMs({0, 9, 197}), {}, 188, 1},
+  };
+  for (const Case& c : cases) {
+    const FrameStats s = SummarizeFrames(75, 288, c.times, 0, c.idle, 9.4);
+    EXPECT_NEAR(s.maxMs, c.max, 1e-9);
+    EXPECT_EQ(s.late, c.late);
+    EXPECT_NEAR(s.wallMs, double(c.times.back()) / 1e6, 1e-9) << "the wall time stays whole";
+  }
+}
+
 TEST(FrameLogTest, EnabledLogCountsOnlyPaintsOfARunningTransition) {
   std::FILE* out = std::tmpfile();
   ASSERT_NE(out, nullptr);
@@ -67,6 +97,18 @@ TEST(FrameLogTest, EnabledLogCountsOnlyPaintsOfARunningTransition) {
   ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
   EXPECT_EQ(std::string(line).rfind("{\"effect\":42,\"frames\":10,\"presented\":3,", 0), 0u)
       << line;
+
+  // Still frames the worker notes between two presents: one here, so the
+  // interval counts as two frames of half its length.
+  log->NoteIdleFrame();  // between transitions: not counted
+  log->Begin(10, 1000);
+  NoteFramePresented();
+  log->NoteIdleFrame();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  NoteFramePresented();
+  log->End(75);
+  EXPECT_GE(log->Last().wallMs, 30);
+  EXPECT_NEAR(log->Last().maxMs, log->Last().wallMs / 2, 1e-6);
 }
 
 }  // namespace
