@@ -24,7 +24,6 @@
 #include <QTimer>
 #include <QWidget>
 
-
 #include <fluidsynth.h>
 #include <mpv/client.h>
 #include <mpv/render.h>
@@ -372,20 +371,18 @@ class MidiBackend {
     watch_.setInterval(20);
     QObject::connect(&watch_, &QTimer::timeout, [this] { Tick(); });
   }
-  ~MidiBackend() { Close(); }
+  ~MidiBackend() {
+    Close();
+    ReleaseSynth();
+  }
 
   bool Open(const std::string& path) {
     Close();
     if (!fluid_is_midifile(path.c_str())) return false;
-    const std::string font = SoundFont();
-    if (font.empty()) return false;
-    settings_ = new_fluid_settings();
-    fluid_settings_setint(settings_, "synth.reverb.active", 0);
-    synth_ = new_fluid_synth(settings_);
-    if (!synth_ || fluid_synth_sfload(synth_, font.c_str(), 1) == FLUID_FAILED) {
-      Close();
-      return false;
-    }
+    // The synthesizer and its SoundFont stay from song to song: reading the
+    // font took the UI thread 20 to 90 ms at every MIDI song.
+    if (!synth_ && !MakeSynth()) return false;
+    fluid_synth_system_reset(synth_);  // each song starts from the defaults
     path_ = path;
     return true;
   }
@@ -423,15 +420,31 @@ class MidiBackend {
       fluid_player_stop(player_);
       delete_fluid_player(player_);
     }
-    if (synth_) delete_fluid_synth(synth_);
-    if (settings_) delete_fluid_settings(settings_);
     driver_ = nullptr;
     player_ = nullptr;
+  }
+
+ private:
+  bool MakeSynth() {
+    const std::string font = SoundFont();
+    if (font.empty()) return false;
+    settings_ = new_fluid_settings();
+    fluid_settings_setint(settings_, "synth.reverb.active", 0);
+    synth_ = new_fluid_synth(settings_);
+    if (!synth_ || fluid_synth_sfload(synth_, font.c_str(), 1) == FLUID_FAILED) {
+      ReleaseSynth();
+      return false;
+    }
+    return true;
+  }
+
+  void ReleaseSynth() {
+    if (synth_) delete_fluid_synth(synth_);
+    if (settings_) delete_fluid_settings(settings_);
     synth_ = nullptr;
     settings_ = nullptr;
   }
 
- private:
   static std::string SoundFont() {
     for (const char* f :
          {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2",

@@ -145,6 +145,30 @@ TEST_F(SystemPlayer, PlaysEachFormatToItsEnd) {
   }
 }
 
+// One player takes song after song, MIDI after MIDI with other sound
+// between: the synthesizer it keeps plays each from its start to its end.
+TEST_F(SystemPlayer, PlaysMidiSongsOneAfterAnother) {
+  const std::string first = dir.File("one.mid"), wav = dir.File("two.wav"),
+                    second = dir.File("three.mid");
+  WriteFileBytes(first, Midi(1));
+  WriteFileBytes(wav, Wav(0.2));
+  WriteFileBytes(second, Midi(1));
+  auto p = players->Create();
+  int ends = 0;
+  p->OnNotify = [&] { ++ends; };
+  for (const std::string* file : {&first, &second, &wav, &first}) {
+    SCOPED_TRACE(*file);
+    p->FileName = *file;
+    ASSERT_TRUE(p->Open());
+    p->Notify = true;
+    const int before = ends;
+    ASSERT_TRUE(p->Play());
+    ASSERT_TRUE(WaitFor([&] { return ends > before; }));
+    EXPECT_EQ(p->NotifyValue, TMPNotifyValue::nvSuccessful);
+    p->Close();
+  }
+}
+
 // A close while the file loads: the waiting play ends aborted, and neither
 // the open nor the play reports anything afterwards.
 TEST_F(SystemPlayer, CloseWhileLoadingCancelsTheOpen) {
