@@ -26,6 +26,7 @@ test: deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) asan-test
 	$(MAKE) asan-e2e
+	$(MAKE) tsan-test
 	$(MAKE) fuzz
 
 asan-test:
@@ -49,7 +50,8 @@ asan-e2e:
 # whole windows. No test here may start a child process: clang 14's runtime
 # stops on the clone() Qt starts processes with (the media tests' files are
 # made at build time). See tests/tsan.supp for what the uninstrumented
-# system libraries hide from it.
+# system libraries hide from it. In `make test`: a build from nothing (no
+# compiler cache) took 5 min here and the run 30 s.
 TSAN_FILTER ?= SplitRows.*:DrawPictureInRect.*:EffectDispatch.*:FoldSteps.*:FrameCount.*:TransitionRunner.*:TransitionShutdown.*:TransitionSkip.*:FrameLogTest.*:SystemPlayer*:SoundWindow.*:Window.*:FlashWindow.*:Prepare.*:PrepareWindow.*
 tsan-test:
 	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -79,7 +81,9 @@ fuzz-long: fuzz-build
 
 # The real player for SOAK_MINUTES under Xvfb at 1920x1080: memory,
 # descriptors, threads and scratch size sampled every 10 s, stalls from the
-# frame log; table and plot in $(BUILD)/soak/. Not part of `make test`.
+# frame log; table and plot in $(BUILD)/soak/. Not part of `make test`, nor
+# is soak-short: over 2 minutes its memory check compares medians of two
+# samples each, which the photos' decoding alone swings by 60 MiB.
 SOAK_MINUTES ?= 30
 soak: build
 	scripts/soak.sh $(BUILD) $(SOAK_MINUTES)
