@@ -20,6 +20,16 @@ Bytes ImageBytes(const QImage& image, const char* format, int quality) {
 
 Bytes PngBytes(const QImage& image) { return ImageBytes(image, "PNG"); }
 
+QImage NoiseImage(int width, int height, uint32_t seed) {
+  QImage img(width, height, QImage::Format_RGB32);
+  std::mt19937 gen(seed);
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < width; ++x) line[x] = 0xff000000u | (gen() & 0xffffffu);
+  }
+  return img;
+}
+
 Bytes SolidPng(int width, int height, QColor colour) {
   QImage img(width, height, QImage::Format_RGB32);
   img.fill(colour);

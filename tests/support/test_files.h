@@ -35,6 +35,8 @@ Bytes WritePackagedFile(const std::string& path, const PackageContent& content);
 Bytes ImageBytes(const QImage& image, const char* format, int quality = -1);
 Bytes PngBytes(const QImage& image);
 Bytes SolidPng(int width, int height, QColor colour);
+// An opaque picture of pseudo-random pixels, the same for the same seed.
+QImage NoiseImage(int width, int height, uint32_t seed);
 // Pseudo-random bytes, the same for the same seed.
 Bytes RandomBytes(size_t n, uint32_t seed);
 // Little-endian 32-bit value at a byte offset.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_files.h"
+
 #include <QPainter>
 
 #include <random>
@@ -11,16 +13,6 @@
 
 namespace saver {
 namespace {
-
-QImage Noise(int w, int h, uint32_t seed) {
-  QImage img(w, h, QImage::Format_RGB32);
-  std::mt19937 gen(seed);
-  for (int y = 0; y < h; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-    for (int x = 0; x < w; ++x) line[x] = 0xff000000u | (gen() & 0xffffffu);
-  }
-  return img;
-}
 
 TEST(StretchCopy, GivesThePixelsOfThePainter) {
   struct Case {
@@ -41,10 +33,10 @@ TEST(StretchCopy, GivesThePixelsOfThePainter) {
       {"the right half grown over all", {1007, 705}, {0, 0, 1000, 700}, {500, 0, 500, 700}, {0, 0, 1000, 700}},
       {"tiny", {1000, 700}, {5, 5, 3, 2}, {10, 10, 7, 9}, {0, 0, 1000, 700}},
   };
-  const QImage picture = Noise(source.width(), source.height(), 1);
+  const QImage picture = test::NoiseImage(source.width(), source.height(), 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    QImage want = Noise(c.target.width(), c.target.height(), 2), got = want.copy();
+    QImage want = test::NoiseImage(c.target.width(), c.target.height(), 2), got = want.copy();
     {
       QPainter p(&want);
       p.setCompositionMode(QPainter::CompositionMode_Source);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_files.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -323,16 +325,6 @@ TEST(FadeUnfold, NarrowPictureGivesAnOpaqueOnePixelBand) {
 namespace saver {
 namespace {
 
-QImage Noise(int w, int h, uint32_t seed) {
-  QImage img(w, h, QImage::Format_RGB32);
-  std::mt19937 gen(seed);
-  for (int y = 0; y < h; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-    for (int x = 0; x < w; ++x) line[x] = 0xff000000u | (gen() & 0xffffffu);
-  }
-  return img;
-}
-
 // The band drawn in one pass must give exactly the pixels of its strip
 // drawn over the old picture by the raster engine: every opacity 0..255, a
 // band cut at each edge of the picture, and a band tall enough to be shared
@@ -346,14 +338,14 @@ TEST(FadeUnfold, OnePassBandEqualsTheStripDrawnOverTheOldPicture) {
                        Case{1, 1400, 1200, 500, 0, 600, 1200}}) {
     SCOPED_TRACE("kind " + std::to_string(c.kind) + " at " + std::to_string(c.x) + "," +
                  std::to_string(c.y));
-    const QImage picture = Noise(c.w, c.h, 1), old = Noise(c.w, c.h, 2);
+    const QImage picture = test::NoiseImage(c.w, c.h, 1), old = test::NoiseImage(c.w, c.h, 2);
     TFoldFade fade;
     fade.Init(c.x, c.y, c.extentX, c.extentY, 2, 0, 0, picture, c.kind);
     const auto random = [](int32_t) { return 0; };
     fade.Step(random, false);
     ASSERT_FALSE(fade.FadeRect.empty());
     const QRect r = ToQRect(fade.FadeRect);
-    QImage want = Noise(c.w, c.h, 3), got = want.copy();
+    QImage want = test::NoiseImage(c.w, c.h, 3), got = want.copy();
     {
       fade.FillStrip(random);
       QPainter p(&want);
