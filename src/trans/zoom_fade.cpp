@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -374,18 +375,23 @@ bool TFoldFade::DrawOver(const QImage& under, QImage& out) const {
   uchar* outBits = out.bits();  // detaches once, not per band
   const qsizetype outStride = out.bytesPerLine();
   const int32_t fw = r.width();
+  // A band at a half-pixel place rounds one pixel wider or taller than its
+  // strip; the strip leaves the old picture there.
+  const int32_t sw = std::min(fw, Strip.width()), sh = std::min(r.height(), Strip.height());
   SplitRows(r.top, r.bottom, fw, kSplitPixels, [&](int32_t from, int32_t to) {
     for (int32_t y = from; y < to; ++y) {
       const auto* c = reinterpret_cast<const uint32_t*>(picture_->constScanLine(y)) + r.left;
       const auto* d = reinterpret_cast<const uint32_t*>(under.constScanLine(y)) + r.left;
       auto* o = reinterpret_cast<uint32_t*>(outBits + y * outStride) + r.left;
-      const int32_t a = across ? 0 : opacity[size_t(y - r.top)];
+      const int32_t n = y - r.top < sh ? sw : 0;
+      const int32_t a = across || n == 0 ? 0 : opacity[size_t(y - r.top)];
       int32_t i = 0;
 #ifdef SAVER_X86
-      if (kHasAvx2) i = OverRowAvx2(c, d, o, fw, across ? opacity.data() : nullptr, a);
+      if (kHasAvx2 && n > 0) i = OverRowAvx2(c, d, o, n, across ? opacity.data() : nullptr, a);
 #endif
-      for (; i < fw; ++i)
+      for (; i < n; ++i)
         o[i] = PremultipliedOver(c[i], d[i], uint32_t(across ? opacity[size_t(i)] : a));
+      if (n < fw) std::memmove(o + n, d + n, size_t(fw - n) * sizeof(uint32_t));
     }
   });
   return true;

@@ -332,17 +332,26 @@ namespace {
 TEST(FadeUnfold, OnePassBandEqualsTheStripDrawnOverTheOldPicture) {
   struct Case {
     int kind, w, h, x, y, extentX, extentY;
+    double deltaX = 0, deltaY = 0;  // a second step from a half-pixel place
   };
   for (const Case c : {Case{1, 600, 90, 100, 0, 300, 90}, Case{2, 600, 90, -40, 0, 300, 90},
                        Case{3, 90, 600, 0, 420, 90, 300}, Case{4, 90, 600, 0, -30, 90, 300},
-                       Case{1, 1400, 1200, 500, 0, 600, 1200}}) {
+                       Case{1, 1400, 1200, 500, 0, 600, 1200},
+                       // rounded one pixel wider, then taller, than the strip
+                       Case{1, 600, 90, 100, 0, 301, 90, 0.5, 0},
+                       Case{4, 90, 600, 0, 420, 90, 151, 0, 0.5}}) {
     SCOPED_TRACE("kind " + std::to_string(c.kind) + " at " + std::to_string(c.x) + "," +
                  std::to_string(c.y));
     const QImage picture = test::NoiseImage(c.w, c.h, 1), old = test::NoiseImage(c.w, c.h, 2);
     TFoldFade fade;
-    fade.Init(c.x, c.y, c.extentX, c.extentY, 2, 0, 0, picture, c.kind);
+    fade.Init(c.x, c.y, c.extentX, c.extentY, 3, c.deltaX, c.deltaY, picture, c.kind);
     const auto random = [](int32_t) { return 0; };
     fade.Step(random, false);
+    if (c.deltaX != 0 || c.deltaY != 0) {
+      fade.Step(random, false);
+      ASSERT_EQ(fade.FadeRect.width() * fade.FadeRect.height(),
+                (c.extentX + (c.deltaX != 0)) * (c.extentY + (c.deltaY != 0)));
+    }
     ASSERT_FALSE(fade.FadeRect.empty());
     const QRect r = ToQRect(fade.FadeRect);
     QImage want = test::NoiseImage(c.w, c.h, 3), got = want.copy();
