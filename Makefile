@@ -52,7 +52,7 @@ asan-e2e:
 # made at build time). See tests/tsan.supp for what the uninstrumented
 # system libraries hide from it. In `make test`: a build from nothing (no
 # compiler cache) took 5 min here and the run 30 s.
-TSAN_FILTER ?= SplitRows.*:DrawPictureInRect.*:EffectDispatch.*:FoldSteps.*:FrameCount.*:TransitionRunner.*:TransitionShutdown.*:TransitionSkip.*:FrameLogTest.*:SystemPlayer*:SoundWindow.*:Window.*:FlashWindow.*:Prepare.*:PrepareWindow.*
+TSAN_FILTER ?= SplitRows.*:DrawPictureInRect.*:StretchCopy.*:FadeUnfold.*:EffectDispatch.*:FoldSteps.*:FrameCount.*:TransitionRunner.*:TransitionShutdown.*:TransitionSkip.*:FrameLogTest.*:SystemPlayer*:SoundWindow.*:Window.*:FlashWindow.*:Prepare.*:PrepareWindow.*
 tsan-test:
 	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DSAVER_TSAN=ON
