@@ -40,10 +40,7 @@ struct DrawnPicture {
 // its scratch file: a JPEG (the decoder goes by the extension's last dot)
 // small enough to hold in memory.
 bool StreamsEntry(const ItemRecord& item) {
-  const std::string_view e = item.extension;
-  const size_t dot = e.rfind('.');
-  return dot != std::string_view::npos && e.find_first_of("/\\", dot) == std::string_view::npos &&
-         IsJpegExtension(e.substr(dot)) && EntryStream::Fits(item.entry.dataSize);
+  return IsJpegExtension(ExtensionOf(item.extension)) && EntryStream::Fits(item.entry.dataSize);
 }
 
 // Decodes item `index` from file, or from the entry as it is unpacked when

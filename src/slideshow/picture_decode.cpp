@@ -257,13 +257,6 @@ QImage DecodeWithReader(const QString& path, bool icon) {
   return ToDrawFormat(image);
 }
 
-std::string ExtensionOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  const std::size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return path.substr(dot);
-}
-
 void GreyPixels(QImage& image) {
   for (int y = 0; y < image.height(); ++y) {
     auto* p = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -308,6 +301,13 @@ QImage DecodeJpegStream(const ByteReader* read, const unsigned char* data, std::
 }
 
 }  // namespace
+
+std::string ExtensionOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return path.substr(dot);
+}
 
 bool IsJpegExtension(std::string_view extension) {
   const std::string e = UpperCase(extension);

@@ -15,6 +15,9 @@
 namespace saver {
 
 // ".JPG", ".JPEG", ".JPE", ".JFIF", in any case.
+// The name's extension from its last dot ("" when none follows the last
+// slash): what the decoders go by.
+std::string ExtensionOf(const std::string& path);
 bool IsJpegExtension(std::string_view extension);
 
 // The largest of 1, 2, 4 and 8 by which a width x height JPEG can be scaled
