@@ -10,7 +10,8 @@
 # Usage: soak.sh BUILD_DIR [MINUTES]
 # SOAK_OUT: another output folder (runs side by side); SOAK_NICE: the
 # player's niceness (below 0 it runs ahead of the machine's other work, to
-# tell its own stalls from the load's).
+# tell its own stalls from the load's); SOAK_EFFECTS: the effects to run
+# (comma-separated, all 120 by default), to chase one effect's stall.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 minutes=${2:-30}
@@ -40,7 +41,7 @@ ff -f lavfi -i sine=frequency=440:duration=20 -ac 1 -ar 22050 -b:a 32k song.mp3
   printf '\0\377\57\0'
 } > tune.mid
 
-effects=$(seq -s, 1 120)
+effects=${SOAK_EFFECTS:-$(seq -s, 1 120)}
 cat > soak.json <<JSON
 {"header": {"secondsPerItem": 1, "effectSpeed": 10, "sizeMode": 2, "loopMusic": true},
  "strings": {"defaultEffects": [$effects]},

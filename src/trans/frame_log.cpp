@@ -57,6 +57,9 @@ FrameStats SummarizeFrames(int32_t effect, int32_t frameCount,
   }
   s.wallMs = double(presentedNs.back() - presentedNs.front()) / 1e6;
   s.framesPerSecond = s.wallMs > 0 ? double(gaps.size()) * 1000.0 / s.wallMs : 0;
+  const size_t longest = size_t(std::max_element(gaps.begin(), gaps.end()) - gaps.begin()) + 1;
+  s.maxAt = int32_t(longest);
+  s.maxEndMs = double(presentedNs[longest]) / 1e6;
   s.late = int32_t(
       std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > kLateFrameMs; }));
   std::sort(gaps.begin(), gaps.end());
@@ -72,12 +75,13 @@ FrameStats SummarizeFrames(int32_t effect, int32_t frameCount,
 }
 
 std::string FrameStatsJson(const FrameStats& s) {
-  char line[320];
+  char line[400];
   std::snprintf(line, sizeof line,
                 "{\"effect\":%d,\"frames\":%d,\"presented\":%d,\"wall_ms\":%.1f,\"fps\":%.2f,"
-                "\"p50_ms\":%.2f,\"p99_ms\":%.2f,\"max_ms\":%.2f,\"late\":%d,\"cpu_ms\":%.1f}",
+                "\"p50_ms\":%.2f,\"p99_ms\":%.2f,\"max_ms\":%.2f,\"late\":%d,\"cpu_ms\":%.1f,"
+                "\"max_at\":%d,\"max_end_ms\":%.3f}",
                 s.effect, s.frameCount, s.presented, s.wallMs, s.framesPerSecond, s.p50Ms, s.p99Ms,
-                s.maxMs, s.late, s.cpuMs);
+                s.maxMs, s.late, s.cpuMs, s.maxAt, s.maxEndMs);
   return line;
 }
 

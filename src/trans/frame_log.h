@@ -20,6 +20,10 @@ struct FrameStats {
   double framesPerSecond = 0;
   double p50Ms = 0, p99Ms = 0;  // intervals between presented frames
   double maxMs = 0;             // the longest of them: a stall shows here
+  // When that longest interval ended (CLOCK_MONOTONIC, ms) and at which
+  // present: ties a stall to a trace of the whole process.
+  double maxEndMs = 0;
+  int32_t maxAt = 0;
   // Frames in which the effect changed nothing are not presented; an
   // interval that spans them counts only its time beyond them.
   int32_t late = 0;  // intervals over kLateFrameMs

@@ -19,15 +19,17 @@ TEST(FrameLogTest, IntervalStatistics) {
     std::vector<int64_t> times;
     int32_t presented, late;
     double p50, p99, max, fps;
+    int32_t maxAt;  // the present that ends the longest interval
+    double maxEndMs;
   };
   const Case cases[] = {
       // Gaps 9, 9, 22, 9: one late frame, the worst gap is the 99th percentile.
-      {AtMs({0, 9, 18, 40, 49}), 5, 1, 9, 22, 22, 4000.0 / 49},
-      // 13.5 ms itself is on time.
-      {AtMs({0, 13.5, 27}), 3, 0, 13.5, 13.5, 13.5, 2000.0 / 27},
+      {AtMs({0, 9, 18, 40, 49}), 5, 1, 9, 22, 22, 4000.0 / 49, 3, 40},
+      // 13.5 ms itself is on time; of equal intervals the first counts.
+      {AtMs({0, 13.5, 27}), 3, 0, 13.5, 13.5, 13.5, 2000.0 / 27, 1, 13.5},
       // One frame has no interval.
-      {AtMs({5}), 1, 0, 0, 0, 0, 0},
-      {{}, 0, 0, 0, 0, 0, 0},
+      {AtMs({5}), 1, 0, 0, 0, 0, 0, 0, 0},
+      {{}, 0, 0, 0, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     const FrameStats s = SummarizeFrames(7, 64, c.times, 12.5);
@@ -38,6 +40,8 @@ TEST(FrameLogTest, IntervalStatistics) {
     EXPECT_NEAR(s.p99Ms, c.p99, 1e-9);
     EXPECT_NEAR(s.maxMs, c.max, 1e-9);
     EXPECT_NEAR(s.framesPerSecond, c.fps, 1e-9);
+    EXPECT_EQ(s.maxAt, c.maxAt);
+    EXPECT_NEAR(s.maxEndMs, c.maxEndMs, 1e-9);
     EXPECT_EQ(s.cpuMs, 12.5);
   }
 }
