@@ -5,7 +5,10 @@
 # player's resident memory, open descriptors, threads and the size of its
 # scratch folder. Fails when any of them grows beyond noise after the first
 # minute, when a transition stalls over 100 ms, when the player dies, or
-# when its scratch folder outlives it.
+# when its scratch folder outlives it. A stall counts only for its time
+# beyond the machine's own pauses: pause_probe, a real-time sleeper on each
+# processor, notes when a virtual machine's host stopped running it (a
+# sleeper nothing inside can delay wakes late only then).
 # Writes build/soak/{samples.tsv,table.txt,soak.svg,frames.jsonl}.
 # Usage: soak.sh BUILD_DIR [MINUTES]
 # SOAK_OUT: another output folder (runs side by side); SOAK_NICE: the
@@ -56,6 +59,7 @@ largest=$(stat -c %s "$out"/content/* | sort -n | tail -1)
 export XDG_RUNTIME_DIR=$out/run SAVER_FRAME_LOG=$out/frames.jsonl
 export XDG_CONFIG_HOME=$out/config
 echo "soak: $minutes min at 1920x1080, niceness ${SOAK_NICE:-0}, load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+"$build/tests/pause_probe" $((minutes * 60 + 120)) >"$out/pauses.tsv" 2>"$out/probe.stderr" & probe=$!
 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset +extension MIT-SHM" bash -c '
   out=$1 seconds=$2
   nice -n "${SOAK_NICE:-0}" "$out/Soak.scr" /s 2>"$out/player.stderr" & pid=$!
@@ -77,6 +81,11 @@ xvfb-run -a -s "-screen 0 1920x1080x24 -noreset +extension MIT-SHM" bash -c '
   exit 0' soak "$out" $((minutes * 60))
 rc=$?
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+kill $probe 2>/dev/null; wait $probe; probed=$?
+# Killed by us (143) it was watching; 2: no real-time priority here.
+[ "$probed" -eq 143 ] || [ "$probed" -eq 0 ] || {
+  echo "note: no witness of the machine's pauses ($(cat "$out/probe.stderr")): every stall counts"
+  : >"$out/pauses.tsv"; }
 # The sound server's client leaves its own folder there; ours are saver-*.
 left=$(ls -d "$out"/run/saver-* 2>/dev/null)
 [ -z "$left" ] || { echo "FAILED: scratch left behind: $left"; rc=1; }
@@ -132,15 +141,35 @@ awk -F'\t' -v largest="$largest" '
     exit bad > 0
   }' "$out/samples.tsv" || rc=1
 
-# Stalls: the longest interval between two presented frames of a transition.
+# Stalls: the longest interval between two presented frames of a
+# transition, less the longest pause of the machine inside it.
 transitions=$(grep -c . "$out/frames.jsonl" 2>/dev/null || echo 0)
-stalls=$(grep -o '"max_ms":[0-9.]*' "$out/frames.jsonl" 2>/dev/null | cut -d: -f2 | awk '$1 > 100' | wc -l)
 worst=$(grep -o '"max_ms":[0-9.]*' "$out/frames.jsonl" 2>/dev/null | cut -d: -f2 | sort -g | tail -1)
+awk -v pauses="$out/pauses.tsv" '
+  function field(name,   v) {
+    if (!match($0, "\"" name "\":[0-9.]+")) return 0
+    v = substr($0, RSTART, RLENGTH); sub(/.*:/, "", v); return v + 0
+  }
+  BEGIN { FS = "\t"; while ((getline line < pauses) > 0) { split(line, f, "\t"); n++; end[n] = f[1]; over[n] = f[3] } }
+  { m = field("max_ms"); if (m <= 100) next
+    e = field("max_end_ms"); from = e - m; paused = 0
+    for (i = 1; i <= n; i++) {
+      a = end[i] - over[i]; b = end[i]
+      o = (b < e ? b : e) - (a > from ? a : from)
+      if (o > paused) paused = o
+    }
+    who = m - paused > 100 ? "the player'"'"'s" : "the machine'"'"'s"
+    printf "stall: effect %d, %.1f ms at present %d, the machine paused %.1f ms of it: %s\n", \
+      field("effect"), m, field("max_at"), paused, who
+  }' "$out/frames.jsonl" >"$out/stalls.txt"
+cat "$out/stalls.txt"
+stalls=$(grep -c "the player's" "$out/stalls.txt")
+machine=$(grep -c "the machine's" "$out/stalls.txt")
 if [ "$transitions" -eq 0 ]; then
   echo "FAILED: no transition in the frame log"; rc=1
 elif [ "$stalls" -gt 0 ]; then
-  echo "FAILED: $stalls of $transitions transitions stalled over 100 ms (worst ${worst} ms)"; rc=1
+  echo "FAILED: $stalls of $transitions transitions stalled over 100 ms beyond the machine's pauses (worst ${worst} ms; $machine more within them)"; rc=1
 else
-  echo "ok: $transitions transitions, none stalled over 100 ms (worst ${worst:-0} ms)"
+  echo "ok: $transitions transitions, none stalled over 100 ms beyond the machine's pauses (worst ${worst:-0} ms; $machine within them)"
 fi
 exit $rc

@@ -373,17 +373,33 @@ class MidiBackend {
   }
   ~MidiBackend() {
     Close();
-    ReleaseSynth();
+    if (making_.valid()) Release(making_.get());
+    Release({settings_, synth_});
   }
 
-  bool Open(const std::string& path) {
+  // Starts opening path; `opened` follows on the UI thread. The synthesizer
+  // and its SoundFont stay from song to song: reading the font took the UI
+  // thread 20 to 90 ms at every MIDI song, and the first song's read (up to
+  // 190 ms on a busy machine) now runs on a thread of its own.
+  bool Open(const std::string& path, std::function<void(bool)> opened) {
     Close();
-    if (!fluid_is_midifile(path.c_str())) return false;
-    // The synthesizer and its SoundFont stay from song to song: reading the
-    // font took the UI thread 20 to 90 ms at every MIDI song.
-    if (!synth_ && !MakeSynth()) return false;
-    fluid_synth_system_reset(synth_);  // each song starts from the defaults
+    if (broken_ || !fluid_is_midifile(path.c_str())) return false;
     path_ = path;
+    opened_ = std::move(opened);
+    if (!synth_) {
+      waiting_ = true;
+      if (!making_.valid())
+        making_ = std::async(std::launch::async, [this] {
+          Synth made = MakeSynth();
+          // The destructor waits for this thread, so made_ is still there.
+          made_.Post();
+          return made;
+        });
+      return true;
+    }
+    fluid_synth_system_reset(synth_);  // each song starts from the defaults
+    // Reported like mpv's: after Open has returned.
+    QTimer::singleShot(0, &context_, [this] { Ready(); });
     return true;
   }
 
@@ -415,6 +431,8 @@ class MidiBackend {
   void Close() {
     watch_.stop();
     playing_ = false;
+    waiting_ = false;
+    opened_ = nullptr;
     if (driver_) delete_fluid_audio_driver(driver_);
     if (player_) {
       fluid_player_stop(player_);
@@ -425,24 +443,47 @@ class MidiBackend {
   }
 
  private:
-  bool MakeSynth() {
+  struct Synth {
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+  };
+
+  // Touches nothing of the backend: it runs on the opening thread.
+  static Synth MakeSynth() {
     const std::string font = SoundFont();
-    if (font.empty()) return false;
-    settings_ = new_fluid_settings();
-    fluid_settings_setint(settings_, "synth.reverb.active", 0);
-    synth_ = new_fluid_synth(settings_);
-    if (!synth_ || fluid_synth_sfload(synth_, font.c_str(), 1) == FLUID_FAILED) {
-      ReleaseSynth();
-      return false;
+    if (font.empty()) return {};
+    Synth made;
+    made.settings = new_fluid_settings();
+    fluid_settings_setint(made.settings, "synth.reverb.active", 0);
+    made.synth = new_fluid_synth(made.settings);
+    if (!made.synth || fluid_synth_sfload(made.synth, font.c_str(), 1) == FLUID_FAILED) {
+      Release(made);
+      return {};
     }
-    return true;
+    return made;
   }
 
-  void ReleaseSynth() {
-    if (synth_) delete_fluid_synth(synth_);
-    if (settings_) delete_fluid_settings(settings_);
-    synth_ = nullptr;
-    settings_ = nullptr;
+  static void Release(const Synth& s) {
+    if (s.synth) delete_fluid_synth(s.synth);
+    if (s.settings) delete_fluid_settings(s.settings);
+  }
+
+  void Made() {
+    if (synth_ || !making_.valid()) return;
+    const Synth made = making_.get();
+    settings_ = made.settings;
+    synth_ = made.synth;
+    // Without a SoundFont no MIDI song can play: later ones fail at once.
+    if (!synth_) broken_ = true;
+    if (!std::exchange(waiting_, false)) return;
+    if (synth_) fluid_synth_system_reset(synth_);
+    Ready();
+  }
+
+  void Ready() {
+    auto opened = std::move(opened_);
+    opened_ = nullptr;
+    if (opened) opened(synth_ != nullptr);
   }
 
   static std::string SoundFont() {
@@ -484,6 +525,11 @@ class MidiBackend {
   fluid_player_t* player_ = nullptr;
   fluid_audio_driver_t* driver_ = nullptr;
   std::string path_;
+  std::function<void(bool)> opened_;
+  std::future<Synth> making_;
+  bool waiting_ = false, broken_ = false;
+  QObject context_;  // ends the posted reports with the backend
+  UiWake made_{[this] { Made(); }};
   QTimer watch_;
   QElapsedTimer clock_;
   int64_t rendered_ = 0;
@@ -505,9 +551,7 @@ class SystemMediaPlayer : public TMediaPlayer {
     midiOpen_ = IsMidi(FileName);
     const int serial = ++serial_;
     if (midiOpen_) {
-      if (!midi_.Open(FileName)) return false;
-      // Reported like mpv's: after Open has returned.
-      QTimer::singleShot(0, &ui_, [this, serial] { Opened(serial, true); });
+      if (!midi_.Open(FileName, [this, serial](bool ok) { Opened(serial, ok); })) return false;
     } else if (!mpv_.Open(FileName, [this, serial](bool ok) { Opened(serial, ok); })) {
       return false;
     }
@@ -568,7 +612,6 @@ class SystemMediaPlayer : public TMediaPlayer {
 
   MpvBackend mpv_;
   MidiBackend midi_;
-  QObject ui_;
   int serial_ = 0;
   bool open_ = false, midiOpen_ = false, notifying_ = false, loading_ = false,
        playWhenLoaded_ = false;

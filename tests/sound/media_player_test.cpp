@@ -169,34 +169,49 @@ TEST_F(SystemPlayer, PlaysMidiSongsOneAfterAnother) {
   }
 }
 
-// A close while the file loads: the waiting play ends aborted, and neither
-// the open nor the play reports anything afterwards.
+// A close while the file loads (mpv starting, or the first MIDI song's
+// synthesizer being made): the waiting play ends aborted, and neither the
+// open nor the play reports anything afterwards.
 TEST_F(SystemPlayer, CloseWhileLoadingCancelsTheOpen) {
-  const std::string file = dir.File("a.wav");
-  WriteFileBytes(file, Wav(0.3));
-  for (int warm = 0; warm < 2; ++warm) {  // before and after the plug-in is there
-    SCOPED_TRACE(warm);
-    auto p = players->Create();
-    int ends = 0, opens = 0;
-    p->OnNotify = [&] { ++ends; };
-    p->OnOpen = [&](bool) { ++opens; };
-    p->FileName = file;
-    ASSERT_TRUE(p->Open());
-    p->Notify = true;
-    ASSERT_TRUE(p->Play());
-    p->Close();
-    EXPECT_EQ(ends, 1);
-    EXPECT_EQ(p->NotifyValue, TMPNotifyValue::nvAborted);
-    WaitFor([] { return false; }, 1500);
-    EXPECT_EQ(opens, 0);
-    EXPECT_EQ(ends, 1);
-    // Opened again afterwards, it plays.
-    int opened = -1;
-    p->OnOpen = [&](bool ok) { opened = ok; };
-    ASSERT_TRUE(p->Open());
-    ASSERT_TRUE(WaitFor([&] { return opened >= 0; }));
-    EXPECT_EQ(opened, 1);
+  const std::string wav = dir.File("a.wav"), midi = dir.File("a.mid");
+  WriteFileBytes(wav, Wav(0.3));
+  WriteFileBytes(midi, Midi(1));
+  for (const std::string& file : {wav, midi}) {
+    for (int warm = 0; warm < 2; ++warm) {  // before and after the plug-in is there
+      SCOPED_TRACE(file + " " + std::to_string(warm));
+      auto p = players->Create();
+      int ends = 0, opens = 0;
+      p->OnNotify = [&] { ++ends; };
+      p->OnOpen = [&](bool) { ++opens; };
+      p->FileName = file;
+      ASSERT_TRUE(p->Open());
+      p->Notify = true;
+      ASSERT_TRUE(p->Play());
+      p->Close();
+      EXPECT_EQ(ends, 1);
+      EXPECT_EQ(p->NotifyValue, TMPNotifyValue::nvAborted);
+      WaitFor([] { return false; }, 1500);
+      EXPECT_EQ(opens, 0);
+      EXPECT_EQ(ends, 1);
+      // Opened again afterwards, it plays.
+      int opened = -1;
+      p->OnOpen = [&](bool ok) { opened = ok; };
+      ASSERT_TRUE(p->Open());
+      ASSERT_TRUE(WaitFor([&] { return opened >= 0; }));
+      EXPECT_EQ(opened, 1);
+    }
   }
+  // A player destroyed while its synthesizer is still being made waits for
+  // it and reports nothing.
+  int reports = 0;
+  {
+    auto p = players->Create();
+    p->OnOpen = [&](bool) { ++reports; };
+    p->FileName = midi;
+    ASSERT_TRUE(p->Open());
+  }
+  WaitFor([] { return false; }, 300);
+  EXPECT_EQ(reports, 0);
 }
 
 TEST_F(SystemPlayer, RefusesWhatItCannotPlay) {
