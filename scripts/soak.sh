@@ -12,8 +12,9 @@
 # Writes build/soak/{samples.tsv,table.txt,soak.svg,frames.jsonl}.
 # Usage: soak.sh BUILD_DIR [MINUTES]
 # SOAK_OUT: another output folder (runs side by side); SOAK_NICE: the
-# player's niceness (below 0 it runs ahead of the machine's other work, to
-# tell its own stalls from the load's); SOAK_EFFECTS: the effects to run
+# niceness of the player and its X server (below 0 they run ahead of the
+# machine's other work, to tell the player's own stalls from the load's: a
+# player waiting on a starved X server stalls as surely); SOAK_EFFECTS: the effects to run
 # (comma-separated, all 120 by default), to chase one effect's stall.
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -60,9 +61,9 @@ export XDG_RUNTIME_DIR=$out/run SAVER_FRAME_LOG=$out/frames.jsonl
 export XDG_CONFIG_HOME=$out/config
 echo "soak: $minutes min at 1920x1080, niceness ${SOAK_NICE:-0}, load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 "$build/tests/pause_probe" $((minutes * 60 + 120)) >"$out/pauses.tsv" 2>"$out/probe.stderr" & probe=$!
-xvfb-run -a -s "-screen 0 1920x1080x24 -noreset +extension MIT-SHM" bash -c '
+nice -n "${SOAK_NICE:-0}" xvfb-run -a -s "-screen 0 1920x1080x24 -noreset +extension MIT-SHM" bash -c '
   out=$1 seconds=$2
-  nice -n "${SOAK_NICE:-0}" "$out/Soak.scr" /s 2>"$out/player.stderr" & pid=$!
+  "$out/Soak.scr" /s 2>"$out/player.stderr" & pid=$!
   printf "seconds\trss_kb\tfds\tthreads\tscratch_bytes\n" >"$out/samples.tsv"
   start=$(date +%s)
   while :; do
