@@ -19,9 +19,22 @@ TImage32::TImage32(QWidget* parent) : QWidget(parent) {
 void TImage32::SetBitmapSize(QSize size, QColor fill) {
   bitmap_ = NewImage(size, QImage::Format_RGB32);
   bitmap_.fill(fill);
-  surface_ = NewImage(size, QImage::Format_RGB32);
-  surface_.fill(fill);
+  // While the surface shows exactly the bitmap it shares its pixels: a
+  // full frame of memory less whenever no transition runs.
+  surface_ = bitmap_;
   surfaceIsBitmap_ = true;
+}
+
+void TImage32::OwnSurface() {
+  if (surface_.size() != bitmap_.size()) surface_ = bitmap_;
+  if (surface_.isNull() || surface_.isDetached()) return;
+  QImage own = NewImage(surface_.size(), surface_.format());
+  if (own.isNull() || own.bytesPerLine() != surface_.bytesPerLine()) {
+    surface_ = surface_.copy();
+    return;
+  }
+  std::memcpy(own.bits(), surface_.constBits(), size_t(surface_.sizeInBytes()));
+  surface_ = std::move(own);
 }
 
 void TImage32::DrawToBitmap(const QImage& frame) {
@@ -51,20 +64,25 @@ QImage TImage32::SwapBitmap(const QImage& frame) {
 
 void TImage32::PaintSurface(const QRect& target, const QImage& source, const QRect& sourceRect,
                             bool hold) {
-  if (surface_.size() != bitmap_.size()) surface_ = bitmap_.copy();
-  if (target.size() != sourceRect.size()) {
-    // Stretched pieces (a line drawn over the rest of the screen) take the
-    // fast copy: the painter's own goes pixel by pixel on one thread.
-    StretchCopy(surface_, target, source, sourceRect, surface_.rect());
-  } else {
-    QPainter p(&surface_);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(target, source, sourceRect);
-  }
   // A whole bitmap painted over the whole surface (a transition's last frame).
-  const QRect all(QPoint(0, 0), surface_.size());
-  surfaceIsBitmap_ = target == all && sourceRect == all && source.size() == bitmap_.size() &&
+  const QRect all(QPoint(0, 0), bitmap_.size());
+  const bool whole = target == all && sourceRect == all && source.size() == bitmap_.size() &&
                      source.constBits() == bitmap_.constBits();
+  if (whole) {
+    surface_ = bitmap_;
+  } else {
+    OwnSurface();
+    if (target.size() != sourceRect.size()) {
+      // Stretched pieces (a line drawn over the rest of the screen) take the
+      // fast copy: the painter's own goes pixel by pixel on one thread.
+      StretchCopy(surface_, target, source, sourceRect, surface_.rect());
+    } else {
+      QPainter p(&surface_);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.drawImage(target, source, sourceRect);
+    }
+  }
+  surfaceIsBitmap_ = whole;
   pictureSet_ = true;
   if (hold)
     held_ += target;
@@ -74,7 +92,7 @@ void TImage32::PaintSurface(const QRect& target, const QImage& source, const QRe
 
 void TImage32::ComposeSurface(const QRegion& changed,
                               const std::function<void(QImage& surface)>& compose) {
-  if (surface_.size() != bitmap_.size()) surface_ = bitmap_.copy();
+  OwnSurface();
   compose(surface_);
   surfaceIsBitmap_ = false;
   pictureSet_ = true;
@@ -88,21 +106,21 @@ void TImage32::ShowPainted() {
 }
 
 void TImage32::PaintRect(const QRect& rect, const QImage& source) {
+  // Painted alike, shared pixels stay shared.
+  const bool shared = surface_.constBits() == bitmap_.constBits();
+  if (shared) surface_ = QImage();
   for (QImage* target : {&bitmap_, &surface_}) {
+    if (target->isNull()) continue;
     QPainter p(target);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(rect, source, rect);
   }
+  if (shared) surface_ = bitmap_;
   update(rect);
 }
 
 void TImage32::Repaint() {
-  // Into the surface's own memory: a fresh full-screen copy costs its pages.
-  if (surface_.size() == bitmap_.size() && surface_.format() == bitmap_.format() &&
-      surface_.bytesPerLine() == bitmap_.bytesPerLine())
-    std::memcpy(surface_.bits(), bitmap_.constBits(), size_t(bitmap_.sizeInBytes()));
-  else
-    surface_ = bitmap_.copy();
+  surface_ = bitmap_;
   surfaceIsBitmap_ = true;
   pictureSet_ = true;
   update();

@@ -41,6 +41,11 @@ class TImage32 : public QWidget {
   void PaintRect(const QRect& rect, const QImage& source);
   // Copies the bitmap to the surface and shows it.
   void Repaint();
+  // While it shows exactly the bitmap, the surface shares the bitmap's
+  // pixels; painting it apart gives it pixels of its own first. A
+  // transition asks for that before it starts, so that the copy does not
+  // fall into its first frame.
+  void OwnSurface();
 
   // Called once, when a painted picture first reaches the window.
   std::function<void()> OnFirstPicture;

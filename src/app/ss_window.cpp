@@ -361,15 +361,28 @@ const QImage& TSSWindow::DisplayBackground(int display) const {
 }
 
 QImage TSSWindow::PaintedBackground(QSize size) {
-  QImage bg = NewImage(size, QImage::Format_RGB32);
   const PackageHeader& h = package.header;
+  // One colour all over: a pixel stands for it (frames start from the
+  // colour when the background is not their size), a full frame less.
+  if (PlainBackground(h, BackgroundPicture)) {
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(ColorFromRef(h.backgroundColor));
+    return pixel;
+  }
+  QImage bg = NewImage(size, QImage::Format_RGB32);
   PaintBackgroundBitmap(bg, h, h.useDesktopBackground ? platform_.desktop->GrabScreen() : QImage(),
                         BackgroundPicture);
   return bg;
 }
 
-QImage TSSWindow::WithLogo(const QImage& background) const {
-  QImage shown = background.copy();
+QImage TSSWindow::WithLogo(const QImage& background, QSize size) const {
+  QImage shown;
+  if (background.size() != size && PlainBackground(package.header, BackgroundPicture)) {
+    shown = NewImage(size, QImage::Format_RGB32);
+    shown.fill(ColorFromRef(package.header.backgroundColor));
+  } else {
+    shown = background.copy();
+  }
   loader.overlays.DrawLogo(shown);
   return shown;
 }
@@ -410,7 +423,7 @@ void TSSWindow::SyncMonitorWindows() {
     m.image->setGeometry(0, 0, area.width(), area.height());
     m.image->SetBitmapSize(area.size(), ColorFromRef(package.header.backgroundColor));
     m.background = PaintedBackground(area.size());
-    m.image->DrawToBitmap(WithLogo(m.background));
+    m.image->DrawToBitmap(WithLogo(m.background, area.size()));
     m.image->Repaint();
     m.window->show();
   }
@@ -441,7 +454,7 @@ void TSSWindow::ShowMainOn(QRect area) {
   Image32->SetBitmapSize(area.size(), palette().color(QPalette::Window));
   if (BackgroundBitmap.isNull()) return;
   BackgroundBitmap = PaintedBackground(area.size());
-  Image32->DrawToBitmap(WithLogo(BackgroundBitmap));
+  Image32->DrawToBitmap(WithLogo(BackgroundBitmap, area.size()));
   Image32->Repaint();
 }
 
@@ -567,7 +580,7 @@ void TSSWindow::LoadImage(int index, bool desktopOpening) {
   if (index < 0 && !flags.PreviewMode) {
     // No items: the background and the logo stay up, on every monitor.
     if (!BackgroundBitmap.isNull()) {
-      ShowMovieFrame(WithLogo(BackgroundBitmap));
+      ShowMovieFrame(WithLogo(BackgroundBitmap, Image32->bitmap().size()));
       for (int d = 1; d < ItemDisplays(); ++d) DisplayImage(d)->Repaint();
     }
   }
@@ -601,6 +614,7 @@ void TSSWindow::LoadImage(int index, bool desktopOpening) {
   const int32_t effect = RandomEffect(selection, [this](int32_t n) { return RandomBelowN(n); });
   const int32_t speed = r.useOwnEffects ? r.speed : package.header.effectSpeed;
   transitionTarget_ = target;
+  target->OwnSurface();
   if (TTransThread* t = saver::RunTransition(*transitionHost_,
                                              shownBefore.isNull() ? target->surface() : shownBefore,
                                              r.frame, effect,
@@ -617,7 +631,7 @@ void TSSWindow::ShowMovieFrame(const QImage& frame) {
     TImage32* image = DisplayImage(d);
     // Its own background, kept at its size and repainted with every item.
     image->DrawToBitmap(image->bitmap().size() == frame.size() ? frame
-                                                               : WithLogo(DisplayBackground(d)));
+                                                               : WithLogo(DisplayBackground(d), image->bitmap().size()));
   }
   Image32->DrawToBitmap(frame);
   Image32->Repaint();

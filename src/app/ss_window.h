@@ -126,9 +126,10 @@ class TSSWindow : public QWidget, private SoundSource {
   void SyncMonitorWindows();
   void ShowMainOn(QRect area);
   // The background at a display's size, with the show's current colours,
-  // gradient and picture; and a copy of one with the logo on it.
+  // gradient and picture (one pixel when it is one colour); and a copy of
+  // one with the logo on it at the display's size.
   QImage PaintedBackground(QSize size);
-  QImage WithLogo(const QImage& background) const;
+  QImage WithLogo(const QImage& background, QSize size) const;
   const QImage& DisplayBackground(int display) const;
   int ItemDisplays() const;
   TImage32* DisplayImage(int display) const;

@@ -10,4 +10,10 @@ namespace saver {
 // An uninitialised image of a 32-bit format (others get a plain QImage).
 QImage NewImage(QSize size, QImage::Format format);
 
+// Gives the memory of rows [first, last) of an image back to the system
+// (whole pages only): a photo decoded row by row and drawn as it comes need
+// not hold all its rows at once. The rows' pixels are undefined afterwards;
+// reading them does not fault.
+void ReleaseImageRows(QImage& image, int first, int last);
+
 }  // namespace saver

@@ -3,6 +3,10 @@
 // with transparent huge pages. Leaves out: nothing else is special here.
 #include <sys/mman.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/image_memory.h"
@@ -30,6 +34,19 @@ QImage NewImage(QSize size, QImage::Format format) {
       static_cast<uchar*>(data), size.width(), size.height(), qsizetype(bytesPerLine), format,
       [](void* p) { std::free(p); }, data);
   return image;
+}
+
+void ReleaseImageRows(QImage& image, int first, int last) {
+  first = std::max(first, 0);
+  last = std::min(last, image.height());
+  if (image.isNull() || first >= last) return;
+  static const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+  // Not bits(): a shared image would be copied whole first.
+  const auto base = reinterpret_cast<uintptr_t>(image.constBits());
+  const auto stride = uintptr_t(image.bytesPerLine());
+  const uintptr_t from = (base + uintptr_t(first) * stride + page - 1) / page * page;
+  const uintptr_t to = (base + uintptr_t(last) * stride) / page * page;
+  if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 }  // namespace saver

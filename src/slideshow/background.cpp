@@ -231,6 +231,11 @@ void PaintBackgroundBitmap(QImage& bitmap, const PackageHeader& header, const QI
                          picture);
 }
 
+bool PlainBackground(const PackageHeader& header, const QImage& picture) {
+  return !header.useDesktopBackground && !header.repaintBackgroundPerItem &&
+         header.backgroundColor == header.backgroundColor2 && picture.isNull();
+}
+
 bool RepaintBackgroundForItem(QImage& bitmap, PackageHeader& header, const QImage& picture,
                               const RandomBelow& random) {
   // The desktop copy is taken once, before the window covers the screen.

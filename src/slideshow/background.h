@@ -61,6 +61,12 @@ uint32_t ChooseStartBackground(PackageHeader& header, const RandomBelow& random)
 void PaintBackgroundBitmap(QImage& bitmap, const PackageHeader& header, const QImage& desktop,
                            const QImage& picture);
 
+// Whether the finished background is ColorFromRef(backgroundColor) all over
+// for the whole show: a gradient between equal colours, not repainted per
+// item, with neither the desktop nor a picture on it. Frames then start
+// from the colour itself, and the background needs no frame of its own.
+bool PlainBackground(const PackageHeader& header, const QImage& picture);
+
 // Before each item: only with repaintBackgroundPerItem and without
 // useDesktopBackground, draws new random colours and style as the header
 // asks and repaints the gradient and the picture. Returns whether it did.

@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -51,6 +52,44 @@ void DrawScaled(QImage& band, int y0, const QRect& rect, const QImage& source,
 }
 
 }  // namespace
+
+RowwiseDraw::RowwiseDraw(QImage& frame, const QRect& rect, int pictureHeight)
+    : frame_(frame), rect_(rect), pictureHeight_(pictureHeight) {
+  const QRect visible = rect & frame.rect();
+  next_ = visible.isEmpty() ? 0 : visible.top();
+  end_ = visible.isEmpty() ? 0 : visible.bottom() + 1;
+}
+
+int RowwiseDraw::FirstRowRead(int y) const {
+  // A smooth draw samples around ((y - top) + 0.5) * H / h - 0.5: that row
+  // and the one below; two rows more on each side absorb any rounding.
+  const double at = (y - rect_.top() + 0.5) * pictureHeight_ / rect_.height() - 0.5;
+  return std::clamp(int(std::floor(at)) - 2, 0, pictureHeight_);
+}
+
+int RowwiseDraw::LastRowRead(int y) const {
+  const double at = (y - rect_.top() + 0.5) * pictureHeight_ / rect_.height() - 0.5;
+  return std::clamp(int(std::floor(at)) + 3, 0, pictureHeight_ - 1);
+}
+
+int RowwiseDraw::RowsDecoded(const QImage& picture, int decoded) {
+  if (pictureHeight_ <= 0 || rect_.height() <= 0) {
+    next_ = end_;
+    return decoded;
+  }
+  int until = next_;
+  if (decoded >= pictureHeight_)
+    until = end_;
+  else
+    while (until < end_ && LastRowRead(until) < decoded) ++until;
+  if (until > next_) {
+    ForEachBand(frame_, next_, until, [&](QImage& band, int y0) {
+      DrawScaled(band, y0, rect_, picture, QPainter::CompositionMode_SourceOver);
+    });
+    next_ = until;
+  }
+  return next_ < end_ ? FirstRowRead(next_) : decoded;
+}
 
 void ReleaseWorkLayers() {
   for (QImage& layer : workLayers) layer = QImage();

@@ -65,6 +65,21 @@ bool DrawItemPicture(int index, const LoadContext& ctx, const std::string& file,
   bool placed = false;
   QSize full;
   QImage picture;
+  // A photo that is only drawn (no flags, no mask, not kept for another
+  // display) is drawn while it is decoded, and its rows are given back as
+  // the frame no longer needs them: a 16-megapixel decode would otherwise
+  // hold about two screens' worth of memory at once.
+  const bool hasMask = item.maskIndex >= 0 && size_t(item.maskIndex) < ctx.package->masks.size();
+  std::optional<RowwiseDraw> rowwise;
+  RowSink rows;
+  if (!gif && !ctx.keepPicture && item.imageFlags == 0 && !hasMask)
+    rows = [&](const QImage& decoding, int decoded) {
+      if (!rect) return decoded;  // not drawn at all: nothing to keep
+      if (!rowwise)
+        rowwise.emplace(frame, QRect(rect->left, rect->top, rect->width(), rect->height()),
+                        decoding.height());
+      return rowwise->RowsDecoded(decoding, decoded);
+    };
   if (gif) {
     // Frame 0 is the picture; see-through pixels keep alpha 0 over the background.
     gif->GifFileName = file;
@@ -77,11 +92,11 @@ bool DrawItemPicture(int index, const LoadContext& ctx, const std::string& file,
       return place(size);
     };
     if (!stream) {
-      picture = DecodePicture(file, wanted, &full);
+      picture = DecodePicture(file, wanted, &full, rows);
     } else {
       picture = DecodeJpegRead(
           [stream](unsigned char* buffer, size_t max) { return stream->Read(buffer, max); },
-          wanted, &full);
+          wanted, &full, rows);
       // As through the file: an entry that could not be unpacked leaves no
       // file and no picture.
       if (!stream->Finish()) {
@@ -91,13 +106,14 @@ bool DrawItemPicture(int index, const LoadContext& ctx, const std::string& file,
     }
   }
   if (picture.isNull()) return false;
+  const bool drawn = rowwise && rowwise->Done();
+  if (drawn) picture = QImage();  // its rows are given back already
   ApplyImageFlags(picture, item.imageFlags);
   out.decoded = true;
   out.picture = picture;
   // A mask index outside the records is not followed. A mask that cannot
   // be loaded is empty: the picture then stays fully transparent.
-  if (item.maskIndex >= 0 && size_t(item.maskIndex) < ctx.package->masks.size() &&
-      !LoadMask(item.maskIndex, out.mask, *ctx.package, ctx.programFile, maskPrefix)) {
+  if (hasMask && !LoadMask(item.maskIndex, out.mask, *ctx.package, ctx.programFile, maskPrefix)) {
     out.mask = QImage(1, 1, QImage::Format_RGB32);
     out.mask.fill(Qt::black);
   }
@@ -105,7 +121,8 @@ bool DrawItemPicture(int index, const LoadContext& ctx, const std::string& file,
   if (!rect) return false;
   out.full = full;
   out.rect = QRect(QPoint(rect->left, rect->top), QSize(rect->width(), rect->height()));
-  DrawPictureInRect(out.picture, frame, out.rect, !gif, out.mask.isNull() ? nullptr : &out.mask);
+  if (!drawn)
+    DrawPictureInRect(out.picture, frame, out.rect, !gif, out.mask.isNull() ? nullptr : &out.mask);
   overlays.DrawLogo(frame);
   DrawItemCaption(index, frame, *ctx.package);
   return true;
@@ -220,7 +237,14 @@ LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadConte
   IsGifItem = valid && UpperCase(pkg.items[size_t(index)].extension) == ".GIF";
   if (IsGifItem) {
     // Later frames are drawn over the background with logo and caption.
-    gif.GifBackdrop = ctx.background ? ctx.background->copy() : QImage();
+    // At the frame's size, as the frame starts (a plain background is one
+    // pixel).
+    if (ctx.background && ctx.background->size() != ctx.frameSize) {
+      gif.GifBackdrop = NewImage(ctx.frameSize, QImage::Format_RGB32);
+      StartFrame(gif.GifBackdrop, ctx.background, pkg.header.backgroundColor);
+    } else {
+      gif.GifBackdrop = ctx.background ? ctx.background->copy() : QImage();
+    }
     if (!gif.GifBackdrop.isNull()) {
       overlays.DrawLogo(gif.GifBackdrop);
       DrawItemCaption(index, gif.GifBackdrop, pkg);

@@ -1,5 +1,6 @@
 #include "slideshow/picture_decode.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -160,7 +161,7 @@ void UseFileSource(jpeg_decompress_struct& cinfo, const ByteReader* read) {
 // as shown, after the EXIF orientation.
 bool DecodeJpegInto(jpeg_decompress_struct& cinfo, JpegError& err, const ByteReader* read,
                     const unsigned char* data, std::size_t size, const SizeWanted& wanted,
-                    QSize& fullSize, QImage& out, int& orientation) {
+                    const RowSink* rows, QSize& fullSize, QImage& out, int& orientation) {
   if (setjmp(err.jump)) return false;
   jpeg_create_decompress(&cinfo);
   if (read)
@@ -187,10 +188,25 @@ bool DecodeJpegInto(jpeg_decompress_struct& cinfo, JpegError& err, const ByteRea
   out = NewImage(QSize(int(cinfo.output_width), int(cinfo.output_height)), QImage::Format_RGB32);
   if (out.isNull()) return false;
 
+  // Rows are handed on in batches of about a mebibyte; a turned picture
+  // only once it is whole.
+  const bool sink = rows && *rows && orientation == 1;
+  const unsigned batch = std::max(16u, unsigned((1 << 20) / (std::size_t(cinfo.output_width) * 4)));
+  int released = 0;
+  auto handOn = [&] {
+    const unsigned done = cinfo.output_scanline;
+    if (!sink || (done % batch != 0 && done != cinfo.output_height)) return;
+    const int keep = std::min((*rows)(out, int(done)), int(done));
+    if (keep > released) {
+      ReleaseImageRows(out, released, keep);
+      released = keep;
+    }
+  };
   if (!cmyk) {
     while (cinfo.output_scanline < cinfo.output_height) {
       JSAMPROW row = out.scanLine(int(cinfo.output_scanline));
       jpeg_read_scanlines(&cinfo, &row, 1);
+      handOn();
     }
   } else {
     // libjpeg cannot turn CMYK into RGB; files with an Adobe marker store
@@ -213,6 +229,7 @@ bool DecodeJpegInto(jpeg_decompress_struct& cinfo, JpegError& err, const ByteRea
         }
         d[x] = qRgb(c * k / 255, m * k / 255, ye * k / 255);
       }
+      handOn();
     }
   }
   jpeg_finish_decompress(&cinfo);
@@ -284,7 +301,7 @@ QImage Oriented(QImage image, int orientation) {
 }
 
 QImage DecodeJpegStream(const ByteReader* read, const unsigned char* data, std::size_t size,
-                        const SizeWanted& wanted, QSize* fullSize) {
+                        const SizeWanted& wanted, QSize* fullSize, const RowSink* rows = nullptr) {
   jpeg_decompress_struct cinfo{};
   JpegError err{};
   cinfo.err = jpeg_std_error(&err.pub);
@@ -293,7 +310,8 @@ QImage DecodeJpegStream(const ByteReader* read, const unsigned char* data, std::
   QImage out;
   QSize full;
   int orientation = 1;
-  const bool ok = DecodeJpegInto(cinfo, err, read, data, size, wanted, full, out, orientation);
+  const bool ok = DecodeJpegInto(cinfo, err, read, data, size, wanted, rows, full, out,
+                                 orientation);
   jpeg_destroy_decompress(&cinfo);
   if (!ok) return {};
   if (fullSize) *fullSize = full;
@@ -334,8 +352,9 @@ QImage DecodeJpeg(const unsigned char* data, std::size_t size, const SizeWanted&
   return DecodeJpegStream(nullptr, data, size, wanted, fullSize);
 }
 
-QImage DecodeJpegRead(const ByteReader& read, const SizeWanted& wanted, QSize* fullSize) {
-  return DecodeJpegStream(&read, nullptr, 0, wanted, fullSize);
+QImage DecodeJpegRead(const ByteReader& read, const SizeWanted& wanted, QSize* fullSize,
+                      const RowSink& rows) {
+  return DecodeJpegStream(&read, nullptr, 0, wanted, fullSize, &rows);
 }
 
 QImage DecodePicture(const std::string& path, QSize atLeast) {
@@ -343,7 +362,8 @@ QImage DecodePicture(const std::string& path, QSize atLeast) {
       path, [atLeast](QSize) { return atLeast; }, nullptr);
 }
 
-QImage DecodePicture(const std::string& path, const SizeWanted& wanted, QSize* fullSize) {
+QImage DecodePicture(const std::string& path, const SizeWanted& wanted, QSize* fullSize,
+                     const RowSink& rows) {
   const QString file = QString::fromStdString(path);
   const std::string extension = ExtensionOf(path);
   if (IsJpegExtension(extension)) {
@@ -354,7 +374,7 @@ QImage DecodePicture(const std::string& path, const SizeWanted& wanted, QSize* f
     const ByteReader read = [f](unsigned char* buffer, std::size_t max) {
       return std::fread(buffer, 1, max, f);
     };
-    QImage picture = DecodeJpegStream(&read, nullptr, 0, wanted, fullSize);
+    QImage picture = DecodeJpegStream(&read, nullptr, 0, wanted, fullSize, &rows);
     std::fclose(f);
     return picture;
   }

@@ -38,12 +38,20 @@ QImage DecodeJpeg(const unsigned char* data, std::size_t size, QSize atLeast = Q
 QImage DecodeJpeg(const unsigned char* data, std::size_t size, const SizeWanted& wanted,
                   QSize* fullSize);
 
+// Told that rows [0, decoded) of `picture` (made at its full size) hold
+// their final pixels; returns the first row it may still read. The decoder
+// gives the memory of the rows above that back, so what the picture holds
+// there afterwards is undefined. Only a JPEG that needs no turning is
+// decoded this way; other pictures never call it.
+using RowSink = std::function<int(const QImage& picture, int decoded)>;
+
 // Supplies up to `max` next bytes of a stream into `buffer`; 0 at its end.
 using ByteReader = std::function<std::size_t(unsigned char* buffer, std::size_t max)>;
 
 // A JPEG read in runs from `read`, exactly as from a file holding the same
 // bytes (an entry still being unpacked, say).
-QImage DecodeJpegRead(const ByteReader& read, const SizeWanted& wanted, QSize* fullSize);
+QImage DecodeJpegRead(const ByteReader& read, const SizeWanted& wanted, QSize* fullSize,
+                      const RowSink& rows = {});
 
 // The file at `path` (UTF-8), decoder chosen by its extension. `atLeast` only
 // speeds up JPEGs: they are decoded as small as possible but not below it.
@@ -52,7 +60,8 @@ QImage DecodeJpegRead(const ByteReader& read, const SizeWanted& wanted, QSize* f
 QImage DecodePicture(const std::string& path, QSize atLeast = QSize());
 // The same, with the wanted size decided from the full size (JPEGs only
 // decode smaller); fullSize receives the picture's own size.
-QImage DecodePicture(const std::string& path, const SizeWanted& wanted, QSize* fullSize);
+QImage DecodePicture(const std::string& path, const SizeWanted& wanted, QSize* fullSize,
+                     const RowSink& rows = {});
 
 // Opaque pictures in RGB32, others premultiplied: the two formats the
 // drawing code is fast with. Null stays null.

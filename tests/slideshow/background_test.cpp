@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/colour.h"
 #include "package/package_reader.h"
 #include "support/test_files.h"
 
@@ -410,6 +411,46 @@ TEST(Background, BitmapFromGradientOrDesktopWithThePictureOnTop) {
   EXPECT_EQ(bitmap.pixel(59, 79), qRgb(1, 2, 3));
   EXPECT_EQ(bitmap.pixel(60, 0), qRgb(200, 20, 128));
   EXPECT_EQ(bitmap.pixel(40, 35), pic.pixel(0, 0));
+}
+
+// A plain background is held as its colour alone, so it must paint as
+// exactly that colour all over; anything that could put another pixel on it
+// makes it a picture again.
+TEST(Background, PlainOnlyWhenItPaintsAsItsColourAllOver) {
+  QImage desktop(30, 20, QImage::Format_RGB32);
+  desktop.fill(qRgb(1, 2, 3));
+  const QImage pic = Quad(20, 10);
+  const struct {
+    const char* name;
+    uint32_t from, to;
+    int style;
+    bool desktop, picture, perItem, plain;
+  } cases[] = {
+      {"equal colours", 0x00563412, 0x00563412, 3, false, false, false, true},
+      {"black by default", 0, 0, 0, false, false, false, true},
+      {"system colours", 0x80000005, 0x80000005, 7, false, false, false, true},
+      {"a gradient", kFrom, kTo, 1, false, false, false, false},
+      {"the desktop", 0, 0, 0, true, false, false, false},
+      {"a picture on it", 0, 0, 0, false, true, false, false},
+      {"repainted per item", 0, 0, 0, false, false, true, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    PackageHeader h;
+    h.backgroundColor = k.from;
+    h.backgroundColor2 = k.to;
+    h.gradientStyle = k.style;
+    h.useDesktopBackground = k.desktop;
+    h.repaintBackgroundPerItem = k.perItem;
+    const QImage picture = k.picture ? pic : QImage();
+    EXPECT_EQ(PlainBackground(h, picture), k.plain);
+    if (!k.plain) continue;
+    QImage bitmap(100, 80, QImage::Format_RGB32);
+    PaintBackgroundBitmap(bitmap, h, desktop, picture);
+    QImage colour(100, 80, QImage::Format_RGB32);
+    colour.fill(ColorFromRef(h.backgroundColor));
+    EXPECT_EQ(bitmap, colour);
+  }
 }
 
 TEST(Background, RepaintBeforeEachItemOnlyWhenAsked) {

@@ -4,6 +4,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cstring>
+
 namespace saver {
 namespace {
 
@@ -61,6 +64,57 @@ TEST(DrawPictureInRect, BandsGiveTheSamePixelsAsOneDraw) {
     }
     DrawPictureInRect(picture, frame, rect, true, nullptr);
     EXPECT_EQ(frame, expected) << rect.x() << "," << rect.y();
+  }
+}
+
+// Drawn while the picture's rows arrive, in batches of any size, the frame
+// gets exactly the pixels of one DrawPictureInRect; no frame row is drawn
+// before the rows it reads are there, and none reads a row after the draw
+// said it could be given back (such rows are spoiled here at once).
+TEST(RowwiseDraw, GivesTheWholeDrawsPixelsAndReadsOnlyRowsStillHeld) {
+  const QRgb spoiled = qRgb(255, 0, 255);
+  const struct {
+    QSize picture;
+    QRect rect;
+  } cases[] = {
+      {QSize(700, 500), QRect(13, 7, 300, 231)},      // smaller
+      {QSize(2000, 1700), QRect(5, 5, 250, 211)},     // far smaller
+      {QSize(90, 61), QRect(0, 0, 320, 240)},         // larger
+      {QSize(640, 480), QRect(0, 0, 320, 240)},       // exactly half
+      {QSize(333, 997), QRect(-40, -300, 500, 900)},  // cut by the frame on every side
+      {QSize(500, 3), QRect(10, 100, 300, 40)},       // a few rows stretched
+      {QSize(200, 150), QRect(400, 20, 50, 50)},      // off the frame: nothing drawn
+  };
+  for (const auto& k : cases) {
+    const QImage picture = Pattern(k.picture.width(), k.picture.height());
+    QImage expected(320, 240, QImage::Format_RGB32);
+    expected.fill(Qt::darkGreen);
+    DrawPictureInRect(picture, expected, k.rect, true, nullptr);
+    for (int batch : {1, 7, 64, 100000}) {
+      SCOPED_TRACE(testing::Message() << k.picture.width() << "x" << k.picture.height() << " at "
+                                      << k.rect.x() << "," << k.rect.y() << " batch " << batch);
+      QImage decoding(k.picture, QImage::Format_RGB32);
+      decoding.fill(spoiled);
+      QImage frame(320, 240, QImage::Format_RGB32);
+      frame.fill(Qt::darkGreen);
+      RowwiseDraw draw(frame, k.rect, k.picture.height());
+      int givenBack = 0, spoiledTo = 0;
+      for (int decoded = 0; decoded < k.picture.height();) {
+        const int next = std::min(decoded + batch, k.picture.height());
+        for (int y = decoded; y < next; ++y)
+          std::memcpy(decoding.scanLine(y), picture.constScanLine(y),
+                      size_t(picture.bytesPerLine()));
+        decoded = next;
+        const int keep = draw.RowsDecoded(decoding, decoded);
+        ASSERT_GE(keep, givenBack) << "a row given back is asked for again";
+        givenBack = keep;
+        for (; spoiledTo < std::min(givenBack, decoded); ++spoiledTo)
+          std::fill_n(reinterpret_cast<QRgb*>(decoding.scanLine(spoiledTo)), decoding.width(),
+                      spoiled);
+      }
+      EXPECT_TRUE(draw.Done());
+      EXPECT_EQ(frame, expected);
+    }
   }
 }
 

@@ -277,5 +277,46 @@ TEST(ItemLoader, JpegsDecodedWhileUnpackedEqualTheirFileAndFailuresLeaveIt) {
   }
 }
 
+// A picture kept for no other display is drawn while it is decoded, its
+// rows given back as the frame is done with them: the frame is exactly the
+// one drawn from the whole picture, through the file or while unpacked,
+// scaled up or down, cut by the frame, cut short, or turned (which draws
+// from the whole picture after all).
+TEST(ItemLoader, PhotosDrawnWhileDecodedGiveTheFrameOfTheWholePicture) {
+  QImage photo(1200, 900, QImage::Format_RGB32);
+  for (int y = 0; y < photo.height(); ++y)
+    for (int x = 0; x < photo.width(); ++x)
+      photo.setPixel(x, y, qRgb((x / 3 + (x * y) % 7) & 255, (y / 2) & 255, ((x ^ y) * 3) & 255));
+  const Bytes jpeg = test::ImageBytes(photo, "JPEG", 90);
+  const Bytes cut(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2));
+  const struct {
+    const char* name;
+    Bytes bytes;
+    bool packed;
+    int32_t mode;
+    QSize frame;
+  } cases[] = {
+      {"stretched, full size", jpeg, true, 1, QSize(1000, 700)},
+      {"fitted, decoded at a half", jpeg, false, 0, QSize(500, 420)},
+      {"natural size, cut by the frame", jpeg, true, 2, QSize(700, 500)},
+      {"scaled up", jpeg, true, 1, QSize(1500, 1000)},
+      {"cut short", cut, true, 1, QSize(1000, 700)},
+      {"turned by EXIF", WithExifOrientation(jpeg, 6), true, 0, QSize(600, 500)},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    OneItem item(".jpg", k.bytes, k.mode, k.frame, k.packed);
+    item.ctx.keepPicture = true;
+    const LoadResult whole = item.Load();
+    ASSERT_TRUE(whole.show);
+    const QImage expected = whole.frame.copy();
+    item.ctx.keepPicture = false;
+    const LoadResult drawn = item.Load();
+    ASSERT_TRUE(drawn.show);
+    EXPECT_FALSE(item.loader.PictureLoaded);
+    EXPECT_EQ(drawn.frame, expected);
+  }
+}
+
 }  // namespace
 }  // namespace saver
