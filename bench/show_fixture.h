@@ -22,8 +22,8 @@ struct ShowFolder {
   bool ok = false;
 
   explicit ShowFolder(const std::string& name) {
-    dir = (std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid())))
-              .string();
+    dir =
+        (std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(dir);
   }
   ~ShowFolder() {

@@ -82,8 +82,8 @@ void RowSpans::AddPolygon(std::span<const QPoint> points) {
     const int64_t dx = int64_t(bottom.x()) - top.x(), dy = int64_t(bottom.y()) - top.y();
     for (int32_t y = from; y < to; ++y) {
       const int64_t x = top.x() + CeilDiv((int64_t(y) - top.y()) * dx, dy);
-      crossings_[size_t(fill_[size_t(y - y0)]++)] =
-          int32_t(std::clamp<int64_t>(x, INT32_MIN / 2, INT32_MAX / 2));
+      crossings_[size_t(fill_[size_t(y - y0)]++)] = int32_t(
+          std::clamp<int64_t>(x, INT32_MIN / 2, INT32_MAX / 2));
     }
   }
   for (size_t r = 0; r < rows; ++r) {

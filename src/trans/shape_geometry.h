@@ -78,8 +78,7 @@ void EllipseFrame(Sink& sink, int member, int32_t i, int32_t w, int32_t h, int32
     }
     case 6:
       // The width decides the phase here too.
-      if (i * cw <= w)
-        return RoundRect(sink, 0, h - std::min(h, i * ch), w + 1, h + i * ch, w, h);
+      if (i * cw <= w) return RoundRect(sink, 0, h - std::min(h, i * ch), w + 1, h + i * ch, w, h);
       return RoundRect(sink, 0, 0, w + 1, 2 * h, flat(w), flat(h));
   }
 }
@@ -131,9 +130,7 @@ void SweepFrame(Sink& sink, int member, int32_t i, int32_t w, int32_t h, int32_t
       return tri(mid, {w2 + RoundEven(std::cos(i) * h * r), w2 + RoundEven(std::sin(i) * w * r)},
                  {w2 + RoundEven(std::cos(turn) * h * r), w2 + RoundEven(std::sin(turn) * w * r)});
     }
-    case 86:
-      tri({0, 0}, {0, h}, {a, h - b});
-      return tri({w, h}, {w, 0}, {w - a, b});
+    case 86: tri({0, 0}, {0, h}, {a, h - b}); return tri({w, h}, {w, 0}, {w - a, b});
     case 88:
       if (t(i) <= w) return tri({0, 0}, {0, h}, {t(i), 0});
       if (t(i - 1) <= w) return tri({0, 0}, {0, h}, {w, 0});
@@ -160,12 +157,8 @@ void SweepFrame(Sink& sink, int member, int32_t i, int32_t w, int32_t h, int32_t
       tri(mid, {w2, h2 - b}, {w2 + a, h2});
       tri(mid, {w2, h2 + b}, {w2 + a, h2});
       return tri(mid, {w2, h2 + b}, {w2 - a, h2});
-    case 94:
-      tri({0, 0}, {0, b}, {a, 0});
-      return tri({w, h}, {w, h - b}, {w - a, h});
-    case 95:
-      tri({w, 0}, {w, b}, {w - a, 0});
-      return tri({0, h}, {0, h - b}, {a, h});
+    case 94: tri({0, 0}, {0, b}, {a, 0}); return tri({w, h}, {w, h - b}, {w - a, h});
+    case 95: tri({w, 0}, {w, b}, {w - a, 0}); return tri({0, h}, {0, h - b}, {a, h});
   }
 }
 

@@ -23,7 +23,9 @@ using Span = RowSpans::Span;
 class RegionSink {
  public:
   RegionSink(int32_t w, int32_t h) : picture_(0, 0, w, h) {}
-  void AddRect(int32_t l, int32_t t, int32_t r, int32_t b) { region_ += QRegion(l, t, r - l, b - t); }
+  void AddRect(int32_t l, int32_t t, int32_t r, int32_t b) {
+    region_ += QRegion(l, t, r - l, b - t);
+  }
   void AddEllipse(const QRect& r) { region_ += QRegion(r, QRegion::Ellipse); }
   void AddPolygon(std::span<const QPoint> points) {
     region_ += QRegion(QPolygon(QList<QPoint>(points.begin(), points.end())), Qt::WindingFill);
@@ -65,7 +67,8 @@ std::string FirstDifference(const QRegion& want, RowSpans& got) {
       for (const Span& s : rows[size_t(y)])
         text += " [" + std::to_string(s.left) + "," + std::to_string(s.right) + ")";
       text += ", got";
-      for (const Span& s : row) text += " [" + std::to_string(s.left) + "," + std::to_string(s.right) + ")";
+      for (const Span& s : row)
+        text += " [" + std::to_string(s.left) + "," + std::to_string(s.right) + ")";
       return text;
     }
   }
@@ -84,9 +87,8 @@ TEST(RowSpans, EveryFrameOfTheShapeEffectsHasTheRegionsPixels) {
     FrameSize size;
     int32_t frameStep;  // every frame, or a sample of the long runs
   } cases[] = {
-      {{119, 95, 32}, 1}, {{64, 48, 4}, 1},       {{401, 233, 40}, 1},
-      {{7, 5, 16}, 1},    {{640, 360, 96}, 1},    {{1920, 1080, 384}, 23},
-      {{1366, 768, 340}, 29}, {{3840, 2160, 768}, 97},
+      {{119, 95, 32}, 1},  {{64, 48, 4}, 1},        {{401, 233, 40}, 1},    {{7, 5, 16}, 1},
+      {{640, 360, 96}, 1}, {{1920, 1080, 384}, 23}, {{1366, 768, 340}, 29}, {{3840, 2160, 768}, 97},
   };
   for (const auto& c : cases) {
     const auto [w, h, n] = c.size;
@@ -134,7 +136,8 @@ TEST(RowSpans, RandomCellsHaveTheRegionsPixels) {
         RowSpans spans;
         spans.Reset(w, h);
         for (int cell = 0; cell < 40; ++cell) {
-          const int32_t x = int32_t(random() % uint32_t(d + 1)), y = int32_t(random() % uint32_t(d + 1));
+          const int32_t x = int32_t(random() % uint32_t(d + 1)),
+                        y = int32_t(random() % uint32_t(d + 1));
           shape::RandomCell(region, member, x, y, d, w, h);
           shape::RandomCell(spans, member, x, y, d, w, h);
         }
@@ -149,11 +152,16 @@ TEST(RowSpans, RandomCellsHaveTheRegionsPixels) {
 TEST(RowSpans, LoneShapesAndTheirInverseHaveTheRegionsPixels) {
   const int32_t w = 64, h = 48;
   std::mt19937 random(11);
-  const auto coordinate = [&](int32_t size) { return int32_t(random() % uint32_t(size + 50)) - 25; };
+  const auto coordinate = [&](int32_t size) {
+    return int32_t(random() % uint32_t(size + 50)) - 25;
+  };
   const std::vector<std::vector<QPoint>> fixed = {
-      {{0, 0}, {0, 0}, {0, 0}},      {{5, 5}, {30, 20}, {55, 35}},  // a point, a line
-      {{0, 0}, {63, 1}, {0, 2}},     {{10, 0}, {11, 47}, {9, 47}},  // thin
-      {{-100, -100}, {200, 10}, {10, 300}}, {{70, 0}, {90, 10}, {80, 40}},  // covering, outside
+      {{0, 0}, {0, 0}, {0, 0}},
+      {{5, 5}, {30, 20}, {55, 35}},  // a point, a line
+      {{0, 0}, {63, 1}, {0, 2}},
+      {{10, 0}, {11, 47}, {9, 47}},  // thin
+      {{-100, -100}, {200, 10}, {10, 300}},
+      {{70, 0}, {90, 10}, {80, 40}},         // covering, outside
       {{0, 0}, {10, 0}, {10, 10}, {0, 10}},  // a rectangle as a polygon
   };
   for (int k = 0; k < 3000; ++k) {
@@ -219,11 +227,13 @@ TEST(RowSpans, ChangedAreaCoversEveryRunAndStaysInThePicture) {
   const int32_t w = 119, h = 95;
   // Few runs: exactly them. Many: the tiles they touch, cut at the edges.
   const std::vector<PixelRun> few = {{3, 10, 20}, {94, 100, 119}};
-  EXPECT_TRUE(ChangedArea(few, w, h).xored(QRegion(10, 3, 10, 1) + QRegion(100, 94, 19, 1)).isEmpty());
+  EXPECT_TRUE(
+      ChangedArea(few, w, h).xored(QRegion(10, 3, 10, 1) + QRegion(100, 94, 19, 1)).isEmpty());
   std::vector<PixelRun> many;
   for (int32_t y = 0; y < h; y += 7) many.push_back({y, (y * 13) % 100, (y * 13) % 100 + 19});
   const QRegion area = ChangedArea(many, w, h);
-  for (const PixelRun& r : many) EXPECT_TRUE(area.contains(QRect(r.left, r.y, r.right - r.left, 1)));
+  for (const PixelRun& r : many)
+    EXPECT_TRUE(area.contains(QRect(r.left, r.y, r.right - r.left, 1)));
   EXPECT_TRUE(area.subtracted(QRegion(0, 0, w, h)).isEmpty());
   // No tile is taken that no run touches.
   for (const QRect& r : area)
