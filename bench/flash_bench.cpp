@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "ratio_report.h"
+#include "show_fixture.h"
 #include "support/swf_movie_writer.h"
 
 extern char** environ;
@@ -32,12 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-struct Fixture {
-  std::string dir;
-  bool ok = false;
-  Fixture() {
-    dir = (fs::temp_directory_path() / ("saver-flash-bench-" + std::to_string(getpid()))).string();
-    fs::create_directories(dir);
+struct Fixture : saver::bench::ShowFolder {
+  Fixture() : ShowFolder("saver-flash-bench") {
     using saver::test::SwfSpec;
     SwfSpec stop;  // 2 s, then stop
     SwfSpec loop12;
@@ -61,22 +58,12 @@ struct Fixture {
       std::ofstream(dir + "/loop" + fps + ".json")
           << "{" << header << R"(, "items": [{"file": "loop)" << fps
           << R"(.swf", "durationSeconds": 600}]})";
-    for (const char* name : {"two", "loop12", "loop30"}) {
-      const std::string cmd = std::string(SAVER_PACK) + " " + dir + "/" + name + ".json -o " + dir +
-                              "/" + name + ".scr --player " + SAVER_PLAYER + " >/dev/null";
-      ok = ok && std::system(cmd.c_str()) == 0;
-    }
-  }
-  ~Fixture() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    for (const std::string name : {"two", "loop12", "loop30"})
+      ok = ok && Pack(name + ".json", dir + "/" + name + ".scr", " >/dev/null");
   }
 };
 
-Fixture& F() {
-  static Fixture f;
-  return f;
-}
+Fixture& F() { return saver::bench::Shared<Fixture>(); }
 
 // A process with a pipe to its standard input (when asked) and one from the
 // given output (1 or 2), read line by line.
@@ -202,15 +189,7 @@ double TreeRssMiB(const std::vector<pid_t>& pids) {
 }
 
 bool Ready(benchmark::State& state) {
-  if (!std::getenv("DISPLAY")) {
-    state.SkipWithError("needs a display: run it under xvfb-run");
-    return false;
-  }
-  if (!F().ok) {
-    state.SkipWithError("could not make the test screensavers");
-    return false;
-  }
-  return true;
+  return saver::bench::Ready<Fixture>(state, "could not make the test screensavers");
 }
 
 void PlayerEnv() {

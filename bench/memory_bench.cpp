@@ -25,21 +25,17 @@
 #include <thread>
 #include <vector>
 
+#include "show_fixture.h"
 #include "watched_process.h"
 
 extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
+struct Fixture : saver::bench::ShowFolder {
+  std::string show;
 
-struct Fixture {
-  std::string dir, show;
-  bool ok = false;
-
-  Fixture() {
-    dir = (fs::temp_directory_path() / ("saver-memory-" + std::to_string(getpid()))).string();
-    fs::create_directories(dir);
+  Fixture() : ShowFolder("saver-memory") {
     show = dir + "/Photos.scr";
     // Photo-like 4608 x 3456 pictures: gradients with grain.
     std::mt19937 gen(5);
@@ -56,20 +52,11 @@ struct Fixture {
     }
     std::ofstream(dir + "/show.json")
         << R"({"header": {"sizeMode": 1, "secondsPerItem": 1}, "items": ["p0.jpg", "p1.jpg"]})";
-    const std::string cmd = std::string(SAVER_PACK) + " " + dir + "/show.json -o " + show +
-                            " --player " + SAVER_PLAYER;
-    ok = std::system(cmd.c_str()) == 0;
-  }
-  ~Fixture() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    ok = Pack("show.json", show);
   }
 };
 
-Fixture& F() {
-  static Fixture f;
-  return f;
-}
+Fixture& F() { return saver::bench::Shared<Fixture>(); }
 
 long StatusKb(pid_t pid, const char* field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -88,10 +75,7 @@ long PeakKb(const std::vector<std::string>& args, double seconds) {
 }
 
 void BM_ShowOf16MpPhotos(benchmark::State& state) {
-  if (!std::getenv("DISPLAY") || !F().ok) {
-    state.SkipWithError("needs a display and the test screensaver");
-    return;
-  }
+  if (!saver::bench::Ready<Fixture>(state, "could not make the test screensaver")) return;
   setenv("QT_LOGGING_RULES", "saver.trace.debug=true", 1);
   setenv("XDG_CONFIG_HOME", (F().dir + "/config").c_str(), 1);
   const QSize screen = QGuiApplication::primaryScreen()->size();

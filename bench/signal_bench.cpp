@@ -27,22 +27,19 @@
 #include <vector>
 
 #include "ratio_report.h"
+#include "show_fixture.h"
 #include "watched_process.h"
 
 extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-struct Fixture {
-  std::string dir, show;
-  bool ok = false;
+struct Fixture : saver::bench::ShowFolder {
+  std::string show;
 
-  Fixture() {
-    dir = (fs::temp_directory_path() / ("saver-signal-" + std::to_string(getpid()))).string();
-    fs::create_directories(dir);
+  Fixture() : ShowFolder("saver-signal") {
     const QSize screen = QGuiApplication::primaryScreen()->size();
     for (int i = 0; i < 2; ++i) {
       QImage img(screen, QImage::Format_RGB32);
@@ -64,20 +61,11 @@ struct Fixture {
                "strings": {"defaultEffects": [5, 23, 71, 103, 115]},
                "items": ["p0.jpg", "p1.jpg"], "melodies": ["music.wav"]})";
     show = dir + "/Show.scr";
-    const std::string cmd = std::string(SAVER_PACK) + " " + dir + "/show.json -o " + show +
-                            " --player " + SAVER_PLAYER;
-    ok = std::system(cmd.c_str()) == 0;
-  }
-  ~Fixture() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    ok = Pack("show.json", show);
   }
 };
 
-Fixture& F() {
-  static Fixture f;
-  return f;
-}
+Fixture& F() { return saver::bench::Shared<Fixture>(); }
 
 // Starts argv, waits for `marker` on its stderr and then `settle`, sends
 // SIGTERM and returns the seconds until the process has ended (-1: failed).
@@ -99,10 +87,7 @@ double TimeTermination(const std::vector<std::string>& args, const char* marker,
 
 void Run(benchmark::State& state, const std::vector<std::string>& args,
          std::chrono::milliseconds settle) {
-  if (!F().ok) {
-    state.SkipWithError("could not make the test screensaver");
-    return;
-  }
+  if (!saver::bench::Ready<Fixture>(state, "could not make the test screensaver")) return;
   std::vector<double> times;
   for (auto _ : state) {
     const double s = TimeTermination(args, "First picture on screen", settle);

@@ -26,20 +26,16 @@
 #include <vector>
 
 #include "ratio_report.h"
+#include "show_fixture.h"
 
 extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
+struct Fixture : saver::bench::ShowFolder {
+  std::string jpeg, show;
 
-struct Fixture {
-  std::string dir, jpeg, show;
-  bool ok = false;
-
-  Fixture() {
-    dir = (fs::temp_directory_path() / ("saver-startup-" + std::to_string(getpid()))).string();
-    fs::create_directories(dir);
+  Fixture() : ShowFolder("saver-startup") {
     jpeg = dir + "/photo.jpg";
     show = dir + "/Photo.scr";
     // A photo-like 4000 x 3000 picture: smooth gradients with grain.
@@ -53,20 +49,11 @@ struct Fixture {
     }
     if (!img.save(QString::fromStdString(jpeg), "JPEG", 90)) return;
     std::ofstream(dir + "/show.json") << R"({"header": {"sizeMode": 0}, "items": ["photo.jpg"]})";
-    const std::string cmd = std::string(SAVER_PACK) + " " + dir + "/show.json -o " + show +
-                            " --player " + SAVER_PLAYER;
-    ok = std::system(cmd.c_str()) == 0;
-  }
-  ~Fixture() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    ok = Pack("show.json", show);
   }
 };
 
-Fixture& F() {
-  static Fixture f;
-  return f;
-}
+Fixture& F() { return saver::bench::Shared<Fixture>(); }
 
 // The shared libraries a process has mapped.
 int MappedLibraries(pid_t pid) {
@@ -128,15 +115,7 @@ double TimeProcess(const std::vector<std::string>& args, const char* marker, boo
 }
 
 bool Ready(benchmark::State& state) {
-  if (!std::getenv("DISPLAY")) {
-    state.SkipWithError("needs a display: run it under xvfb-run");
-    return false;
-  }
-  if (!F().ok) {
-    state.SkipWithError("could not make the test screensaver");
-    return false;
-  }
-  return true;
+  return saver::bench::Ready<Fixture>(state, "could not make the test screensaver");
 }
 
 void Run(benchmark::State& state, const std::vector<std::string>& args, const char* marker,

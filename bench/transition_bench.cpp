@@ -121,7 +121,7 @@ void BM_FrameMemcpy(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  for (int e : {5, 9, 14, 23, 47, 65, 71, 81, 98, 101, 103, 115, 116, 117})
+  for (int e : {5, 9, 14, 23, 47, 65, 71, 72, 81, 87, 98, 99, 101, 103, 115, 116, 117})
     for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) b->Args({e, w, h});
 }
 
@@ -142,9 +142,10 @@ int main(int argc, char** argv) {
       const double frames = r.Has(name) ? r.Counter(name, "frames") : 0;
       return frames > 0 ? r.Time(name) / frames : r.Time(name);
     };
-    std::printf("\none frame's paint work / one full-frame memcpy (goal <= 2.0)\n");
+    std::printf("\none frame's paint work / one full-frame memcpy\n");
+    std::printf("(goal <= 1.5 where the changed pixels allow)\n");
     std::printf("effect   1920x1080   3840x2160\n");
-    for (int e : {5, 9, 14, 23, 47, 65, 71, 81, 98, 101, 103, 115, 116, 117}) {
+    for (int e : {5, 9, 14, 23, 47, 65, 71, 72, 81, 87, 98, 99, 101, 103, 115, 116, 117}) {
       std::printf("%6d", e);
       for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
         const std::string frame = "BM_EffectFrame/" + std::to_string(e) + "/" + std::to_string(w) +
