@@ -33,6 +33,10 @@ class PaintTarget {
   // `changed` only: the screen is the same, without the frame's extra copy.
   using ComposeFn = std::function<void(QImage& canvas)>;
   virtual void Compose(const IntRect& frame, const QRegion& changed, const ComposeFn& compose);
+  // Whether Compose's canvas is the work picture (so a family that builds
+  // on the old picture must put it there first) rather than the surface,
+  // which shows the old picture already.
+  virtual bool ComposesOnWork() const { return true; }
   // FinishRequested or SkipRequested is set.
   virtual bool StopRequested() const = 0;
   // The frame loop's pacing: the start of a frame, and the wait at its end

@@ -15,8 +15,10 @@
 namespace saver {
 namespace {
 
-// Shape effects start from the old picture in the work picture.
+// Shape effects start from the old picture in the work picture. Composed
+// on the surface they need none: a frame of memory left untouched.
 void StartWork(PaintTarget& target) {
+  if (!target.ComposesOnWork()) return;
   QPainter p(&target.WorkPicture());
   p.setCompositionMode(QPainter::CompositionMode_Source);
   p.drawImage(0, 0, target.OldPicture());

@@ -124,6 +124,7 @@ class TTransThread::Target : public PaintTarget {
     painted_ = true;
     t_.Synchronize(&TTransThread::ComposeOnDisplay);
   }
+  bool ComposesOnWork() const override { return !t_.host_.Compose; }
   bool StopRequested() const override {
     return t_.state_.FinishRequested || t_.state_.SkipRequested;
   }

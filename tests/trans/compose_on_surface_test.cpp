@@ -55,7 +55,11 @@ class SurfaceFrames : public RecordingTarget {
     surface.fill(kOutside);
     QPainter(&surface).drawImage(0, 0, old);
     shownSurface = surface.copy();
+    // Like the show's display, it composes on the surface: a family that
+    // still read the work picture would read this.
+    WorkPicture().fill(kOutside);
   }
+  bool ComposesOnWork() const override { return false; }
   void PaintClipped(From from, const IntRect& s, const IntRect& t) override {
     RecordingTarget::PaintClipped(from, s, t);
     if (s.empty() || t.empty()) return;
