@@ -8,6 +8,7 @@
 
 #include "platform/isolated_work.h"
 #include "slideshow/metafile.h"
+#include "slideshow/metafile_plugin.h"
 
 using namespace saver;
 
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // then sees its faults, and a fork per input would cap it near 50 runs a
   // second under the sanitizers.
   RunJobsInProcess(true);
+  UseMetafileCode(&LinkedMetafileCode());
   return 0;
 }
 

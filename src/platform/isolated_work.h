@@ -24,6 +24,11 @@ struct IsolationLimits {
 bool RunIsolated(IsolatedJob job, const unsigned char* data, std::size_t size,
                  const IsolationLimits& limits, std::string& out);
 
+// The helper that runs jobs is a copy of the program made at its first job:
+// code loaded since (a plug-in whose functions are jobs) is not in it. After
+// this call the next job starts a fresh helper.
+void RefreshIsolatedHelper();
+
 // For the fuzz targets only: jobs then run in the calling process, without
 // limits. A process per input would cost the fuzzer most of its time, and a
 // fault in the job would end a worker it cannot see.

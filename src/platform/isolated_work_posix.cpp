@@ -4,6 +4,7 @@
 // which needs the address space.
 #include "platform/isolated_work.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -169,9 +170,13 @@ struct Job {
   }
 }
 
+// Counts the loads of code since the program started.
+std::atomic<unsigned> codeLoads{0};
+
 struct Helper {
   pid_t pid = -1;
   int sock = -1;
+  unsigned codeLoadsSeen = 0;  // when it was forked
 
   void Stop() {
     if (sock >= 0) ::close(sock);
@@ -187,6 +192,7 @@ struct Helper {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
     const pid_t program = ::getpid();
+    codeLoadsSeen = codeLoads.load();
     const pid_t child = ::fork();
     if (child == 0) {
       ::close(fds[0]);
@@ -228,6 +234,7 @@ bool RunIsolated(IsolatedJob job, const unsigned char* data, std::size_t size,
   j.seconds = limits.seconds;
   j.size = size;
   Helper& h = TheHelper();
+  if (h.pid > 0 && h.codeLoadsSeen != codeLoads.load()) h.Stop();
   // A helper that died since its last job gets one fresh start.
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (h.pid <= 0 && !h.Start()) return false;
@@ -256,6 +263,8 @@ bool RunIsolated(IsolatedJob job, const unsigned char* data, std::size_t size,
   }
   return false;
 }
+
+void RefreshIsolatedHelper() { ++codeLoads; }
 
 void RunJobsInProcess(bool inProcess) { jobsInProcess = inProcess; }
 bool JobsRunInProcess() { return jobsInProcess; }

@@ -3,11 +3,6 @@
 // on a thread of their own when a show first opens a file, then hand every
 // command to the plug-in's player. A show without sound, music or video
 // never maps those libraries, and the first picture never waits for them.
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,41 +14,16 @@
 #include <QPointer>
 
 #include "platform/media_plugin.h"
+#include "platform/plugin_file.h"
 #include "platform/ui_wake.h"
 
 namespace saver {
 namespace {
 
-// Where the plug-in may lie: beside the program or in its lib folder (an
-// installed or unpacked tree), the build tree, the installed tree. A
-// screensaver is a copy of the program anywhere, so the last two are fixed.
-std::vector<std::string> PluginPlaces() {
-  std::vector<std::string> places;
-  char self[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    const std::filesystem::path dir =
-        std::filesystem::path(std::string(self, size_t(n))).parent_path();
-    places.push_back((dir / "saver-media.so").string());
-    places.push_back((dir / SAVER_MEDIA_PLUGIN_FROM_BIN).lexically_normal().string());
-  }
-  places.push_back(SAVER_MEDIA_PLUGIN_BUILT);
-  places.push_back(SAVER_MEDIA_PLUGIN_INSTALLED);
-  return places;
-}
-
 SaverMakeMediaPlayersFn LoadPlugin() {
-  for (const std::string& place : PluginPlaces()) {
-    if (!std::filesystem::exists(place)) continue;
-    void* lib = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib) continue;
-    auto version = reinterpret_cast<SaverMediaPluginVersionFn>(
-        dlsym(lib, "SaverMediaPluginVersion"));
-    auto make = reinterpret_cast<SaverMakeMediaPlayersFn>(dlsym(lib, "SaverMakeMediaPlayers"));
-    if (version && make && version() == kMediaPluginVersion) return make;  // stays loaded
-    dlclose(lib);
-  }
-  return nullptr;
+  return reinterpret_cast<SaverMakeMediaPlayersFn>(
+      OpenPlugin(PluginPlaces("saver-media.so", SAVER_MEDIA_PLUGIN_BUILT),
+                 "SaverMediaPluginVersion", kMediaPluginVersion, "SaverMakeMediaPlayers"));
 }
 
 // The one load of the plug-in for the process. Waiters hear of its end on

@@ -1,7 +1,9 @@
 // Windows metafiles (WMF, placeable or plain, and EMF) drawn through
 // well-kept converters: each is turned into SVG (libwmf's SVG device,
 // libemf2svg) and the SVG is drawn by QtSvg at whatever size is asked for,
-// so a picture stays sharp at its placed size.
+// so a picture stays sharp at its placed size. Those libraries are in the
+// plug-in saver-metafile.so, opened at the first metafile that passes the
+// checks here; without it every metafile fails like a damaged picture.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +22,11 @@ namespace saver {
 bool IsMetafileExtension(std::string_view extension);
 
 enum class MetafileKind { Wmf, Emf };
+
+struct MetafileCode;
+// Puts `code` in the plug-in's place (the fuzz targets link the converters
+// in); null makes the plug-in missing.
+void UseMetafileCode(const MetafileCode* code);
 
 // A metafile converted and ready to draw: its own size in pixels at 96
 // dots per inch and the SVG that draws it over `viewBox`.

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QString>
 #include <QTransform>
@@ -256,10 +257,20 @@ QImage ToDrawFormat(QImage image) {
 namespace {
 
 QImage DecodeWithReader(const QString& path, bool icon) {
-  QImageReader reader(path);
+  // The reader of the file's extension alone first: left to choose, Qt
+  // loads every image plug-in it has, with the libraries they link, to ask
+  // each about the file. A file that reader refuses goes to whichever
+  // reader its content fits.
+  QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
+  reader.setAutoDetectImageFormat(false);
   reader.setAutoTransform(false);
   QImage image;
-  if (!reader.read(&image)) return {};
+  if (!reader.read(&image)) {
+    reader.setFormat(QByteArray());
+    reader.setAutoDetectImageFormat(true);
+    reader.setFileName(path);
+    if (!reader.read(&image)) return {};
+  }
   // Icons hold one picture per size; take the largest. The icon reader does
   // not advance on read() and never reports an end: jump, bounded by the count.
   if (icon) {

@@ -5,8 +5,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "package/extract.h"
+#include "slideshow/metafile.h"
+#include "slideshow/metafile_plugin.h"
 #include "slideshow/picture_decode.h"
 
 #include "support/metafile_writer.h"
@@ -234,6 +237,39 @@ TEST(ItemLoader, DamagedAndHugeMetafilesFailLikeADamagedPicture) {
     EXPECT_TRUE(item.loader.PictureBitmap.isNull());
     EXPECT_TRUE(item.loader.SkipTransitionOnce) << "kept, as after any failed load";
   }
+}
+
+// Without the metafile plug-in a metafile item fails as a damaged one does
+// and says why; a file of that name that is no plug-in is passed over, and
+// the next place that holds it serves.
+TEST(ItemLoader, AMetafileWithoutItsPlugInFailsLikeADamagedPicture) {
+  const test::MetafileBytes wmf = TestWmf().Bytes(true);
+  test::TempDir dir;
+  std::ofstream(dir.File("saver-metafile.so")) << "not a library";
+  std::vector<std::string> places = {dir.File("saver-metafile.so"),
+                                     dir.File("missing/saver-metafile.so")};
+  EXPECT_EQ(OpenMetafilePlugin(places), nullptr);
+  UseMetafileCode(nullptr);
+  {
+    OneItem item(".wmf", Bytes(wmf.begin(), wmf.end()), 1, QSize(400, 300));
+    item.loader.SkipTransitionOnce = true;
+    testing::internal::CaptureStderr();
+    const LoadResult r = item.Load();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(r.show);
+    EXPECT_FALSE(item.loader.PictureLoaded);
+    EXPECT_TRUE(item.loader.SkipTransitionOnce);
+    EXPECT_NE(said.find("saver-metafile.so was not found"), std::string::npos) << said;
+  }
+  for (const std::string& place : MetafilePluginPlaces()) places.push_back(place);
+  const MetafileCode* code = OpenMetafilePlugin(places);
+  ASSERT_NE(code, nullptr);
+  UseMetafileCode(code);
+  OneItem item(".wmf", Bytes(wmf.begin(), wmf.end()), 1, QSize(400, 300));
+  const LoadResult r = item.Load();
+  ASSERT_TRUE(r.show);
+  EXPECT_EQ(r.frame.pixel(200, 120), qRgb(0, 0, 255)) << "inside the triangle";
+  EXPECT_EQ(r.frame.pixel(20, 150), qRgb(255, 0, 0)) << "the rectangle";
 }
 
 // A JPEG is decoded while its entry is unpacked, not through its file: the

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/isolated_work.h"
+#include "slideshow/metafile_plugin.h"
 #include "support/metafile_writer.h"
 
 namespace saver {
@@ -43,6 +44,26 @@ TEST(Metafile, KeptFontsConvertTextAsAFreshConverterDoes) {
   EXPECT_EQ(got[2], freshOther.svg.toStdString());
   EXPECT_EQ(got[3], fresh.svg.toStdString());
   EXPECT_EQ(got[4], freshOther.svg.toStdString());
+}
+
+bool Echo(const unsigned char* data, std::size_t size, std::string& out) {
+  out.assign(reinterpret_cast<const char*>(data), size);
+  return true;
+}
+
+// The isolated jobs run in a copy of the program made at its first job; a
+// plug-in opened after that has its converters run in a fresh copy, which
+// has them. (Each test runs in a process of its own under ctest, so the
+// plug-in is not loaded yet here.)
+TEST(Metafile, ConvertsThroughAPlugInOpenedAfterTheFirstIsolatedJob) {
+  const unsigned char input[] = {'a'};
+  std::string out;
+  ASSERT_TRUE(RunIsolated(Echo, input, sizeof input, IsolationLimits{}, out));
+  const MetafileCode* code = OpenMetafilePlugin(MetafilePluginPlaces());
+  ASSERT_NE(code, nullptr);
+  UseMetafileCode(code);
+  const test::MetafileBytes wmf = TextWmf("Arial", 400);
+  EXPECT_EQ(ConvertWmf(wmf.data(), wmf.size()).size, QSize(300, 120));
 }
 
 }  // namespace

@@ -307,6 +307,22 @@ TEST_F(PictureDecode, IconGivesItsLargestPicture) {
   EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0);
 }
 
+// The reader of the extension goes first; a file it refuses is still read
+// by the reader its content fits.
+TEST_F(PictureDecode, AFileNamedForAnotherFormatIsReadByItsContent) {
+  const QImage source = Quadrants();
+  const struct {
+    const char* name;
+    const char* format;
+  } cases[] = {{"png-bytes.bmp", "png"}, {"bmp-bytes.png", "bmp"}, {"tiff-bytes.ico", "tiff"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage img = DecodePicture(Write(c.name, Encode(source, c.format, 100)));
+    ASSERT_FALSE(img.isNull());
+    ExpectQuadrants(img, 0);
+  }
+}
+
 TEST_F(PictureDecode, DamagedFilesGiveNullImages) {
   const QByteArray jpeg = Encode(Quadrants(), "jpeg", 90);
   const QByteArray png = Encode(Quadrants(), "png");

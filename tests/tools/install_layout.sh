@@ -25,6 +25,12 @@ check "[ -f '$plugin' ]" "the media plug-in is installed"
 check "! readelf -d '$root/bin/saver' | grep -q -e libmpv -e libfluidsynth" "the player links no media library"
 check "readelf -d '$plugin' | grep -q libmpv" "the plug-in links the media libraries"
 check "! readelf -S '$plugin' | grep -q -e '\.symtab' -e '\.debug_'" "the plug-in is stripped"
+# So does the metafile plug-in, the only one to link the metafile libraries.
+metafile="$root/${libdir:-lib}/saver/saver-metafile.so"
+check "[ -f '$metafile' ]" "the metafile plug-in is installed"
+check "! readelf -d '$root/bin/saver' | grep -q -e libwmf -e libemf2svg -e libQt6Svg" "the player links no metafile library"
+check "readelf -d '$metafile' | grep -q libwmf && readelf -d '$metafile' | grep -q libQt6Svg" "the metafile plug-in links them"
+check "! readelf -S '$metafile' | grep -q -e '\.symtab' -e '\.debug_'" "the metafile plug-in is stripped"
 for p in saver saver-pack; do
   check "[ -x '$root/bin/$p' ]" "$p is executable"
   check "! readelf -S '$root/bin/$p' | grep -q -e '\.symtab' -e '\.debug_'" "$p is stripped"

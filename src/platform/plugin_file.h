@@ -1,0 +1,23 @@
+// Plug-ins of this build: shared objects that alone link a stack of
+// libraries only some shows need, opened the first time a show needs them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace saver {
+
+// Where the plug-in file `name` may lie, in the order looked at: beside the
+// program, in the lib folder of the tree the program lies in (installed or
+// unpacked), in the build tree (`built`, its full path there), in the
+// installed tree. A screensaver is a copy of the program anywhere, so the
+// last two are fixed.
+std::vector<std::string> PluginPlaces(const std::string& name, const std::string& built);
+
+// The entry point `entry` of the first of `places` that holds a plug-in
+// whose `versionSymbol` answers `version`; null when none does. The plug-in
+// stays loaded. Isolated jobs started afterwards run where its code is.
+void* OpenPlugin(const std::vector<std::string>& places, const char* versionSymbol, int version,
+                 const char* entry);
+
+}  // namespace saver
