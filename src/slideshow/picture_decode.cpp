@@ -10,7 +10,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QString>
 #include <QTransform>
@@ -256,12 +255,16 @@ QImage ToDrawFormat(QImage image) {
 
 namespace {
 
-QImage DecodeWithReader(const QString& path, bool icon) {
+// extension: the file's, as ExtensionOf gives it.
+QImage DecodeWithReader(const QString& path, const std::string& extension) {
+  const bool icon = UpperCase(extension) == ".ICO";
   // The reader of the file's extension alone first: left to choose, Qt
   // loads every image plug-in it has, with the libraries they link, to ask
   // each about the file. A file that reader refuses goes to whichever
   // reader its content fits.
-  QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
+  QImageReader reader(path, QByteArray::fromStdString(extension.empty() ? extension
+                                                                         : extension.substr(1))
+                                .toLower());
   reader.setAutoDetectImageFormat(false);
   reader.setAutoTransform(false);
   QImage image;
@@ -396,7 +399,7 @@ QImage DecodePicture(const std::string& path, const SizeWanted& wanted, QSize* f
     return DecodeMetafile(reinterpret_cast<const unsigned char*>(bytes.constData()),
                           std::size_t(bytes.size()), wanted, fullSize);
   }
-  QImage picture = DecodeWithReader(file, UpperCase(extension) == ".ICO");
+  QImage picture = DecodeWithReader(file, extension);
   if (fullSize) *fullSize = picture.size();
   return picture;
 }
