@@ -6,8 +6,6 @@
 #include <climits>
 #include <filesystem>
 
-#include "platform/isolated_work.h"
-
 namespace saver {
 
 std::vector<std::string> PluginPlaces(const std::string& name, const std::string& built) {
@@ -35,11 +33,7 @@ void* OpenPlugin(const std::vector<std::string>& places, const char* versionSymb
     if (!lib) continue;
     auto answer = reinterpret_cast<VersionFn>(dlsym(lib, versionSymbol));
     void* found = dlsym(lib, entry);
-    if (answer && found && answer() == version) {
-      // A helper forked before this load lacks the plug-in's code.
-      RefreshIsolatedHelper();
-      return found;  // stays loaded
-    }
+    if (answer && found && answer() == version) return found;  // stays loaded
     dlclose(lib);
   }
   return nullptr;

@@ -128,7 +128,11 @@ std::vector<std::string> MetafilePluginPlaces() {
 const MetafileCode* OpenMetafilePlugin(const std::vector<std::string>& places) {
   const auto code = reinterpret_cast<SaverMetafileCodeFn>(OpenPlugin(
       places, "SaverMetafilePluginVersion", kMetafilePluginVersion, "SaverMetafileCode"));
-  return code ? code() : nullptr;
+  if (!code) return nullptr;
+  // Its converters run in the isolated helper, and a helper forked before
+  // this load lacks them.
+  RefreshIsolatedHelper();
+  return code();
 }
 
 void UseMetafileCode(const MetafileCode* code) { CodeSource::Get().Use(code); }
