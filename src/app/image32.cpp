@@ -1,5 +1,7 @@
 #include "app/image32.h"
 
+#include <QBackingStore>
+#include <QWindow>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -17,6 +19,7 @@ TImage32::TImage32(QWidget* parent) : QWidget(parent) {
 }
 
 void TImage32::SetBitmapSize(QSize size, QColor fill) {
+  LeaveWindow();
   bitmap_ = NewImage(size, QImage::Format_RGB32);
   bitmap_.fill(fill);
   // While the surface shows exactly the bitmap it shares its pixels: a
@@ -25,9 +28,91 @@ void TImage32::SetBitmapSize(QSize size, QColor fill) {
   surfaceIsBitmap_ = true;
 }
 
+QImage TImage32::surface() const {
+  if (!onWindow_) return surface_;
+  const QImage window = WindowImage();
+  if (window.isNull() || window.constBits() != windowBits_) return surface_;
+  QImage shown = surface_.copy();
+  QPainter p(&shown);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.setClipRegion(windowPainted_);
+  p.drawImage(0, 0, window);
+  return shown;
+}
+
+QImage TImage32::WindowImage() const {
+  if (!paintsOnWindow_ || !isVisible() || bitmap_.isNull() || size() != bitmap_.size())
+    return QImage();
+  QBackingStore* store = backingStore();
+  QPaintDevice* device = store ? store->paintDevice() : nullptr;
+  if (!device || device->devType() != QInternal::Image) return QImage();
+  const auto* image = static_cast<const QImage*>(device);
+  // Pixels laid out as the surface's, one per pixel. An opaque window's
+  // image may be premultiplied ARGB, which holds opaque pixels alike; a
+  // window with alpha is cleared before each of its paints.
+  const QWindow* handle = window()->windowHandle();
+  if ((image->format() != QImage::Format_RGB32 &&
+       image->format() != QImage::Format_ARGB32_Premultiplied) ||
+      image->devicePixelRatio() != 1.0 || !handle || handle->format().hasAlpha())
+    return QImage();
+  const QPoint at = mapTo(window(), QPoint(0, 0));
+  if (!image->rect().contains(QRect(at, bitmap_.size()))) return QImage();
+  // Its own pixels, written in place: the window keeps them between paints.
+  auto* bits = const_cast<uchar*>(image->constBits()) + qsizetype(at.y()) * image->bytesPerLine() +
+               qsizetype(at.x()) * 4;
+  return QImage(bits, bitmap_.width(), bitmap_.height(), image->bytesPerLine(),
+                QImage::Format_RGB32);
+}
+
+void TImage32::Present(const QRegion& region) {
+  if (isVisible()) unshown_ += region;  // a hidden widget is repainted whole when shown
+  update(region);
+}
+
+void TImage32::LeaveWindow() {
+  onWindow_ = false;
+  windowPainted_ = QRegion();
+  windowBits_ = nullptr;
+}
+
+QImage* TImage32::Canvas(QImage& window) {
+  OwnSurface();
+  if (!onWindow_) return &surface_;
+  window = WindowImage();
+  if (!window.isNull() && window.constBits() == windowBits_) return &window;
+  // The window's image was made anew (its size changed): what the
+  // transition painted there is gone, and the window repaints the surface.
+  LeaveWindow();
+  OwnSurface();
+  if (!onWindow_) return &surface_;
+  window = WindowImage();
+  return &window;
+}
+
 void TImage32::OwnSurface() {
-  if (surface_.size() != bitmap_.size()) surface_ = bitmap_;
-  if (surface_.isNull() || surface_.isDetached()) return;
+  if (surface_.size() != bitmap_.size()) {
+    LeaveWindow();
+    surface_ = bitmap_;
+  }
+  if (surface_.isNull() || onWindow_) return;
+  // The window shows the surface (or will, once its pending paints are
+  // done, which paint only what the transition has not): painting there
+  // needs no copy, and the surface stays for whatever the window asks to
+  // have repainted.
+  const QImage window = WindowImage();
+  if (!window.isNull()) {
+    // A part of the surface the window has yet to paint would stay as the
+    // window holds it wherever a compose says it changed more than it did.
+    const QRegion due = unshown_ + held_;
+    held_ = QRegion();
+    if (!due.isEmpty()) repaint(due);
+    if (unshown_.isEmpty()) {
+      onWindow_ = true;
+      windowBits_ = window.constBits();
+      return;
+    }
+  }
+  if (surface_.isDetached()) return;
   QImage own = NewImage(surface_.size(), surface_.format());
   if (own.isNull() || own.bytesPerLine() != surface_.bytesPerLine()) {
     surface_ = surface_.copy();
@@ -70,30 +155,34 @@ void TImage32::PaintSurface(const QRect& target, const QImage& source, const QRe
                      source.constBits() == bitmap_.constBits();
   if (whole) {
     surface_ = bitmap_;
+    LeaveWindow();
   } else {
-    OwnSurface();
+    QImage window;
+    QImage& canvas = *Canvas(window);
     if (target.size() != sourceRect.size()) {
       // Stretched pieces (a line drawn over the rest of the screen) take the
       // fast copy: the painter's own goes pixel by pixel on one thread.
-      StretchCopy(surface_, target, source, sourceRect, surface_.rect());
+      StretchCopy(canvas, target, source, sourceRect, canvas.rect());
     } else {
-      QPainter p(&surface_);
+      QPainter p(&canvas);
       p.setCompositionMode(QPainter::CompositionMode_Source);
       p.drawImage(target, source, sourceRect);
     }
+    if (onWindow_) windowPainted_ += target & canvas.rect();
   }
   surfaceIsBitmap_ = whole;
   pictureSet_ = true;
   if (hold)
     held_ += target;
   else
-    update(target);
+    Present(target);
 }
 
 void TImage32::ComposeSurface(const QRegion& changed,
                               const std::function<void(QImage& surface)>& compose) {
-  OwnSurface();
-  compose(surface_);
+  QImage window;
+  compose(*Canvas(window));
+  if (onWindow_) windowPainted_ += changed;
   surfaceIsBitmap_ = false;
   pictureSet_ = true;
   held_ += changed;
@@ -101,7 +190,7 @@ void TImage32::ComposeSurface(const QRegion& changed,
 
 void TImage32::ShowPainted() {
   if (held_.isEmpty()) return;
-  update(held_);
+  Present(held_);
   held_ = QRegion();
 }
 
@@ -116,23 +205,39 @@ void TImage32::PaintRect(const QRect& rect, const QImage& source) {
     p.drawImage(rect, source, rect);
   }
   if (shared) surface_ = bitmap_;
-  update(rect);
+  Present(rect);
 }
 
 void TImage32::Repaint() {
+  LeaveWindow();
   surface_ = bitmap_;
   surfaceIsBitmap_ = true;
   pictureSet_ = true;
-  update();
+  Present(rect());
 }
 
 void TImage32::paintEvent(QPaintEvent* e) {
+  unshown_ -= e->region();
   QPainter p(this);
-  const QRect r = e->rect();
-  if (surface_.isNull())
+  QRect r = e->rect();
+  if (onWindow_) {
+    // What the transition painted on the window is newer than the surface.
+    const QImage window = WindowImage();
+    if (window.isNull() || window.constBits() != windowBits_) {
+      LeaveWindow();  // the window's image is new: it shows nothing of ours yet
+    } else {
+      const QRegion stale = e->region() - windowPainted_;
+      p.setClipRegion(stale);
+      r = stale.boundingRect();
+    }
+  }
+  if (r.isEmpty()) {
+    // nothing of the surface's to show
+  } else if (surface_.isNull()) {
     p.fillRect(r, palette().window());
-  else
+  } else {
     p.drawImage(r, surface_, r);
+  }
   NoteFramePresented();
   if (pictureSet_ && !pictureShown_) {
     pictureShown_ = true;

@@ -1,7 +1,8 @@
 // The full-window image control. `bitmap` is what the next repaint shows;
 // `surface` is what the window shows now. Drawing a frame onto the bitmap
 // leaves the screen alone; a transition paints rectangles of the surface;
-// a repaint copies the bitmap to the surface.
+// a repaint copies the bitmap to the surface. Painting on the window, a
+// transition's surface is the window's own image (see SetPaintsOnWindow).
 #pragma once
 
 #include <QImage>
@@ -17,7 +18,14 @@ class TImage32 : public QWidget {
   explicit TImage32(QWidget* parent = nullptr);
 
   const QImage& bitmap() const { return bitmap_; }
-  const QImage& surface() const { return surface_; }
+  // What the window shows (a copy of the window's image while a transition
+  // paints on it).
+  QImage surface() const;
+  // Whether transitions may paint straight into the image the window itself
+  // presents instead of a surface of their own: a full frame of memory less
+  // while they run. Only for a window that nothing else covers: what a
+  // covering widget paints over would be lost to the transition.
+  void SetPaintsOnWindow(bool on) { paintsOnWindow_ = on; }
   // Sizes both images (RGB32), keeping nothing.
   void SetBitmapSize(QSize size, QColor fill);
   // Draws the frame onto the bitmap only (change notifications suspended).
@@ -44,7 +52,9 @@ class TImage32 : public QWidget {
   // While it shows exactly the bitmap, the surface shares the bitmap's
   // pixels; painting it apart gives it pixels of its own first. A
   // transition asks for that before it starts, so that the copy does not
-  // fall into its first frame.
+  // fall into its first frame. Painting on the window, nothing is copied:
+  // the transition paints the window's image, and the surface stays what
+  // the window showed when it began.
   void OwnSurface();
 
   // Called once, when a painted picture first reaches the window.
@@ -54,9 +64,25 @@ class TImage32 : public QWidget {
   void paintEvent(QPaintEvent* e) override;
 
  private:
+  // The window's image at this widget's place (its pixels, not a copy), or
+  // null when it cannot stand for the surface.
+  QImage WindowImage() const;
+  // Asks the window to show that part of the surface.
+  void Present(const QRegion& region);
+  // Ends painting on the window: the surface is the truth everywhere again.
+  void LeaveWindow();
+  // Where a transition's pieces go: the window's image (into `window`) or
+  // the surface.
+  QImage* Canvas(QImage& window);
+
   QImage bitmap_, surface_;
   QRegion held_;
-  bool surfaceIsBitmap_ = false;  // the surface shows exactly the bitmap's pixels
+  QRegion unshown_;  // asked for and not yet painted by the window
+  bool paintsOnWindow_ = false;
+  bool onWindow_ = false;              // a transition paints the window's image
+  QRegion windowPainted_;              // what it painted there: newer than the surface
+  const uchar* windowBits_ = nullptr;  // the window image it painted
+  bool surfaceIsBitmap_ = false;       // the surface shows exactly the bitmap's pixels
   bool pictureSet_ = false, pictureShown_ = false;
 };
 

@@ -54,6 +54,7 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
   Image32 = new TImage32(this);
   Image32->OnFirstPicture = [this] {
     Trace("First picture on screen");
+    ReturnFreedMemory();  // the first decode's buffers
     prepareAhead_.Release();
   };
   prepareAhead_.Hold();  // the first picture has both cores to itself
@@ -213,6 +214,8 @@ void TSSWindow::FormCreate() {
   const QRect screen = monitors.empty() ? QRect(0, 0, 640, 480) : monitors.front();
   Image32->SetBitmapSize(screen.size(), Qt::black);
   if (flags.ExeMode) PresPanel->Place(screen.size());
+  // The presentation's control bar covers the picture; nothing else does.
+  Image32->SetPaintsOnWindow(!flags.ExeMode);
 
   if (flags.FullScreenMode) {
     loader.SkipTransitionOnce = true;
@@ -280,6 +283,7 @@ void TSSWindow::FormCreateHack(const RunModeChoice& choice) {
   }
   Image32->SetBitmapSize(area.size(), Qt::black);
   Image32->setGeometry(0, 0, area.width(), area.height());
+  Image32->SetPaintsOnWindow(true);
   loader.SkipTransitionOnce = true;
   if (!ReadData(false)) return;
   PackageHeader& h = package.header;
@@ -412,6 +416,7 @@ void TSSWindow::SyncMonitorWindows() {
       m.window->setWindowTitle(windowTitle());
       m.window->setMouseTracking(true);
       m.image = new TImage32(m.window);
+      m.image->SetPaintsOnWindow(true);
       extraMonitors_.push_back(m);
     } else if (extraMonitors_[i].window->geometry() == area) {
       continue;
@@ -570,10 +575,9 @@ void TSSWindow::LoadImage(int index, bool desktopOpening) {
   video.GiveUpLoading();
   const LoadContext ctx = MakeLoadContext();
   // Taken only when made for exactly this load; otherwise loaded here.
-  std::optional<PreparedPicture> prepared =
-      prepareAhead_.Take(KeyOfLoad(index, ctx, loader.overlays));
-  LoadResult r =
-      loader.LoadImage(index, desktopOpening, ctx, prepared ? &*prepared : nullptr);
+  std::optional<PreparedPicture> prepared = prepareAhead_.Take(
+      KeyOfLoad(index, ctx, loader.overlays));
+  LoadResult r = loader.LoadImage(index, desktopOpening, ctx, prepared ? &*prepared : nullptr);
   prepared.reset();
   if (!r.flashFile.empty()) ShowFlashItem(index, r);
   if (!r.videoFile.empty()) ShowVideoItem(index, r);
@@ -615,11 +619,9 @@ void TSSWindow::LoadImage(int index, bool desktopOpening) {
   const int32_t speed = r.useOwnEffects ? r.speed : package.header.effectSpeed;
   transitionTarget_ = target;
   target->OwnSurface();
-  if (TTransThread* t = saver::RunTransition(*transitionHost_,
-                                             shownBefore.isNull() ? target->surface() : shownBefore,
-                                             r.frame, effect,
-                                             kSlideFramePeriodMs,
-                                             FrameCountFor(target->width(), speed)))
+  if (TTransThread* t = saver::RunTransition(
+          *transitionHost_, shownBefore.isNull() ? target->surface() : shownBefore, r.frame, effect,
+          kSlideFramePeriodMs, FrameCountFor(target->width(), speed)))
     t->OnTerminate = [this] { RestartTimer(); };
   else if (loader.IsGifItem)
     loader.gif.AnimateGif();  // no transition: the animation starts at once
@@ -630,8 +632,9 @@ void TSSWindow::ShowMovieFrame(const QImage& frame) {
   for (int d = 1; d < ItemDisplays(); ++d) {
     TImage32* image = DisplayImage(d);
     // Its own background, kept at its size and repainted with every item.
-    image->DrawToBitmap(image->bitmap().size() == frame.size() ? frame
-                                                               : WithLogo(DisplayBackground(d), image->bitmap().size()));
+    image->DrawToBitmap(image->bitmap().size() == frame.size()
+                            ? frame
+                            : WithLogo(DisplayBackground(d), image->bitmap().size()));
   }
   Image32->DrawToBitmap(frame);
   Image32->Repaint();
@@ -973,7 +976,7 @@ bool TSSWindow::eventFilter(QObject* watched, QEvent* event) {
 void TSSWindow::FlashInputReceived(FlashInput in) {
   if (!filterInstalled_) return;
   const QPointF at = platform_.desktop->CursorPos();
-  const Qt::MouseButton button = in == FlashInput::LeftButton    ? Qt::LeftButton
+  const Qt::MouseButton button = in == FlashInput::LeftButton     ? Qt::LeftButton
                                  : in == FlashInput::RightButton  ? Qt::RightButton
                                  : in == FlashInput::MiddleButton ? Qt::MiddleButton
                                                                   : Qt::NoButton;

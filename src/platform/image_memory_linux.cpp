@@ -1,6 +1,7 @@
 // Full-screen pictures on Linux.
 // Implements: image memory in huge-page-aligned blocks the kernel may back
 // with transparent huge pages. Leaves out: nothing else is special here.
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <unistd.h>
@@ -18,10 +19,10 @@ constexpr size_t kHugePage = size_t(2) << 20;
 
 }  // namespace
 
-QImage NewImage(QSize size, QImage::Format format) {
+QImage NewImage(QSize size, QImage::Format format, bool releasedByRows) {
   const bool wide = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
                     format == QImage::Format_ARGB32_Premultiplied;
-  if (!wide || size.isEmpty()) return QImage(size, format);
+  if (!wide || size.isEmpty() || releasedByRows) return QImage(size, format);
   const size_t bytesPerLine = size_t(size.width()) * 4;
   const size_t bytes = bytesPerLine * size_t(size.height());
   // Small pictures fault little; a huge page would waste more than it saves.
@@ -48,5 +49,7 @@ void ReleaseImageRows(QImage& image, int first, int last) {
   const uintptr_t to = (base + uintptr_t(last) * stride) / page * page;
   if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
+
+void ReturnFreedMemory() { malloc_trim(0); }
 
 }  // namespace saver

@@ -1,6 +1,7 @@
 #include "slideshow/prepare_ahead.h"
 
 #include "package/extract.h"
+#include "platform/image_memory.h"
 #include "slideshow/compose.h"
 #include "slideshow/item_kind.h"
 #include "slideshow/metafile.h"
@@ -157,12 +158,13 @@ void PrepareAhead::Run() {
     ctx.keepPicture = job.key.keepPicture;
     // Only places without a random draw are prepared.
     ctx.random = [](int32_t) { return 0; };
-    std::optional<PreparedPicture> made =
-        PrepareStillPicture(job.key.index, ctx, job.overlays, kScratchNextItem, kScratchNextMask,
-                            [&] { return generation_ != generation; });
+    std::optional<PreparedPicture> made = PrepareStillPicture(
+        job.key.index, ctx, job.overlays, kScratchNextItem, kScratchNextMask,
+        [&] { return generation_ != generation; });
     ReleaseWorkLayers();
     const PrepareKey key = job.key;
     job = Job();
+    ReturnFreedMemory();
 
     lock.lock();
     running_.reset();
