@@ -67,6 +67,7 @@ struct Stage {
     display.setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     display.setGeometry(screen);
     display.SetBitmapSize(screen.size(), Qt::black);
+    display.SetPaintsOnWindow(true);  // as a show's display, which nothing covers
     display.show();
     oldPicture = Photo(screen.size(), 1);
     newPicture = Photo(screen.size(), 2);
