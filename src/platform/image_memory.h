@@ -8,9 +8,7 @@
 namespace saver {
 
 // An uninitialised image of a 32-bit format (others get a plain QImage).
-// One whose rows are given back as they are used (ReleaseImageRows) stays in
-// small pages: a huge page stays whole until the last of its rows goes.
-QImage NewImage(QSize size, QImage::Format format, bool releasedByRows = false);
+QImage NewImage(QSize size, QImage::Format format);
 
 // Gives the memory of rows [first, last) of an image back to the system
 // (whole pages only): a photo decoded row by row and drawn as it comes need

@@ -19,10 +19,10 @@ constexpr size_t kHugePage = size_t(2) << 20;
 
 }  // namespace
 
-QImage NewImage(QSize size, QImage::Format format, bool releasedByRows) {
+QImage NewImage(QSize size, QImage::Format format) {
   const bool wide = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
                     format == QImage::Format_ARGB32_Premultiplied;
-  if (!wide || size.isEmpty() || releasedByRows) return QImage(size, format);
+  if (!wide || size.isEmpty()) return QImage(size, format);
   const size_t bytesPerLine = size_t(size.width()) * 4;
   const size_t bytes = bytesPerLine * size_t(size.height());
   // Small pictures fault little; a huge page would waste more than it saves.

@@ -185,13 +185,12 @@ bool DecodeJpegInto(jpeg_decompress_struct& cinfo, JpegError& err, const ByteRea
   if (std::int64_t(cinfo.output_width) * cinfo.output_height > kMaxPixels) return false;
 
   jpeg_start_decompress(&cinfo);
+  out = NewImage(QSize(int(cinfo.output_width), int(cinfo.output_height)), QImage::Format_RGB32);
+  if (out.isNull()) return false;
+
   // Rows are handed on in batches of about a mebibyte; a turned picture
   // only once it is whole.
   const bool sink = rows && *rows && orientation == 1;
-  out = NewImage(QSize(int(cinfo.output_width), int(cinfo.output_height)), QImage::Format_RGB32,
-                 sink);
-  if (out.isNull()) return false;
-
   const unsigned batch = std::max(16u, unsigned((1 << 20) / (std::size_t(cinfo.output_width) * 4)));
   int released = 0;
   auto handOn = [&] {
