@@ -29,9 +29,8 @@ void TImage32::SetBitmapSize(QSize size, QColor fill) {
 }
 
 QImage TImage32::surface() const {
-  if (!onWindow_) return surface_;
-  const QImage window = WindowImage();
-  if (window.isNull() || window.constBits() != windowBits_) return surface_;
+  const QImage window = PaintedWindow();
+  if (window.isNull()) return surface_;
   QImage shown = surface_.copy();
   QPainter p(&shown);
   p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -64,6 +63,12 @@ QImage TImage32::WindowImage() const {
                 QImage::Format_RGB32);
 }
 
+QImage TImage32::PaintedWindow() const {
+  if (!onWindow_) return QImage();
+  QImage window = WindowImage();
+  return window.constBits() == windowBits_ ? window : QImage();
+}
+
 void TImage32::Present(const QRegion& region) {
   if (isVisible()) unshown_ += region;  // a hidden widget is repainted whole when shown
   update(region);
@@ -77,16 +82,14 @@ void TImage32::LeaveWindow() {
 
 QImage* TImage32::Canvas(QImage& window) {
   OwnSurface();
-  if (!onWindow_) return &surface_;
-  window = WindowImage();
-  if (!window.isNull() && window.constBits() == windowBits_) return &window;
-  // The window's image was made anew (its size changed): what the
-  // transition painted there is gone, and the window repaints the surface.
-  LeaveWindow();
-  OwnSurface();
-  if (!onWindow_) return &surface_;
-  window = WindowImage();
-  return &window;
+  if (onWindow_ && (window = PaintedWindow()).isNull()) {
+    // The window's image was made anew (its size changed): what the
+    // transition painted there is gone, and the window repaints the surface.
+    LeaveWindow();
+    OwnSurface();
+    if (onWindow_) window = WindowImage();
+  }
+  return onWindow_ ? &window : &surface_;
 }
 
 void TImage32::OwnSurface() {
@@ -222,8 +225,7 @@ void TImage32::paintEvent(QPaintEvent* e) {
   QRect r = e->rect();
   if (onWindow_) {
     // What the transition painted on the window is newer than the surface.
-    const QImage window = WindowImage();
-    if (window.isNull() || window.constBits() != windowBits_) {
+    if (PaintedWindow().isNull()) {
       LeaveWindow();  // the window's image is new: it shows nothing of ours yet
     } else {
       const QRegion stale = e->region() - windowPainted_;

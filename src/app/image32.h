@@ -67,6 +67,8 @@ class TImage32 : public QWidget {
   // The window's image at this widget's place (its pixels, not a copy), or
   // null when it cannot stand for the surface.
   QImage WindowImage() const;
+  // The window's image while it is the one a transition paints, else null.
+  QImage PaintedWindow() const;
   // Asks the window to show that part of the surface.
   void Present(const QRegion& region);
   // Ends painting on the window: the surface is the truth everywhere again.

@@ -16,7 +16,7 @@ std::vector<std::string> PluginPlaces(const std::string& name, const std::string
 
 // The entry point `entry` of the first of `places` that holds a plug-in
 // whose `versionSymbol` answers `version`; null when none does. The plug-in
-// stays loaded. Isolated jobs started afterwards run where its code is.
+// stays loaded.
 void* OpenPlugin(const std::vector<std::string>& places, const char* versionSymbol, int version,
                  const char* entry);
 
