@@ -120,8 +120,11 @@ void BM_FrameMemcpy(benchmark::State& state) {
   }
 }
 
+// One representative or more of each family.
+constexpr int kEffects[] = {5, 9, 14, 23, 47, 65, 71, 72, 81, 87, 98, 99, 101, 103, 115, 116, 117};
+
 void Sizes(benchmark::internal::Benchmark* b) {
-  for (int e : {5, 9, 14, 23, 47, 65, 71, 72, 81, 87, 98, 99, 101, 103, 115, 116, 117})
+  for (int e : kEffects)
     for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) b->Args({e, w, h});
 }
 
@@ -145,7 +148,7 @@ int main(int argc, char** argv) {
     std::printf("\none frame's paint work / one full-frame memcpy\n");
     std::printf("(goal <= 1.5 where the changed pixels allow)\n");
     std::printf("effect   1920x1080   3840x2160\n");
-    for (int e : {5, 9, 14, 23, 47, 65, 71, 72, 81, 87, 98, 99, 101, 103, 115, 116, 117}) {
+    for (int e : kEffects) {
       std::printf("%6d", e);
       for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
         const std::string frame = "BM_EffectFrame/" + std::to_string(e) + "/" + std::to_string(w) +
