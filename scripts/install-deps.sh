@@ -16,6 +16,11 @@ packages=(
   dpkg-dev file  # make package: dpkg-shlibdeps reads the programs' libraries
   man-db         # the install test renders the man pages
   clang libclang-rt-14-dev
+  # Wayland: Qt's platform for it, the idle protocols and their generator,
+  # the X server's idle time, a private session bus for the tests, and a
+  # headless compositor with its screenshot and virtual keyboard tools.
+  qt6-wayland libwayland-dev wayland-protocols plasma-wayland-protocols libxss-dev
+  dbus-daemon sway grim wtype
   # The Flash host: the web engine and its helper process.
   qt6-webengine-dev libqt6webenginecore6-bin
 )

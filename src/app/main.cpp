@@ -2,13 +2,17 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <unistd.h>
 
 #include "app/flash_install.h"
+#include "app/idle_watcher.h"
+#include "app/run_mode.h"
 #include "app/ss_window.h"
 #include "package/extract.h"
 #include "platform/end_signals.h"
+#include "platform/session.h"
 
 int main(int argc, char** argv) {
   // The presentation bar has a window of its own; the pictures beside it
@@ -22,6 +26,21 @@ int main(int argc, char** argv) {
   // show. With a fixed threshold every block of 4 MiB or more is mapped on
   // its own and goes back to the system when freed.
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
+
+  // Decided before the application object picks its platform: the idle
+  // watcher needs none, and a foreign window needs X11.
+  const std::vector<std::string> rawArgs(argv + 1, argv + argc);
+  const saver::RunModeChoice choice = saver::ChooseRunMode(rawArgs, saver::RunningProgramPath(),
+                                                           std::getenv("XSCREENSAVER_WINDOW"));
+  if (choice.mode == saver::RunMode::IdleWatch)
+    return saver::RunIdleWatcher(argc, argv, choice.idleSeconds);
+  if ((choice.mode == saver::RunMode::Preview || choice.mode == saver::RunMode::Hack) &&
+      !saver::UseX11ForForeignWindow()) {
+    std::fprintf(stderr, "saver: %s needs an X11 display, and this Wayland session has none\n",
+                 choice.mode == saver::RunMode::Preview ? "the preview (/p)"
+                                                        : "a screensaver daemon's window");
+    return 2;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName("Screen Saver");
   QStringList args = QCoreApplication::arguments();

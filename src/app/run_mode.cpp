@@ -59,6 +59,18 @@ RunModeChoice ChooseRunMode(const std::vector<std::string>& args, std::string_vi
     c.mode = RunMode::Presentation;
     return c;
   }
+  // The idle watcher plays the show itself with /s when the time comes.
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool joined = a.rfind("--on-idle=", 0) == 0;
+    if (a != "--on-idle" && a != "-on-idle" && !joined) continue;
+    c.mode = RunMode::IdleWatch;
+    if (joined)
+      c.idleSeconds = ParseInt(std::string_view(a).substr(10), 1, 7 * 24 * 3600);
+    else if (i + 1 < args.size())
+      c.idleSeconds = ParseInt(args[i + 1], 1, 7 * 24 * 3600);
+    return c;
+  }
   bool root = false;
   std::optional<std::uint64_t> windowId;
   bool windowIdGiven = false;

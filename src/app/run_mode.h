@@ -14,7 +14,7 @@
 
 namespace saver {
 
-enum class RunMode { Presentation, MainSaver, Preview, ConfigBox, PasswordSet, Hack };
+enum class RunMode { Presentation, MainSaver, Preview, ConfigBox, PasswordSet, Hack, IdleWatch };
 
 // Settings a daemon's dialog sets for one run, over the stored ones.
 struct HackOverrides {
@@ -32,6 +32,9 @@ struct RunModeChoice {
   HackOverrides overrides;
   // Hack mode: what was not understood, each as given (daemons pass their own).
   std::vector<std::string> ignored;
+  // The idle watcher (--on-idle SECONDS): nullopt when SECONDS is not a
+  // whole number of at least one.
+  std::optional<int32_t> idleSeconds;
 };
 
 // A window id as the daemons write it: hex with 0x, or decimal.

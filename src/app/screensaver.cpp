@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "app/screensaver_mode.h"
-#include "platform/window_flags.h"
+#include "platform/session.h"
 
 namespace saver {
 namespace {
@@ -68,7 +68,7 @@ void TScreenSaver::RunMainSaver() {
     owner_->setWindowFlags(flags);
     if (AutoMaximize) {
       const auto monitors = desktop_->Monitors();
-      if (!monitors.empty()) owner_->setGeometry(monitors.front());
+      if (!monitors.empty()) PlaceOnMonitor(owner_, monitors.front());
     }
   }
   Raise(OnMainSaverActive);

@@ -11,13 +11,14 @@
 #include <cstdio>
 
 #include "app/flash_install.h"
+#include "app/idle_watcher.h"
 #include "app/input_decision.h"
 #include "app/show_reading.h"
 #include "base/text.h"
 #include "package/extract.h"
 #include "package/translation.h"
 #include "platform/image_memory.h"
-#include "platform/window_flags.h"
+#include "platform/session.h"
 #include "slideshow/background.h"
 #include "slideshow/compose.h"
 #include "slideshow/item_kind.h"
@@ -129,6 +130,9 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
   ScreenSaver->OnMainSaverActive = [this] { ScreenSaverMainSaverActive(); };
   ScreenSaver->OnConfigBoxActive = [this] { ScreenSaverConfigBoxActive(); };
   ScreenSaver->OnTerminate = [this] { Terminate(); };
+  // Started by the idle watcher: the desktop's own blanking and locking
+  // keep their schedule.
+  if (qEnvironmentVariableIsSet(kIdleWatcherVariable)) ScreenSaver->SystemKeysDisabled = false;
 }
 
 TSSWindow::~TSSWindow() {
@@ -424,7 +428,7 @@ void TSSWindow::SyncMonitorWindows() {
       continue;  // moved once the transition ends
     }
     MonitorWindow& m = extraMonitors_[i];
-    m.window->setGeometry(area);
+    PlaceOnMonitor(m.window, area);
     m.image->setGeometry(0, 0, area.width(), area.height());
     m.image->SetBitmapSize(area.size(), ColorFromRef(package.header.backgroundColor));
     m.background = PaintedBackground(area.size());
@@ -447,7 +451,7 @@ void TSSWindow::MonitorsChanged() {
 }
 
 void TSSWindow::ShowMainOn(QRect area) {
-  setGeometry(area);
+  PlaceOnMonitor(this, area);
   PrImage->setGeometry(rect());
   if (transition.TransitionRunning) {
     pendingHostSize_ = area.size();  // the running transition paints at the old size
@@ -893,7 +897,10 @@ void TSSWindow::closeEvent(QCloseEvent* e) {
   e->accept();
 }
 
-void TSSWindow::FormShow() { startPoint = platform_.desktop->CursorPos(); }
+void TSSWindow::FormShow() {
+  startPointKnown_ = !platform_.desktop->PointerOnlyFromEvents();
+  if (startPointKnown_) startPoint = platform_.desktop->CursorPos();
+}
 
 void TSSWindow::FormHide() {
   if (filterInstalled_) {
@@ -1016,7 +1023,15 @@ bool TSSWindow::DeactivateScrSaver(QEvent* event) {
       break;
     default: return false;
   }
-  const QPoint cursor = platform_.desktop->CursorPos();
+  QPoint cursor = platform_.desktop->CursorPos();
+  if (platform_.desktop->PointerOnlyFromEvents()) {
+    if (const auto* mouse = dynamic_cast<const QMouseEvent*>(event))
+      cursor = mouse->globalPosition().toPoint();
+    if (!startPointKnown_ && event->type() == QEvent::MouseMove) {
+      startPoint = cursor;
+      startPointKnown_ = true;
+    }
+  }
   m.cursor = {cursor.x(), cursor.y()};
   m.startPoint = {startPoint.x(), startPoint.y()};
   const QRect bar = PresPanel->geometry().translated(geometry().topLeft());

@@ -189,6 +189,8 @@ class TSSWindow : public QWidget, private SoundSource {
   std::unique_ptr<ItemSequencer> sequencer;
   PrepareAhead prepareAhead_;  // holds copies only; stopped before the scratch folder goes
   QPoint startPoint;
+  // Under Wayland the start point is the first position an event reports.
+  bool startPointKnown_ = true;
 
   Platform platform_;
   QString programFile_;

@@ -31,6 +31,7 @@
 
 #include "platform/flash_host_process.h"
 #include "platform/platform.h"
+#include "platform/session.h"
 
 namespace saver {
 namespace {
@@ -96,6 +97,7 @@ class SystemDesktop : public Desktop {
   }
 
   QPoint CursorPos() override { return QCursor::pos(); }
+  bool PointerOnlyFromEvents() override { return OnWayland(); }
 
   void SetScreenSaverRunning(bool running) override {
     if (running && !inhibit_.valid()) {

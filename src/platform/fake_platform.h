@@ -33,6 +33,8 @@ class FakeDesktop : public Desktop {
   QImage GrabScreen() override { return screen; }
   void ShowCursor(bool show) override { cursorCounter += show ? 1 : -1; }
   QPoint CursorPos() override { return cursor; }
+  bool pointerOnlyFromEvents = false;
+  bool PointerOnlyFromEvents() override { return pointerOnlyFromEvents; }
   void SetScreenSaverRunning(bool running) override { screenSaverRunning = running; }
   void BlockPrintScreen(QWidget*, bool block) override { printScreenBlocked = block; }
   bool ParentInto(QWidget* window, unsigned long long id) override;

@@ -31,6 +31,9 @@ class Desktop {
   // The system's show-cursor counter: +1 for true, -1 for false.
   virtual void ShowCursor(bool show) = 0;
   virtual QPoint CursorPos() = 0;
+  // The pointer's position is told only by the events of our own windows
+  // (Wayland): until the first, it is unknown.
+  virtual bool PointerOnlyFromEvents() { return false; }
   // "A screensaver is running": keeps the desktop's own screensaver off.
   virtual void SetScreenSaverRunning(bool running) = 0;
   // Keeps PrintScreen (alone and with Ctrl+Alt) from reaching the system.
