@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/image_memory.h"
+#include "platform/session.h"
 #include "trans/frame_log.h"
 #include "trans/stretch_copy.h"
 
@@ -26,6 +27,12 @@ void TImage32::SetBitmapSize(QSize size, QColor fill) {
   // full frame of memory less whenever no transition runs.
   surface_ = bitmap_;
   surfaceIsBitmap_ = true;
+}
+
+void TImage32::SetPaintsOnWindow(bool on) {
+  // A Wayland window's image is one of several buffers the compositor takes
+  // in turn: pixels written outside a paint may land in one never shown.
+  paintsOnWindow_ = on && !OnWayland();
 }
 
 QImage TImage32::surface() const {

@@ -25,7 +25,7 @@ class TImage32 : public QWidget {
   // presents instead of a surface of their own: a full frame of memory less
   // while they run. Only for a window that nothing else covers: what a
   // covering widget paints over would be lost to the transition.
-  void SetPaintsOnWindow(bool on) { paintsOnWindow_ = on; }
+  void SetPaintsOnWindow(bool on);
   // Sizes both images (RGB32), keeping nothing.
   void SetBitmapSize(QSize size, QColor fill);
   // Draws the frame onto the bitmap only (change notifications suspended).
