@@ -1,8 +1,9 @@
-// The Linux desktop under X11.
-// Implements: monitors and their changes (Qt screens), screen grabs, the
-// cursor, the screensaver inhibit (the session bus), the PrintScreen block
-// (passive key grabs), embedding into a foreign window and its size (Xlib),
-// opening addresses, the wallpaper file, message boxes.
+// The Linux desktop under X11 (and what of it a Wayland session offers).
+// Implements: monitors and their changes (Qt screens), screen grabs (the
+// desktop portal's under Wayland), the cursor, the screensaver inhibit (the
+// session bus), the PrintScreen block (passive key grabs), embedding into a
+// foreign window and its size (Xlib), opening addresses, the wallpaper (the
+// desktop's own tool, the portal, or the X11 root window), message boxes.
 // Leaves out: the screensaver password services (the locker that runs us
 // owns the password: changing it does nothing, checking it always passes).
 #include <QCursor>
