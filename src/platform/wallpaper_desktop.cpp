@@ -75,15 +75,22 @@ DesktopOutcome RunAll(const QString& program, const std::vector<QStringList>& ca
   return DesktopOutcome::Done();
 }
 
-// Every monitor's picture, as the desktop lists them.
-DesktopOutcome SetXfce(const QString& xfconf, const QString& path) {
+// Every monitor's picture, as the desktop lists them, and its placement
+// where the monitor has one (2 tiled, 1 centred, 3 stretched).
+DesktopOutcome SetXfce(const QString& xfconf, const QString& path, int mode) {
   const ToolRun list = Run(xfconf, {"-c", "xfce4-desktop", "-l"});
   if (!list.failure.isEmpty()) return DesktopOutcome::Failed(list.failure);
+  QStringList properties;
+  for (const QByteArray& line : list.output.split('\n'))
+    properties << QString::fromLocal8Bit(line).trimmed();
+  const QString style = mode == 0 ? "2" : mode == 2 ? "3" : "1";
   std::vector<QStringList> calls;
-  for (const QByteArray& line : list.output.split('\n')) {
-    const QString property = QString::fromLocal8Bit(line).trimmed();
-    if (property.startsWith('/') && property.endsWith("last-image"))
-      calls.push_back({"-c", "xfce4-desktop", "-p", property, "-s", path});
+  for (const QString& property : properties) {
+    if (!property.startsWith('/') || !property.endsWith("/last-image")) continue;
+    calls.push_back({"-c", "xfce4-desktop", "-p", property, "-s", path});
+    const QString placement = property.chopped(10) + "image-style";
+    if (properties.contains(placement))
+      calls.push_back({"-c", "xfce4-desktop", "-p", placement, "-s", style});
   }
   if (calls.empty())
     return DesktopOutcome::Failed("xfconf-query lists no monitor's picture (last-image)");
@@ -129,7 +136,7 @@ DesktopOutcome SetDesktopWallpaper(const QString& path, int mode, const QString&
   if (!tool.isEmpty()) {
     const QString program = QStandardPaths::findExecutable(tool);
     if (!program.isEmpty())
-      return desk == Desk::Xfce ? SetXfce(program, path) : RunAll(program, calls);
+      return desk == Desk::Xfce ? SetXfce(program, path, mode) : RunAll(program, calls);
     tried << tool + " is not installed";
   }
   const PortalAnswer portal = PortalSetWallpaperFile(path, portalTimeoutMs);

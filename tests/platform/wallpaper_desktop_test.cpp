@@ -26,12 +26,13 @@ class WallpaperDesktop : public ::testing::Test {
     qunsetenv("DISPLAY");
     Tool("gsettings");
     Tool("plasma-apply-wallpaperimage");
-    // Two monitors' pictures and one property that is not a picture.
+    // Two monitors' pictures, one with its placement.
     Tool("xfconf-query",
          "[ \"$*\" = \"-c xfce4-desktop -l\" ] && printf '%s\\n' "
          "/backdrop/screen0/monitorHDMI-1/workspace0/last-image "
          "/backdrop/screen0/monitorHDMI-1/workspace0/image-style "
-         "/backdrop/screen0/monitoreDP-1/workspace0/last-image\n");
+         "/backdrop/screen0/monitoreDP-1/workspace0/last-image "
+         "/backdrop/screen0/monitoreDP-1/workspace0/color-style\n");
   }
   void TearDown() override {
     for (const Saved& s : saved_) s.set ? qputenv(s.name, s.value) : qunsetenv(s.name);
@@ -80,7 +81,7 @@ TEST_F(WallpaperDesktop, EachDesktopGetsItsOwnTool) {
   const QString uri = "file:///home/u/.local/share/Quillmoor/Screen%20Saver%20Wallpaper.bmp";
   const QString gnome = "org.gnome.desktop.background";
   const QString cinnamon = "org.cinnamon.desktop.background";
-  const QString xfce = "/backdrop/screen0/monitor%1/workspace0/last-image";
+  const QString xfce = "/backdrop/screen0/monitor%1/workspace0/";
   const struct {
     const char* desktop;
     int mode;
@@ -106,10 +107,14 @@ TEST_F(WallpaperDesktop, EachDesktopGetsItsOwnTool) {
         {"gsettings", "set", "org.mate.background", "picture-options", "centered"}}},
       {"KDE", 1, {{"plasma-apply-wallpaperimage", path}}},
       {"XFCE",
-       1,
+       2,
        {{"xfconf-query", "-c", "xfce4-desktop", "-l"},
-        {"xfconf-query", "-c", "xfce4-desktop", "-p", xfce.arg("HDMI-1"), "-s", path},
-        {"xfconf-query", "-c", "xfce4-desktop", "-p", xfce.arg("eDP-1"), "-s", path}}},
+        {"xfconf-query", "-c", "xfce4-desktop", "-p", xfce.arg("HDMI-1") + "last-image", "-s",
+         path},
+        {"xfconf-query", "-c", "xfce4-desktop", "-p", xfce.arg("HDMI-1") + "image-style", "-s",
+         "3"},
+        {"xfconf-query", "-c", "xfce4-desktop", "-p", xfce.arg("eDP-1") + "last-image", "-s",
+         path}}},
   };
   for (const auto& c : cases) {
     bool rootPainted = false;
