@@ -157,6 +157,7 @@ Outcome Request(const QString& interface, const QString& method, const QVariantL
   // let us connect. Past it the thread is left to finish on its own.
   if (!worker->wait(QDeadlineTimer(timeoutMs + 250))) {
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    if (worker->isFinished()) worker->deleteLater();  // it ended before the connection
     Outcome late;
     late.answer = Answer(PortalAnswer::State::TimedOut,
                          QString("the session bus did not answer within %1 ms").arg(timeoutMs));
