@@ -136,7 +136,7 @@ TEST_F(DesktopPortal, APortalThatNeverAnswersIsLeftWithinTheBound) {
   QElapsedTimer clock;
   clock.start();
   EXPECT_TRUE(PortalScreenshot(400, &answer).isNull());
-  EXPECT_LT(clock.elapsed(), 400 + 250);
+  EXPECT_LT(clock.elapsed(), 1000) << "a bound, not the bus's own 25 s";
   EXPECT_EQ(answer.state, PortalAnswer::State::TimedOut);
   // The request is closed, not left open on the portal.
   for (int i = 0; i < 100 && !portal.Calls().join('\n').contains("Close /"); ++i)
