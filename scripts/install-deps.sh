@@ -15,6 +15,7 @@ packages=(
   xscreensaver   # hack-mode tests run the real daemon
   dpkg-dev file  # make package: dpkg-shlibdeps reads the programs' libraries
   man-db         # the install test renders the man pages
+  dbus-daemon    # the portal tests run a private session bus
   clang libclang-rt-14-dev
   # Wayland: Qt's platform for it, the idle protocols and their generator,
   # the X server's idle time, a private session bus for the tests, and a

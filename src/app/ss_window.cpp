@@ -378,9 +378,14 @@ QImage TSSWindow::PaintedBackground(QSize size) {
     return pixel;
   }
   QImage bg = NewImage(size, QImage::Format_RGB32);
-  PaintBackgroundBitmap(bg, h, h.useDesktopBackground ? platform_.desktop->GrabScreen() : QImage(),
+  PaintBackgroundBitmap(bg, h, h.useDesktopBackground ? DesktopCopy() : QImage(),
                         BackgroundPicture);
   return bg;
+}
+
+const QImage& TSSWindow::DesktopCopy() {
+  if (!desktopCopy_) desktopCopy_ = platform_.desktop->GrabScreen();
+  return *desktopCopy_;
 }
 
 QImage TSSWindow::WithLogo(const QImage& background, QSize size) const {
@@ -520,6 +525,15 @@ bool TSSWindow::ReadData(bool settingsOnly) {
     pal.setColor(QPalette::Window, ColorFromRef(show.windowColour));
     setPalette(pal);
     BackgroundPicture = std::move(show.backgroundPicture);
+    PackageHeader& h = package.header;
+    // Taken now, before any window of the show covers the desktop.
+    if ((h.useDesktopBackground || h.startOnDesktop) && DesktopCopy().isNull()) {
+      const QString why = platform_.desktop->GrabFailure();
+      std::fprintf(stderr, "saver: no copy of the desktop%s; the show starts from %s\n",
+                   why.isEmpty() ? "" : (" (" + why + ")").toLocal8Bit().constData(),
+                   h.useDesktopBackground ? "its gradient" : "its background");
+      h.useDesktopBackground = false;  // painted as if it were off
+    }
     BackgroundBitmap = PaintedBackground(Image32->bitmap().size());
   }
   if (show.complete) {
@@ -561,7 +575,7 @@ LoadContext TSSWindow::MakeLoadContext() {
   ctx.keepPicture = ctx.itemDisplays > 1;  // the first picture is composed for each
   ctx.frameSize = DisplayImage(ctx.display)->bitmap().size();
   ctx.background = &DisplayBackground(ctx.display);
-  ctx.grabDesktop = [this] { return platform_.desktop->GrabScreen(); };
+  ctx.grabDesktop = [this] { return DesktopCopy(); };
   ctx.random = [this](int32_t n) { return RandomBelowN(n); };
   return ctx;
 }
@@ -694,19 +708,29 @@ void TSSWindow::LoadPreviewImage() {
 
 void TSSWindow::SetCurrentImageAsWallpaper() {
   if (loader.ShownPicture < 0) return;
-  // The note stays until the next picture.
-  QImage note = Image32->bitmap().copy();
-  {
-    QPainter p(&note);
-    p.setPen(Qt::white);
-    p.drawText(100, 200, kWallpaperNote);
-  }
-  Image32->DrawToBitmap(note);
-  Image32->Repaint();
-  // A failure leaves the desktop as it was; the show goes on either way.
-  saver::SetCurrentImageAsWallpaper(package, programFile_.toStdString(), loader.ShownPicture,
-                                    package.header.sizeMode, WallpaperFilePath(),
-                                    *platform_.desktop);
+  // The note stays until the next picture; a failure's note takes its place.
+  const QImage shown = Image32->bitmap().copy();
+  auto showNote = [&](const QString& text) {
+    QImage note = shown;
+    {
+      QPainter p(&note);
+      p.setPen(Qt::white);
+      const int lineTop = 200 - p.fontMetrics().ascent();
+      p.drawText(QRect(100, lineTop, std::max(1, note.width() - 200), note.height() - lineTop),
+                 Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    }
+    Image32->DrawToBitmap(note);
+    Image32->Repaint();
+  };
+  showNote(kWallpaperNote);
+  // The desktop stays as it was on a failure; the show goes on either way.
+  const DesktopOutcome r = saver::SetCurrentImageAsWallpaper(
+      package, programFile_.toStdString(), loader.ShownPicture, package.header.sizeMode,
+      WallpaperFilePath(), *platform_.desktop);
+  if (r.done) return;
+  std::fprintf(stderr, "saver: the wallpaper was not set: %s\n",
+               r.reason.toLocal8Bit().constData());
+  showNote(QString(kWallpaperFailedNote) + ": " + r.reason);
 }
 
 void TSSWindow::DisplayExitBanner() {

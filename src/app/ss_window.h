@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "app/image32.h"
@@ -129,6 +130,9 @@ class TSSWindow : public QWidget, private SoundSource {
   // gradient and picture (one pixel when it is one colour); and a copy of
   // one with the logo on it at the display's size.
   QImage PaintedBackground(QSize size);
+  // The desktop as it was before the show covered it: taken once, at its
+  // first use. Null when the system gives none.
+  const QImage& DesktopCopy();
   QImage WithLogo(const QImage& background, QSize size) const;
   const QImage& DisplayBackground(int display) const;
   int ItemDisplays() const;
@@ -184,6 +188,7 @@ class TSSWindow : public QWidget, private SoundSource {
   TImage32* SecondMonitorImage = nullptr;
   QImage BackgroundBitmap;
   QImage BackgroundPicture;  // the package's, placed on every repaint of the background
+  std::optional<QImage> desktopCopy_;
   std::unique_ptr<TScreenSaver> ScreenSaver;
   ItemLoader loader;
   std::unique_ptr<ItemSequencer> sequencer;

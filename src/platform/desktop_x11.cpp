@@ -1,8 +1,9 @@
-// The Linux desktop under X11.
-// Implements: monitors and their changes (Qt screens), screen grabs, the
-// cursor, the screensaver inhibit (the session bus), the PrintScreen block
-// (passive key grabs), embedding into a foreign window and its size (Xlib),
-// opening addresses, the wallpaper file, message boxes.
+// The Linux desktop under X11 (and what of it a Wayland session offers).
+// Implements: monitors and their changes (Qt screens), screen grabs (the
+// desktop portal's under Wayland), the cursor, the screensaver inhibit (the
+// session bus), the PrintScreen block (passive key grabs), embedding into a
+// foreign window and its size (Xlib), opening addresses, the wallpaper (the
+// desktop's own tool, the portal, or the X11 root window), message boxes.
 // Leaves out: the screensaver password services (the locker that runs us
 // owns the password: changing it does nothing, checking it always passes).
 #include <QCursor>
@@ -14,8 +15,6 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QPainter>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QScreen>
 #include <QUrl>
@@ -29,9 +28,11 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include "platform/desktop_portal.h"
 #include "platform/flash_host_process.h"
 #include "platform/platform.h"
 #include "platform/session.h"
+#include "platform/wallpaper_desktop.h"
 
 namespace saver {
 namespace {
@@ -85,9 +86,35 @@ class SystemDesktop : public Desktop {
   }
 
   QImage GrabScreen() override {
+    grabFailure_.clear();
     QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+    if (!s) {
+      grabFailure_ = "there is no screen";
+      return QImage();
+    }
+    if (!OnWayland())
+      return s->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    // A Wayland client cannot read the screen: the desktop portal can, when
+    // it answers at once without asking the user.
+    PortalAnswer answer;
+    QImage all = PortalScreenshot(kGrabTimeoutMs, &answer);
+    if (all.isNull()) {
+      grabFailure_ = answer.reason;
+      return all;
+    }
+    // The portal's picture is the whole desktop, in pixels.
+    const QRect desktop = s->virtualGeometry();
+    const qreal scale = desktop.isEmpty() ? 1.0 : qreal(all.width()) / desktop.width();
+    const QRect primary = s->geometry().translated(-desktop.topLeft());
+    const QRect part =
+        QRectF(QPointF(primary.topLeft()) * scale, QSizeF(primary.size()) * scale).toRect();
+    QImage copy = all.copy(part.intersected(all.rect()));
+    if (copy.size() != s->size())
+      copy = copy.scaled(s->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return copy.convertToFormat(QImage::Format_RGB32);
   }
+
+  QString GrabFailure() const override { return grabFailure_; }
 
   void ShowCursor(bool show) override {
     const int before = counter_;
@@ -188,32 +215,17 @@ class SystemDesktop : public Desktop {
     return QDesktopServices::openUrl(QUrl(address));
   }
 
-  bool SetWallpaper(const QString& path, int mode, int originX, int originY) override {
-    const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toUpper();
-    const QString gsettings = QStandardPaths::findExecutable("gsettings");
-    if (!gsettings.isEmpty()) {
-      const QString options = mode == 0 ? "wallpaper" : mode == 2 ? "stretched" : "centered";
-      const QString uri = QUrl::fromLocalFile(path).toString();
-      std::vector<QStringList> calls;
-      if (desktop.contains("GNOME") || desktop.contains("UNITY") || desktop.contains("BUDGIE")) {
-        calls = {{"set", "org.gnome.desktop.background", "picture-uri", uri},
-                 {"set", "org.gnome.desktop.background", "picture-uri-dark", uri},
-                 {"set", "org.gnome.desktop.background", "picture-options", options}};
-      } else if (desktop.contains("CINNAMON")) {
-        calls = {{"set", "org.cinnamon.desktop.background", "picture-uri", uri},
-                 {"set", "org.cinnamon.desktop.background", "picture-options", options}};
-      } else if (desktop.contains("MATE")) {
-        calls = {{"set", "org.mate.background", "picture-filename", path},
-                 {"set", "org.mate.background", "picture-options", options}};
-      }
-      if (!calls.empty()) {
-        // An argument list, never a shell: the path reaches gsettings as it is.
-        bool ok = true;
-        for (const QStringList& args : calls) ok = QProcess::execute(gsettings, args) == 0 && ok;
-        if (ok) return true;
-      }
-    }
-    return SetRootBackground(path, mode, originX, originY);
+  DesktopOutcome SetWallpaper(const QString& path, int mode, int originX, int originY) override {
+    std::function<DesktopOutcome()> root;
+    // Only an X11 session has a root window to paint: under Wayland $DISPLAY
+    // may name the compatibility server, whose root nobody sees.
+    if (QGuiApplication::platformName() == "xcb")
+      root = [&] {
+        return SetRootBackground(path, mode, originX, originY)
+                   ? DesktopOutcome::Done()
+                   : DesktopOutcome::Failed("the X11 root window could not be painted");
+      };
+    return SetDesktopWallpaper(path, mode, qEnvironmentVariable("XDG_CURRENT_DESKTOP"), root);
   }
 
   // No password services here: a change does nothing and a check succeeds.
@@ -221,7 +233,9 @@ class SystemDesktop : public Desktop {
   bool VerifyPassword() override { return true; }
 
  private:
+  static constexpr int kGrabTimeoutMs = 1000;
   int counter_ = 0;
+  QString grabFailure_;
   std::future<uint> inhibit_;  // the cookie of the inhibit, once asked
   bool grabbedFor_ = false;
 };

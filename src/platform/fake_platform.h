@@ -14,6 +14,7 @@ class FakeDesktop : public Desktop {
  public:
   std::vector<QRect> monitors = {QRect(0, 0, 640, 480)};
   QImage screen;  // what GrabScreen returns
+  int grabs = 0;  // how often it was asked
   QPoint cursor;
   int cursorCounter = 0;
   bool screenSaverRunning = false;
@@ -27,10 +28,14 @@ class FakeDesktop : public Desktop {
     int mode, originX, originY;
   };
   std::vector<Wallpaper> wallpapers;
+  QString wallpaperFailure;  // when set, SetWallpaper fails with it
   int passwordChecks = 0;
 
   std::vector<QRect> Monitors() override { return monitors; }
-  QImage GrabScreen() override { return screen; }
+  QImage GrabScreen() override {
+    ++grabs;
+    return screen;
+  }
   void ShowCursor(bool show) override { cursorCounter += show ? 1 : -1; }
   QPoint CursorPos() override { return cursor; }
   bool pointerOnlyFromEvents = false;
@@ -53,9 +58,10 @@ class FakeDesktop : public Desktop {
     opened << address;
     return true;
   }
-  bool SetWallpaper(const QString& path, int mode, int x, int y) override {
+  DesktopOutcome SetWallpaper(const QString& path, int mode, int x, int y) override {
+    if (!wallpaperFailure.isEmpty()) return DesktopOutcome::Failed(wallpaperFailure);
     wallpapers.push_back({path, mode, x, y});
-    return true;
+    return DesktopOutcome::Done();
   }
   void ChangePassword(unsigned long long) override {}
   bool VerifyPassword() override {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/flash_host.h"
@@ -21,13 +22,24 @@ class QWidget;
 
 namespace saver {
 
+// Whether the desktop did what it was asked, and why not when it did not.
+struct DesktopOutcome {
+  bool done = false;
+  QString reason;  // empty when done
+  static DesktopOutcome Done() { return {true, {}}; }
+  static DesktopOutcome Failed(QString why) { return {false, std::move(why)}; }
+};
+
 class Desktop {
  public:
   virtual ~Desktop() = default;
   // Monitor rectangles in the system's order; the first is the primary.
   virtual std::vector<QRect> Monitors() = 0;
-  // A copy of what the screen shows now (primary monitor).
+  // A copy of what the screen shows now (primary monitor); null when the
+  // system does not give one.
   virtual QImage GrabScreen() = 0;
+  // Why the last GrabScreen gave a null picture.
+  virtual QString GrabFailure() const { return {}; }
   // The system's show-cursor counter: +1 for true, -1 for false.
   virtual void ShowCursor(bool show) = 0;
   virtual QPoint CursorPos() = 0;
@@ -48,8 +60,8 @@ class Desktop {
   // Opens an http, https or mailto address; anything else is refused.
   virtual bool OpenAddress(const QString& address) = 0;
   // Makes the file the desktop wallpaper: mode 0 tiled, 1 centred, 2 stretched,
-  // 3 at the origin. False when the desktop could not be told.
-  virtual bool SetWallpaper(const QString& path, int mode, int originX, int originY) = 0;
+  // 3 at the origin. Fails, with the reason, when the desktop could not be told.
+  virtual DesktopOutcome SetWallpaper(const QString& path, int mode, int originX, int originY) = 0;
   // The system's screensaver password services.
   virtual void ChangePassword(unsigned long long windowId) = 0;
   virtual bool VerifyPassword() = 0;

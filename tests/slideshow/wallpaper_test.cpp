@@ -41,7 +41,7 @@ TEST(Wallpaper, ThePictureOnScreenBecomesABmpOfItsOwnSize) {
   } cases[] = {{0, 0, 1}, {0, 1, 2}, {1, 4, 1}};
   for (const auto& k : cases) {
     FakeDesktop desktop;
-    ASSERT_TRUE(SetCurrentImageAsWallpaper(p, file, k.shown, k.stretch, wallpaper, desktop));
+    ASSERT_TRUE(SetCurrentImageAsWallpaper(p, file, k.shown, k.stretch, wallpaper, desktop).done);
     ASSERT_EQ(desktop.wallpapers.size(), 1u);
     EXPECT_EQ(desktop.wallpapers[0].path, wallpaper);
     EXPECT_EQ(desktop.wallpapers[0].mode, k.expectedMode) << "stretch " << k.stretch;
@@ -57,7 +57,7 @@ TEST(Wallpaper, ThePictureOnScreenBecomesABmpOfItsOwnSize) {
     }
   }
   FakeDesktop desktop;
-  EXPECT_FALSE(SetCurrentImageAsWallpaper(p, file, -1, 0, wallpaper, desktop));
+  EXPECT_FALSE(SetCurrentImageAsWallpaper(p, file, -1, 0, wallpaper, desktop).done);
   EXPECT_TRUE(desktop.wallpapers.empty()) << "no picture item on screen";
 }
 

@@ -29,8 +29,9 @@ struct ToolRun {
 ToolRun RunTool(const std::string& args, const std::string& home) {
   TempDir errDir;
   const std::string errFile = errDir.File("err");
-  const std::string command = "HOME='" + home + "' " + SAVER_PACK_BINARY + " " + args + " 2>'" +
-                              errFile + "'";
+  // The user's own autostart folder is never looked at.
+  const std::string command = "HOME='" + home + "' XDG_CONFIG_HOME='" + home + "/.config' " +
+                              SAVER_PACK_BINARY + " " + args + " 2>'" + errFile + "'";
   ToolRun r{};
   FILE* p = popen(command.c_str(), "r");
   char buf[4096];

@@ -747,4 +747,14 @@ void ImportPackage(const std::string& source, const std::string& player,
       0755);
 }
 
+UserInstall UserInstallOf(const std::string& show, const InstallPlaces& places) {
+  const Package p = ReadPackageOrThrow(show, false);
+  const std::string label = ShowLabel(show, p);
+  return {label, UserHackDir(places) + "/" + HackFileName(label)};
+}
+
+std::string UserInstallPath(const std::string& name, const InstallPlaces& places) {
+  return UserHackDir(places) + "/" + NameToFile(name);
+}
+
 }  // namespace saver

@@ -82,6 +82,15 @@ void UninstallUser(const std::string& name, const InstallPlaces& places, std::os
 void InstallSystem(const std::string& show, const InstallPlaces& places, std::ostream& out);
 void UninstallSystem(const std::string& name, const InstallPlaces& places, std::ostream& out);
 
+// Where `install` puts a show for the user and the label it lists it under
+// (reads the show's package; throws as `install` does), and where the copy
+// of a NAME given to `uninstall` is.
+struct UserInstall {
+  std::string label, path;
+};
+UserInstall UserInstallOf(const std::string& show, const InstallPlaces& places);
+std::string UserInstallPath(const std::string& name, const InstallPlaces& places);
+
 // `saver-pack import`: `output` becomes the bare part of `player` followed
 // by the package found at the end of `source`. Throws NoPackageError for a
 // source without a readable package; no output file is left on any failure.

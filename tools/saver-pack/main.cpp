@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include "hack_install.h"
+#include "idle_install.h"
 #include "manifest.h"
 
 namespace {
@@ -19,6 +21,7 @@ const char* kUsage =
     "       saver-pack --dump FILE\n"
     "       saver-pack import FILE -o OUTPUT [--player FILE]\n"
     "       saver-pack install SHOW [--system] [--player FILE] [--destdir DIR]\n"
+    "       saver-pack install SHOW --on-idle SECONDS [--player FILE]\n"
     "       saver-pack uninstall NAME [--system] [--destdir DIR]\n"
     "\n"
     "Makes OUTPUT, a copy of the player (the 'saver' next to this tool unless\n"
@@ -33,6 +36,9 @@ const char* kUsage =
     "the programs: list of ~/.xscreensaver; with --system it goes to\n"
     "/usr/libexec/xscreensaver/ with a settings description in\n"
     "/usr/share/xscreensaver/config/ (--destdir puts those below DIR).\n"
+    "--on-idle SECONDS also adds ~/.config/autostart/NAME.desktop, which starts the\n"
+    "copy with the session as an idle watcher: the show plays after SECONDS without\n"
+    "input (the line for sway and Hyprland is printed).\n"
     "uninstall NAME (the title or the screensaver file) undoes it.\n";
 
 void PrintNoPackage(const std::string& file, const std::exception& e) {
@@ -60,6 +66,7 @@ int Dump(const std::string& file) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   std::string manifest, output, player, dump, destDir, command;
+  std::optional<std::string> onIdle;
   bool packageOnly = false, system = false;
   int first = 1;
   if (argc > 1) {
@@ -90,6 +97,8 @@ int main(int argc, char** argv) {
       system = true;
     else if (a == "--destdir" && !command.empty())
       destDir = next();
+    else if (a == "--on-idle" && command == "install")
+      onIdle = next();
     else if (a == "-h" || a == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -114,6 +123,10 @@ int main(int argc, char** argv) {
     try {
       if (command == "import")
         saver::ImportPackage(what, player, output);
+      else if (command == "install" && onIdle && system)
+        throw saver::InstallError("--on-idle installs for you, not with --system");
+      else if (command == "install" && onIdle)
+        saver::InstallUserOnIdle(what, *onIdle, places, std::cout);
       else if (command == "install" && system)
         saver::InstallSystem(what, places, std::cout);
       else if (command == "install")
@@ -121,7 +134,7 @@ int main(int argc, char** argv) {
       else if (system)
         saver::UninstallSystem(what, places, std::cout);
       else
-        saver::UninstallUser(what, places, std::cout);
+        saver::UninstallUserAndAutostart(what, places, std::cout);
     } catch (const saver::NoPackageError& e) {
       PrintNoPackage(what, e);
       return 1;
