@@ -14,12 +14,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
-#include <QProcess>
 #include <QThread>
 #include <QUrl>
 
 #include "platform/wallpaper_desktop.h"
 #include "support/gui_app.h"
+#include "support/private_bus.h"
 #include "support/test_files.h"
 
 namespace saver {
@@ -86,34 +86,14 @@ class DesktopPortal : public ::testing::Test {
  protected:
   void SetUp() override {
     test::GuiApp();
-    daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
-    ASSERT_TRUE(daemon.waitForStarted(5000)) << "dbus-daemon is needed";
-    ASSERT_TRUE(daemon.waitForReadyRead(5000));
-    address = QString::fromLocal8Bit(daemon.readLine()).trimmed();
-    saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toLocal8Bit());
-    QDBusConnection bus = QDBusConnection::connectToBus(address, "stand-in-portal");
-    ASSERT_TRUE(bus.isConnected());
-    ASSERT_TRUE(bus.registerService("org.freedesktop.portal.Desktop"));
-    ASSERT_TRUE(bus.registerVirtualObject("/org/freedesktop/portal/desktop", &portal,
-                                          QDBusConnection::SubPath));
-    // The portal answers on a thread of its own: the caller waits blocked.
-    portal.moveToThread(&serving);
-    serving.start();
+    bus = std::make_unique<test::PrivateBus>();
+    ASSERT_TRUE(bus->Running()) << "dbus-daemon is needed";
+    ASSERT_TRUE(
+        bus->Serve("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", &portal));
   }
-  void TearDown() override {
-    QDBusConnection::disconnectFromBus("stand-in-portal");
-    serving.quit();
-    serving.wait();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
-    daemon.kill();
-    daemon.waitForFinished();
-  }
-  QProcess daemon;
-  QString address;
-  QByteArray saved;
-  QThread serving;
+  void TearDown() override { bus.reset(); }
   StandInPortal portal;
+  std::unique_ptr<test::PrivateBus> bus;
   test::TempDir dir;
 };
 
