@@ -122,6 +122,9 @@ bench: deps
 	  xrandr --setmonitor B 1920/508x1080/286+1920+0 none && \
 	  xrandr --setmonitor C 1920/508x1080/286+3840+0 none && \
 	  $(BUILD_BENCH)/bench/delivery_bench --all-screens'
+	# The same in a Wayland compositor (headless sway, two 1920x1080 outputs),
+	# and the idle watcher's CPU while it waits.
+	bench/wayland_bench.sh $(BUILD_BENCH)
 
 # A release build for installing: `make install PREFIX=/usr DESTDIR=/tmp/stage`.
 release: deps

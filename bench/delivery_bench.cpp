@@ -1,7 +1,8 @@
 // Frames delivered to the screen: each family's representative at speed 5
 // on a full-screen display, side by side with a baseline run of the same
 // pace that only presents an unchanged full frame. Run it under Xvfb at the
-// screen size to measure (make bench runs 1920x1080 and 3840x2160). With
+// screen size to measure (make bench runs 1920x1080 and 3840x2160), or in a
+// Wayland compositor (bench/wayland_bench.sh, two outputs). With
 // --all-screens every monitor gets a display, as a show over several
 // monitors has, and the transitions take turns over them, one at a time;
 // then the CPU the process uses while every display stays still is measured.
@@ -24,6 +25,7 @@
 #include <string>
 
 #include "app/image32.h"
+#include "platform/session.h"
 #include "trans/frame_log.h"
 #include "trans/transition.h"
 
@@ -64,8 +66,8 @@ struct Stage {
       display.ComposeSurface(changed, compose);
     };
     const QRect screen = screenOf->geometry();
-    display.setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-    display.setGeometry(screen);
+    display.setWindowFlags(Qt::FramelessWindowHint | StayOnTopFlags());
+    PlaceOnMonitor(&display, screen);  // full screen on that output under Wayland
     display.SetBitmapSize(screen.size(), Qt::black);
     display.SetPaintsOnWindow(true);  // as a show's display, which nothing covers
     display.show();

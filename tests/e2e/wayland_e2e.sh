@@ -1,37 +1,27 @@
 #!/usr/bin/env bash
-# End-to-end on a real Wayland compositor: a headless sway with two outputs,
-# no GPU and no input devices; grim takes the screenshots and wtype types
-# through a virtual keyboard (user input that also resets sway's idle time).
-# sway refuses to run as root, so it runs as nobody with a runtime folder of
-# its own; the player connects to its socket by path.
+# End-to-end on a real Wayland compositor: a headless sway with two outputs
+# (headless_sway.sh); grim takes the screenshots and wtype types through a
+# virtual keyboard (user input that also resets sway's idle time).
 # Usage: wayland_e2e.sh BUILD_DIR
 set -uo pipefail
 build=$(cd "$1" && pwd)
 self=$(realpath "$0")
+here=$(dirname "$self")
 work=$(mktemp -d)
 chmod 755 "$work"
 trap 'pkill -f "$work/" 2>/dev/null; kill $sway 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 
-mkdir -m 700 swayrun && chown 65534:65534 swayrun
-mkdir -m 755 swayhome
-cat > sway.config <<'CONF'
-output HEADLESS-1 resolution 640x480 position 0 0
-output HEADLESS-2 resolution 640x480 position 640 0
-CONF
-setpriv --reuid=65534 --regid=65534 --clear-groups env -i HOME="$work/swayhome" \
-  XDG_RUNTIME_DIR="$work/swayrun" PATH=/usr/bin:/bin WLR_BACKENDS=headless \
-  WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=2 WLR_LIBINPUT_NO_DEVICES=1 \
-  sway -c "$work/sway.config" > sway.log 2>&1 & sway=$!
-for i in $(seq 100); do [ -S swayrun/wayland-1 ] && ls swayrun/sway-ipc.* >/dev/null 2>&1 && break; sleep 0.05; done
+. "$here/headless_sway.sh"
+start_headless_sway "$work" 640 480 || { cat sway.log; exit 1; }
+sway=$sway_pid
 
 # The player's own session: the compositor's socket, a runtime folder for
 # its scratch files, no X11 display and no session bus.
 unset DISPLAY DBUS_SESSION_BUS_ADDRESS XSCREENSAVER_WINDOW QT_QPA_PLATFORM
-export WAYLAND_DISPLAY="$work/swayrun/wayland-1"
+export WAYLAND_DISPLAY="$sway_socket"
 export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-export SWAYSOCK=$(ls "$work"/swayrun/sway-ipc.*)
 
 convert -size 64x48 xc:'#FF0000' red.png
 cat > show.json <<'JSON'
@@ -51,7 +41,7 @@ ends_within() {  # ends_within PID SECONDS
 # (at most 5 times).
 key_ends() {  # key_ends PID
   for i in 1 2 3 4 5; do
-    XDG_RUNTIME_DIR="$work/swayrun" WAYLAND_DISPLAY=wayland-1 wtype -k Escape
+    XDG_RUNTIME_DIR="$sway_runtime" WAYLAND_DISPLAY=wayland-1 wtype -k Escape
     ends_within "$1" 1 && return 0
   done
   return 1
