@@ -3,7 +3,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QObject>
 
@@ -37,7 +36,7 @@ class GnomeIdleSource : public QObject, public IdleSource {
     active_ = std::move(active);
     bus_.connect(kMonitor, kMonitorPath, kMonitor, "WatchFired", this, SLOT(WatchFired(uint)));
     bus_.connect(kSession, kSessionPath, kSession, "InhibitorRemoved", this,
-                 SLOT(InhibitorRemoved(QDBusObjectPath)));
+                 SLOT(InhibitorRemoved()));
     auto* gone = new QDBusServiceWatcher(kMonitor, bus_,
                                          QDBusServiceWatcher::WatchForUnregistration, this);
     QObject::connect(gone, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
@@ -69,7 +68,8 @@ class GnomeIdleSource : public QObject, public IdleSource {
     }
   }
 
-  void InhibitorRemoved(const QDBusObjectPath&) {
+  // Which one went does not matter: the session manager is asked again.
+  void InhibitorRemoved() {
     if (OnInhibitorsChanged) OnInhibitorsChanged();
   }
 
