@@ -58,6 +58,13 @@ not_red() {
     c=$(pixel "$1-$o.png" $xy); [ "$c" = "255,0,0" ] || printf ' %s(%s)=%s' "$o" "$xy" "$c"
   done; done
 }
+# Shoots NAME until both outputs are red, for up to 3 s (a loaded machine
+# paints late); prints what is not red in the last shot.
+red_within() {
+  local bad
+  for i in $(seq 15); do shoot "$1"; bad=$(not_red "$1"); [ -z "$bad" ] && return 0; sleep 0.2; done
+  printf '%s' "$bad"
+}
 # The views sway shows: "output fullscreen-mode name" per line.
 views() {
   swaymsg -t get_tree | python3 -c '
@@ -76,12 +83,10 @@ child_of() { pgrep -P "$1" | head -1; }
 {
   ./Red.scr /s 2> show.err & pid=$!
   for i in $(seq 60); do [ "$(views | grep -c ' 1 Red$')" -eq 2 ] && break; sleep 0.1; done
-  sleep 1
-  shoot screen
   v=$(views)
   echo "$v" | grep -q '^HEADLESS-1 1 Red$' && echo "$v" | grep -q '^HEADLESS-2 1 Red$'
   say "/s: one full-screen window on each output ($(echo $v | tr '\n' ' '))" $?
-  bad=$(not_red screen)
+  bad=$(red_within screen)
   [ -z "$bad" ]; say "the picture covers both outputs, no title bar or desktop showing$bad" $?
   key_ends $pid; say "a key ends the show" $?
   kill $pid 2>/dev/null; wait $pid; say "with code 0" $?
@@ -101,9 +106,7 @@ child_of() { pgrep -P "$1" | head -1; }
   for i in $(seq 80); do first=$(child_of $watcher); [ -n "$first" ] && break; sleep 0.05; done
   grep -q "org_kde_kwin_idle" watcher.err; say "it names the idle source it chose ($(head -1 watcher.err))" $?
   for i in $(seq 60); do [ "$(views | grep -c ' 1 Red$')" -eq 2 ] && break; sleep 0.1; done
-  sleep 0.5
-  shoot idle
-  bad=$(not_red idle)
+  bad=$(red_within idle)
   [ -n "$first" ] && [ -z "$bad" ]; say "after 2 s of no input the show plays on both outputs$bad" $?
   key_ends "$first"; say "input ends that show" $?
   running $watcher; say "and the watcher goes on" $?
@@ -122,6 +125,15 @@ child_of() { pgrep -P "$1" | head -1; }
   say "no idle source: it ends saying what it looked for ($code)" $?
   ./Red.scr --on-idle soon 2> bad.err; code=$?
   [ "$code" -eq 2 ] && [ "$(wc -l < bad.err)" -eq 1 ]; say "a SECONDS that is no number: code 2, one line" $?
+
+  # Last: it leaves the session with three outputs.
+  ./Red.scr /s 2>> show.err & pid=$!
+  for i in $(seq 60); do [ "$(views | grep -c ' 1 Red$')" -eq 2 ] && break; sleep 0.1; done
+  swaymsg create_output > /dev/null
+  for i in $(seq 60); do views | grep -q '^HEADLESS-3 1 Red$' && break; sleep 0.1; done
+  views | grep -q '^HEADLESS-3 1 Red$'; say "an output plugged in during the show gets a full-screen window" $?
+  running $pid; say "and the show goes on" $?
+  kill -TERM $pid; ends_within $pid 3; say "SIGTERM ends it" $?
 } 2>>stderr.txt | tee results.txt
 
 passes=$(grep -c '^ok:' results.txt)
