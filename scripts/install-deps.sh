@@ -17,7 +17,7 @@ packages=(
   man-db         # the install test renders the man pages
   clang libclang-rt-14-dev
   # The Flash host: the web engine and its helper process.
-  qt6-webengine-dev libqt6webenginecore6-bin
+  qt6-webengine-dev libqt6webenginecore6-bin qt6-webchannel-dev
 )
 # npm fetches the Flash emulator; Debian's package only where there is none.
 command -v npm >/dev/null || packages+=(npm)
