@@ -23,9 +23,10 @@ QString FindFlashHostProgram();
 QStringList FlashHostPlaces();
 
 // How long the first start of the host may take before it is given up. A
-// cold start of the web engine and the emulator took 1.5-3 s here on an idle
-// machine and up to about 5 s with both cores busy; the bound leaves room for
-// that, and the start path stays under ten seconds with the message.
+// cold start of the web engine and the emulator took 1.5-1.6 s here on an
+// idle machine and 2.4-3.6 s while a build kept both cores busy; the bound
+// leaves twice that, and the start path still shows its message within ten
+// seconds (the host is then killed, not waited for).
 inline constexpr int kFlashHostStartMs = 8000;
 
 // The factory for `program`. A player can be made while the process runs;
