@@ -126,6 +126,7 @@ class HostProcess {
         // The host's reason for not starting, for the one who reads the log.
         std::fprintf(stderr, "saver: the Flash host did not start: %s\n", line.mid(6).constData());
       } else if (w[0] == "first" && w.size() == 2) {
+        restarts_ = 0;
         qCDebug(lcFlashTrace) << "First Flash frame on screen";
       } else if (w[0] == "error" && w.size() >= 2) {
         if (w[1].toInt() == lastGen_) stopped_[lastGen_] = true;
@@ -167,8 +168,8 @@ class HostProcess {
   // is not.
   void Ended() {
     if (!proc_) return;
-    const bool wasReady = ready_;
     Drain();
+    const bool wasReady = ready_;
     // The movie it played has ended with it.
     stopped_[lastGen_] = true;
     proc_->disconnect();
@@ -176,7 +177,9 @@ class HostProcess {
     ready_ = false;
     windowId_ = 0;
     giveUp_.stop();
-    if (wasReady && !failed_) {
+    // A host that dies again and again before it shows a frame is left dead.
+    if (wasReady && !failed_ && restarts_ < kMaxRestarts) {
+      ++restarts_;
       qCDebug(lcFlashTrace) << "Flash host restarting";
       Start();
     } else {
@@ -222,6 +225,8 @@ class HostProcess {
   bool ready_ = false;
   bool everReady_ = false;
   bool failed_ = false;
+  static constexpr int kMaxRestarts = 3;
+  int restarts_ = 0;  // since a movie last showed a frame
   unsigned long windowId_ = 0;
   int lastGen_ = 0;
   std::map<int, bool> stopped_;

@@ -68,5 +68,17 @@ TEST(FlashHostStart, AHostThatDiedIsStartedAgainWhileTheShowGoesOn) {
   EXPECT_EQ(Starts(dir), 2);
 }
 
+TEST(FlashHostStart, AHostThatKeepsDyingBeforeAnyFrameIsStartedAgainOnlyAFewTimes) {
+  test::GuiApp();
+  test::TempDir dir;
+  const auto factory = MakeProcessFlashHostFactory(
+      QString::fromStdString(Script(dir, "echo 'ready 0'\nexit 1\n")), 5000);
+  EXPECT_NE(factory->Create(nullptr), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Starts(dir) == 4; }, 10000));
+  QTest::qWait(1000);
+  EXPECT_EQ(Starts(dir), 4) << "the first start and three more";
+  EXPECT_EQ(factory->Create(nullptr), nullptr);
+}
+
 }  // namespace
 }  // namespace saver
