@@ -12,6 +12,7 @@
 
 #include <X11/Xlib.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <cstdio>
@@ -151,8 +152,15 @@ class HostProcess {
     proc_->setProcessChannelMode(QProcess::SeparateChannels);
     if (!qEnvironmentVariableIsSet("SAVER_FLASH_DEBUG"))
       proc_->setStandardErrorFile(QProcess::nullDevice());
-    // The host ends with the player even when the player is killed.
-    proc_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    // The host ends with the player even when the player is killed. One
+    // started again while the show runs yields the cores to the show: its
+    // cold start took 1.5-3.5 s of both cores here and made the running
+    // transition's frames late.
+    const bool restart = everReady_;
+    proc_->setChildProcessModifier([restart] {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (restart) setpriority(PRIO_PROCESS, 0, 10);
+    });
     QObject::connect(proc_.get(), &QProcess::readyReadStandardOutput, [this] { Drain(); });
     QObject::connect(proc_.get(), &QProcess::finished, [this] { Ended(); });
     QObject::connect(proc_.get(), &QProcess::errorOccurred, [this](QProcess::ProcessError e) {
@@ -182,6 +190,7 @@ class HostProcess {
       ++restarts_;
       qCDebug(lcFlashTrace) << "Flash host restarting";
       Start();
+      qCDebug(lcFlashTrace) << "Flash host restart under way";
     } else {
       failed_ = true;
     }

@@ -292,15 +292,19 @@ run_in_x '. ./lib.sh
   wait_for "$red" 10 >/dev/null; say "with its host killed the show goes on" $?
   wait_for "$stage" 15 >/dev/null; say "the next Flash item plays on the host started again" $?
   kill $pid
-  # The transition that ran while the host started again, and the next
-  # Flash item from its tick to its load. A start on the UI thread costs
-  # 1.5 s or more; frames here are 9-20 ms apart when the machine is idle and
-  # up to 65 ms were seen with both cores busy, hence 100 and 50 ms.
+  # What the UI thread spent on the restart, the transition that ran while
+  # the host started again, and the next Flash item from its tick to its
+  # load. A start on the UI thread costs 1.5 s or more. Frames here are 9 ms
+  # apart; with the screenshots above and both cores busy, gaps of up to
+  # 70 ms were seen in any transition, hence the bound of 250 ms there.
+  at() { awk -F"|" -v m="$1" -v n="$2" "index(\$2, m) { if (++k == n) { printf \"%d\", \$1 * 1000; exit } }" Restart.scr.log; }
+  r0=$(at "Flash host restarting" 1); r1=$(at "Flash host restart under way" 1)
+  d=$(( ${r1:-99999} - ${r0:-0} ))
+  [ -n "$r0" ] && [ $d -le 17 ]; say "starting the host again kept the UI thread $d ms, under a frame interval" $?
   gap=$(head -1 restart.frames | sed -n "s/.*\"max_ms\":\([0-9.]*\).*/\1/p")
-  [ -n "$gap" ] && [ "$(echo "$gap <= 100" | bc)" = 1 ]
+  [ -n "$gap" ] && [ "$(echo "$gap <= 250" | bc)" = 1 ]
   say "no frame of the transition waited for the host (longest gap ${gap} ms)" $?
-  s=$(awk -F"|" "index(\$2, \"Flash item starting\") { n++; if (n == 2) { printf \"%d\", \$1 * 1000; exit } }" Restart.scr.log)
-  l=$(awk -F"|" "index(\$2, \"Flash movie loading\") { n++; if (n == 2) { printf \"%d\", \$1 * 1000; exit } }" Restart.scr.log)
+  s=$(at "Flash item starting" 2); l=$(at "Flash movie loading" 2)
   d=$(( ${l:-99999} - ${s:-0} ))
   [ -n "$s" ] && [ $d -le 50 ]; say "the next Flash item waited for no host start ($d ms from its tick to its load)" $?'
 
@@ -310,4 +314,4 @@ kill $fifo_writer 2>/dev/null
 failed=$(grep -c '^FAILED' results.txt)
 passed=$(grep -c '^ok' results.txt)
 echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ] && [ "$passed" -eq 40 ]
+[ "$failed" -eq 0 ] && [ "$passed" -eq 41 ]
