@@ -192,11 +192,14 @@ class Box : public QWebEngineUrlSchemeHandler {
 };
 
 // Nothing leaves the box: every request of another scheme (file:, http(s),
-// WebSocket, data fetched from elsewhere) is refused before it is made.
+// WebSocket, data fetched from elsewhere) is refused before it is made. Only
+// blob: stays, the page's own memory (the emulator runs its background timer
+// from one).
 class NoOtherScheme : public QWebEngineUrlRequestInterceptor {
  public:
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-    if (info.requestUrl().scheme() != kScheme) info.block(true);
+    const QString scheme = info.requestUrl().scheme();
+    if (scheme != kScheme && scheme != "blob") info.block(true);
   }
 };
 
