@@ -268,11 +268,11 @@ if [ $r -eq 0 ]; then echo "ok: nothing reached 127.0.0.1 (http, ws, XMLSocket)"
 
 run_in_x '. ./lib.sh
   cd elsewhere
-  PLANTED_MARK='"$work/planted.log"' env -u SAVER_FLASH_HOST ./Built.scr /s 2>/dev/null & pid=$!
+  PLANTED_MARK='"$work/planted.log"' PATH="$PWD:$PATH" env -u SAVER_FLASH_HOST ./Built.scr /s 2>/dev/null & pid=$!
   cd ..
   wait_for "$stage" 30 >/dev/null; say "a show made from the build finds the build'"'"'s host from another folder" $?
   sleep 1; kill $pid
-  [ ! -e '"$work/planted.log"' ]; say "a host and plug-ins beside the show are never run or loaded" $?'
+  [ ! -e '"$work/planted.log"' ]; say "a host and plug-ins beside the show (and on PATH) are never run or loaded" $?'
 
 run_in_x '. ./lib.sh
   SAVER_FLASH_HOST=$PWD/hang.sh ./Ends.scr /s 2>/dev/null & pid=$!; t0=$(ms)

@@ -27,7 +27,7 @@ struct SwfSpec {
   std::vector<std::string> traces;
 };
 
-// The first frame's actions of a spec, with their end; empty when none.
+// The first frame's actions a movie asks for, with their end; empty when none.
 inline std::vector<uint8_t> FirstFrameActions(const SwfSpec& s) {
   std::vector<uint8_t> a;
   auto action = [&](uint8_t code, const std::vector<uint8_t>& data) {
