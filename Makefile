@@ -128,7 +128,8 @@ bench: deps
 
 # A release build for installing: `make install PREFIX=/usr DESTDIR=/tmp/stage`.
 release: deps
-	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DSAVER_TESTS=OFF
+	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DSAVER_TESTS=OFF \
+	  -DSAVER_HELPERS_FROM_BUILD=OFF
 	cmake --build $(BUILD_RELEASE) -j $(JOBS)
 
 install: release

@@ -23,7 +23,7 @@ packages=(
   qt6-wayland libwayland-dev wayland-protocols plasma-wayland-protocols libxss-dev
   dbus-daemon sway grim wtype
   # The Flash host: the web engine and its helper process.
-  qt6-webengine-dev libqt6webenginecore6-bin
+  qt6-webengine-dev libqt6webenginecore6-bin qt6-webchannel-dev
 )
 # npm fetches the Flash emulator; Debian's package only where there is none.
 command -v npm >/dev/null || packages+=(npm)

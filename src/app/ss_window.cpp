@@ -666,6 +666,7 @@ void TSSWindow::MovieShown(int index) {
 }
 
 void TSSWindow::ShowFlashItem(int index, const LoadResult& r) {
+  Trace("Flash item starting");
   ShowMovieFrame(r.frame);
   const QSize screen = Image32->bitmap().size();
   const PackageHeader& h = package.header;

@@ -1,19 +1,21 @@
 #include "platform/flash_host_process.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
 #include <X11/Xlib.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 
-#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <map>
 
 Q_LOGGING_CATEGORY(lcFlashTrace, "saver.trace", QtWarningMsg)
@@ -48,39 +50,38 @@ void ReparentInto(unsigned long child, unsigned long parent) {
   XSetErrorHandler(old);
 }
 
-// The one process and what it told about each movie.
+// The one process and what it told about each movie. Only the first start
+// waits, and only up to its bound: a restart after a crash runs while the
+// show goes on, and a start that never answered is not tried again.
 class HostProcess {
  public:
   HostProcess(QString program, int timeoutMs)
-      : program_(std::move(program)), timeoutMs_(timeoutMs) {}
+      : program_(std::move(program)), timeoutMs_(timeoutMs) {
+    giveUp_.setSingleShot(true);
+    QObject::connect(&giveUp_, &QTimer::timeout, [this] {
+      if (!ready_) GiveUp();
+    });
+  }
   ~HostProcess() { End(); }
 
-  // Running and answering; starts the process when it is not.
+  // Running and answering. The first start waits for the answer (at most
+  // the bound); a later one, after a crash, is already under way and is not
+  // waited for.
   bool EnsureRunning() {
     if (Alive() && ready_) return true;
-    End();
-    proc_ = std::make_unique<QProcess>();
-    proc_->setProgram(program_);
-    proc_->setProcessChannelMode(QProcess::SeparateChannels);
-    if (!qEnvironmentVariableIsSet("SAVER_FLASH_DEBUG"))
-      proc_->setStandardErrorFile(QProcess::nullDevice());
-    // The host ends with the player even when the player is killed.
-    proc_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    QObject::connect(proc_.get(), &QProcess::readyReadStandardOutput, [this] { Drain(); });
-    proc_->start(QIODevice::ReadWrite);
-    if (!proc_->waitForStarted(timeoutMs_)) {
-      End();
-      return false;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
-    while (!ready_ && proc_ && proc_->state() == QProcess::Running) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
-      proc_->waitForReadyRead(int(std::min<int64_t>(left.count(), 200)));
+    if (failed_) return false;
+    if (!proc_) Start();
+    if (everReady_ || !proc_) return false;
+    while (!ready_ && proc_ && proc_->state() != QProcess::NotRunning) {
+      const qint64 left = timeoutMs_ - started_.elapsed();
+      if (left <= 0) break;
+      if (proc_->state() == QProcess::Starting)
+        proc_->waitForStarted(int(std::min<qint64>(left, 200)));
+      else
+        proc_->waitForReadyRead(int(std::min<qint64>(left, 200)));
       Drain();
     }
-    if (!ready_) End();
+    if (!ready_) GiveUp();
     return ready_;
   }
 
@@ -113,7 +114,8 @@ class HostProcess {
       const QByteArray line = proc_->readLine().trimmed();
       const QList<QByteArray> w = line.split(' ');
       if (w[0] == "ready" && w.size() == 2) {
-        ready_ = true;
+        ready_ = everReady_ = true;
+        giveUp_.stop();
         windowId_ = w[1].toULong();
       } else if (w[0] == "state" && w.size() == 3) {
         const int gen = w[1].toInt();
@@ -121,7 +123,11 @@ class HostProcess {
           stopped_[gen] = w[2] == "stopped";
           if (stopped_[gen]) qCDebug(lcFlashTrace) << "Flash movie stopped";
         }
+      } else if (w[0] == "fatal") {
+        // The host's reason for not starting, for the one who reads the log.
+        std::fprintf(stderr, "saver: the Flash host did not start: %s\n", line.mid(6).constData());
       } else if (w[0] == "first" && w.size() == 2) {
+        restarts_ = 0;
         qCDebug(lcFlashTrace) << "First Flash frame on screen";
       } else if (w[0] == "error" && w.size() >= 2) {
         if (w[1].toInt() == lastGen_) stopped_[lastGen_] = true;
@@ -140,9 +146,73 @@ class HostProcess {
   }
 
  private:
+  void Start() {
+    proc_ = std::make_unique<QProcess>();
+    proc_->setProgram(program_);
+    proc_->setProcessChannelMode(QProcess::SeparateChannels);
+    if (!qEnvironmentVariableIsSet("SAVER_FLASH_DEBUG"))
+      proc_->setStandardErrorFile(QProcess::nullDevice());
+    // The host ends with the player even when the player is killed. One
+    // started again while the show runs yields the cores to the show: its
+    // cold start took 1.5-3.5 s of both cores here and made the running
+    // transition's frames late.
+    const bool restart = everReady_;
+    proc_->setChildProcessModifier([restart] {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (restart) setpriority(PRIO_PROCESS, 0, 10);
+    });
+    QObject::connect(proc_.get(), &QProcess::readyReadStandardOutput, [this] { Drain(); });
+    QObject::connect(proc_.get(), &QProcess::finished, [this] { Ended(); });
+    QObject::connect(proc_.get(), &QProcess::errorOccurred, [this](QProcess::ProcessError e) {
+      if (e == QProcess::FailedToStart) Ended();
+    });
+    started_.start();
+    giveUp_.start(timeoutMs_);
+    proc_->start(QIODevice::ReadWrite);
+  }
+
+  // The process went away by itself. One that had answered is started again
+  // at once, so that it is ready by the next movie; one that never answered
+  // is not.
+  void Ended() {
+    if (!proc_) return;
+    Drain();
+    const bool wasReady = ready_;
+    // The movie it played has ended with it.
+    stopped_[lastGen_] = true;
+    proc_->disconnect();
+    proc_.release()->deleteLater();  // its signal is still being delivered
+    ready_ = false;
+    windowId_ = 0;
+    giveUp_.stop();
+    // A host that dies again and again before it shows a frame is left dead.
+    if (wasReady && !failed_ && restarts_ < kMaxRestarts) {
+      ++restarts_;
+      qCDebug(lcFlashTrace) << "Flash host restarting";
+      Start();
+      qCDebug(lcFlashTrace) << "Flash host restart under way";
+    } else {
+      failed_ = true;
+    }
+  }
+
+  // A host that does not answer in time is ended and not asked again.
+  void GiveUp() {
+    failed_ = true;
+    giveUp_.stop();
+    if (!proc_) return;
+    proc_->disconnect();
+    proc_->kill();
+    proc_->waitForFinished(1000);
+    proc_.reset();
+    ready_ = false;
+    windowId_ = 0;
+  }
+
   void End() {
     ready_ = false;
     windowId_ = 0;
+    giveUp_.stop();
     if (!proc_) return;
     proc_->disconnect();
     if (proc_->state() != QProcess::NotRunning) {
@@ -159,7 +229,13 @@ class HostProcess {
   QString program_;
   int timeoutMs_;
   std::unique_ptr<QProcess> proc_;
+  QElapsedTimer started_;
+  QTimer giveUp_;
   bool ready_ = false;
+  bool everReady_ = false;
+  bool failed_ = false;
+  static constexpr int kMaxRestarts = 3;
+  int restarts_ = 0;  // since a movie last showed a frame
   unsigned long windowId_ = 0;
   int lastGen_ = 0;
   std::map<int, bool> stopped_;
@@ -238,13 +314,18 @@ class ProcessFlashHostFactory : public FlashHostFactory {
 QString FindFlashHostProgram() {
   const QString env = qEnvironmentVariable("SAVER_FLASH_HOST");
   if (!env.isEmpty()) return QFileInfo(env).isExecutable() ? env : QString();
-  QStringList candidates{QCoreApplication::applicationDirPath() + "/saver-flash"};
-#ifdef SAVER_INSTALL_BINDIR
-  candidates << QString(SAVER_INSTALL_BINDIR) + "/saver-flash";
-#endif
-  for (const QString& c : candidates)
+  for (const QString& c : FlashHostPlaces())
     if (QFileInfo(c).isExecutable()) return c;
-  return QStandardPaths::findExecutable("saver-flash");
+  return {};
+}
+
+QStringList FlashHostPlaces() {
+  QStringList places;
+#ifdef SAVER_FLASH_HOST_BUILT
+  places << SAVER_FLASH_HOST_BUILT;
+#endif
+  places << QString(SAVER_INSTALL_BINDIR) + "/saver-flash";
+  return places;
 }
 
 std::shared_ptr<FlashHostFactory> MakeProcessFlashHostFactory(const QString& program,

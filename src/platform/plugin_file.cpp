@@ -1,24 +1,18 @@
 #include "platform/plugin_file.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <climits>
 #include <filesystem>
 
 namespace saver {
 
 std::vector<std::string> PluginPlaces(const std::string& name, const std::string& built) {
   std::vector<std::string> places;
-  char self[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    const std::filesystem::path dir =
-        std::filesystem::path(std::string(self, size_t(n))).parent_path();
-    places.push_back((dir / name).string());
-    places.push_back((dir / SAVER_PLUGIN_DIR_FROM_BIN / name).lexically_normal().string());
-  }
+#if SAVER_HELPERS_FROM_BUILD
   places.push_back(built);
+#else
+  (void)built;
+#endif
   places.push_back((std::filesystem::path(SAVER_PLUGIN_DIR_INSTALLED) / name).string());
   return places;
 }

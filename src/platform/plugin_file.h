@@ -7,11 +7,11 @@
 
 namespace saver {
 
-// Where the plug-in file `name` may lie, in the order looked at: beside the
-// program, in the lib folder of the tree the program lies in (installed or
-// unpacked), in the build tree (`built`, its full path there), in the
-// installed tree. A screensaver is a copy of the program anywhere, so the
-// last two are fixed.
+// Where the plug-in file `name` may lie, in the order looked at: in the build
+// tree (`built`, its full path there) for a player built to run from it, then
+// in the installed tree. Both are fixed when the player is built: a
+// screensaver is a copy of the player anywhere, and nothing beside it (say,
+// in a downloads folder) is ever loaded.
 std::vector<std::string> PluginPlaces(const std::string& name, const std::string& built);
 
 // The entry point `entry` of the first of `places` that holds a plug-in

@@ -4,20 +4,47 @@
 # context menu, a looping movie, a host killed mid-movie, a whole show played
 # twice, no host left behind after SIGTERM, the pointer going through the
 # movie when a move ends the show, and a Flash item in a hack's window and
-# in a presentation.
-# Usage: flash_e2e.sh BUILD_DIR MAKE_TEST_SWF SAVER_FLASH HOST_WINDOW_PROGRAM
+# in a presentation. The movie's box: a movie that asks for a local file,
+# for addresses and sockets on 127.0.0.1 and prints a forged control line
+# reaches none of them and changes nothing. Helpers from fixed places: a show
+# made from the build plays its Flash item from another folder, and a host
+# and plug-ins left beside it are never run. A host that never answers is
+# given up within its bound; one killed mid-show is started again without
+# stalling the show.
+# Usage: flash_e2e.sh BUILD_DIR MAKE_TEST_SWF SAVER_FLASH HOST_WINDOW_PROGRAM PLANTED_PLUGIN
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
 make_swf=$(realpath "$2")
 export SAVER_FLASH_HOST=$(realpath "$3")
 host_window=$(realpath "$4")
+planted=$(realpath "$5")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config"
 cd "$work"
 
-"$make_swf" . || exit 1
+# A listener on 127.0.0.1 that notes every connection made to it: http, ws
+# and XMLSocket alike would arrive here.
+cat > listen.py <<'PY'
+import socket, sys
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(16)
+open(sys.argv[1] + ".tmp", "w").write(str(s.getsockname()[1]))
+import os; os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+log = open(sys.argv[2], "a", buffering=1)
+while True:
+    c, _ = s.accept()
+    log.write("connection\n")
+    c.close()
+PY
+python3 listen.py port.txt connections.log & listener=$!
+for i in $(seq 50); do [ -s port.txt ] && break; sleep 0.1; done
+# A named pipe: a writer waiting on it goes on only when someone opens it to read.
+mkfifo secret.fifo
+( exec 3>secret.fifo; echo opened > fifo_opened ) & fifo_writer=$!
+"$make_swf" . "$(cat port.txt)" "$work/secret.fifo" || exit 1
 convert -size 64x48 xc:'#FF0000' red.png
 convert -size 64x48 xc:'#0000FF' blue.png
 head -c 64 /dev/zero > control.bin
@@ -38,6 +65,39 @@ pack Killed 30 '[{"file": "loop.swf", "durationSeconds": 60}, "red.png"]'
 pack Twice 3 '["red.png", {"file": "stop.swf", "durationSeconds": 0}, "blue.png"]'
 pack Moves 30 '[{"file": "loop.swf", "durationSeconds": 60}, "red.png"]' true
 pack Clicks 30 '[{"file": "loop.swf", "durationSeconds": 60}, "red.png"]' false true
+# Button exit only: a forged "pointer left" would end it.
+pack Box 30 '[{"file": "box.swf", "durationSeconds": 6}, "red.png"]' false true
+# A host that never answers.
+printf '#!/bin/sh\nexec sleep 60\n' > hang.sh; chmod +x hang.sh
+# Transitions between the items, to read the show's smoothness while a killed
+# host starts again.
+cat > Restart.json <<JSON
+{"header": {"secondsPerItem": 5, "sizeMode": 2, "backgroundColor": "#00FF00",
+            "backgroundColor2": "#00FF00", "gradientStyle": 1, "exitOnMouseMove": false,
+            "exitOnMouseButton": false, "exitOnKeyboard": false, "exitOnEscape": true},
+ "strings": {"defaultEffects": [1]}, "flashControl": "control.bin",
+ "items": [{"file": "loop.swf", "durationSeconds": 60}, "red.png",
+           {"file": "stop.swf", "durationSeconds": 30}, "blue.png"]}
+JSON
+"$build/saver-pack" Restart.json -o Restart.scr --player "$build/saver" || exit 1
+# Made as the README says (the build's tool, its own player), with a melody so
+# that the media plug-in is loaded, and played from a folder of its own that
+# holds a host and plug-ins someone left there.
+ffmpeg -v error -f lavfi -i sine=frequency=440:duration=1 tone.wav || exit 1
+cat > Built.json <<JSON
+{"header": {"secondsPerItem": 30, "sizeMode": 2, "backgroundColor": "#00FF00",
+            "backgroundColor2": "#00FF00", "gradientStyle": 1, "exitOnMouseMove": false,
+            "exitOnMouseButton": false, "exitOnKeyboard": false, "exitOnEscape": true},
+ "strings": {"defaultEffects": []}, "flashControl": "control.bin",
+ "items": [{"file": "stop.swf", "durationSeconds": 30}, "red.png"], "melodies": ["tone.wav"]}
+JSON
+mkdir elsewhere
+"$build/saver-pack" Built.json -o elsewhere/Built.scr || exit 1
+printf '#!/bin/sh\necho host run >> "%s"\nexec sleep 60\n' "$work/planted.log" > elsewhere/saver-flash
+chmod +x elsewhere/saver-flash
+cp "$planted" elsewhere/saver-media.so
+cp "$planted" elsewhere/saver-metafile.so
+
 # A presentation whose movie is stretched over the whole screen, bar included.
 pack Stretched 30 '[{"file": "loop.swf", "durationSeconds": 60}, "red.png"]' false false 1
 cp Twice.scr show.exe
@@ -195,7 +255,63 @@ run_in_x '. ./lib.sh
   say "a presentation plays its Flash item and moves on at its end ($seq)" $r
   kill $pid'
 
+run_in_x '. ./lib.sh
+  play Box.scr
+  wait_for "$loop" 30 >/dev/null; say "a movie that tries to leave its box still plays" $?
+  sleep 2; running $pid; say "a forged control line from the movie changes nothing" $?
+  t=$(wait_for "$red" 15); say "the movie ends with its slide time and the show goes on ($t s)" $?
+  kill $pid'
+[ ! -e fifo_opened ]; r=$?
+if [ $r -eq 0 ]; then echo "ok: the movie could not open a local file"; else echo "FAILED: the movie opened a local file"; fi | tee -a results.txt
+[ ! -s connections.log ]; r=$?
+if [ $r -eq 0 ]; then echo "ok: nothing reached 127.0.0.1 (http, ws, XMLSocket)"; else echo "FAILED: $(wc -l < connections.log) connections reached 127.0.0.1"; fi | tee -a results.txt
+
+run_in_x '. ./lib.sh
+  cd elsewhere
+  PLANTED_MARK='"$work/planted.log"' PATH="$PWD:$PATH" env -u SAVER_FLASH_HOST ./Built.scr /s 2>/dev/null & pid=$!
+  cd ..
+  wait_for "$stage" 30 >/dev/null; say "a show made from the build finds the build'"'"'s host from another folder" $?
+  sleep 1; kill $pid
+  [ ! -e '"$work/planted.log"' ]; say "a host and plug-ins beside the show (and on PATH) are never run or loaded" $?'
+
+run_in_x '. ./lib.sh
+  SAVER_FLASH_HOST=$PWD/hang.sh ./Ends.scr /s 2>/dev/null & pid=$!; t0=$(ms)
+  until xdotool search --name "^Screen Saver\$" >/dev/null 2>&1; do
+    [ $(( $(ms) - t0 )) -gt 20000 ] && break; sleep 0.1
+  done
+  t=$(( $(ms) - t0 ))
+  [ $t -le 10000 ]; say "a host that never answers is given up with the message in $t ms" $?
+  ! pgrep -P $pid -x sleep >/dev/null; say "and is ended" $?
+  kill $pid'
+
+run_in_x '. ./lib.sh
+  SAVER_FRAME_LOG=$PWD/restart.frames; export SAVER_FRAME_LOG
+  play Restart.scr
+  wait_for "$loop" 30 >/dev/null; say "the movie plays" $?
+  sleep 0.5; kill -9 $(host_of $pid)
+  wait_for "$red" 10 >/dev/null; say "with its host killed the show goes on" $?
+  wait_for "$stage" 15 >/dev/null; say "the next Flash item plays on the host started again" $?
+  kill $pid
+  # What the UI thread spent on the restart, the transition that ran while
+  # the host started again, and the next Flash item from its tick to its
+  # load. A start on the UI thread costs 1.5 s or more. Frames here are 9 ms
+  # apart; with the screenshots above and both cores busy, gaps of up to
+  # 70 ms were seen in any transition, hence the bound of 250 ms there.
+  at() { awk -F"|" -v m="$1" -v n="$2" "index(\$2, m) { if (++k == n) { printf \"%d\", \$1 * 1000; exit } }" Restart.scr.log; }
+  r0=$(at "Flash host restarting" 1); r1=$(at "Flash host restart under way" 1)
+  d=$(( ${r1:-99999} - ${r0:-0} ))
+  [ -n "$r0" ] && [ $d -le 17 ]; say "starting the host again kept the UI thread $d ms, under a frame interval" $?
+  gap=$(head -1 restart.frames | sed -n "s/.*\"max_ms\":\([0-9.]*\).*/\1/p")
+  [ -n "$gap" ] && [ "$(echo "$gap <= 250" | bc)" = 1 ]
+  say "no frame of the transition waited for the host (longest gap ${gap} ms)" $?
+  s=$(at "Flash item starting" 2); l=$(at "Flash movie loading" 2)
+  d=$(( ${l:-99999} - ${s:-0} ))
+  [ -n "$s" ] && [ $d -le 50 ]; say "the next Flash item waited for no host start ($d ms from its tick to its load)" $?'
+
+kill $listener 2>/dev/null
+kill $fifo_writer 2>/dev/null
+
 failed=$(grep -c '^FAILED' results.txt)
 passed=$(grep -c '^ok' results.txt)
 echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ] && [ "$passed" -eq 26 ]
+[ "$failed" -eq 0 ] && [ "$passed" -eq 41 ]

@@ -312,6 +312,67 @@ TEST_F(Installed, SystemInstallPlacesTheHackAndItsSettingsDescription) {
   EXPECT_EQ(ReadAll(maze), "#!/bin/sh\n");
 }
 
+// A symbolic link at a place of the install's own (the copy, the backup) is
+// replaced, never written through; ~/.xscreensaver alone is edited at its
+// link's target, as a dotfile manager keeps it.
+TEST_F(Installed, LinksAtItsOwnPlacesAreNeverWrittenThrough) {
+  const std::string victim = dir.File("victim"), managed = dir.File("dotfiles-xscreensaver");
+  const std::string backup = rc + ".my_show.bak";
+  WriteAll(victim, "precious");
+  WriteAll(managed, kDaemonFile);
+  fs::create_directories(fs::path(copy).parent_path());
+  fs::create_symlink(managed, rc);
+  fs::create_symlink(victim, backup);
+  fs::create_symlink(victim, copy);
+
+  // A link where the copy goes is not this show's copy: refused at first.
+  ToolRun r = RunTool("install '" + show + "'", home);
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("symbolic link; --force"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadAll(victim), "precious");
+  EXPECT_EQ(ReadAll(managed), kDaemonFile);
+
+  r = RunTool("install --force '" + show + "'", home);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadAll(victim), "precious");
+  EXPECT_FALSE(fs::is_symlink(copy));
+  EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(show));
+  EXPECT_FALSE(fs::is_symlink(backup));
+  EXPECT_EQ(ReadAll(backup), kDaemonFile);
+  EXPECT_TRUE(fs::is_symlink(rc));
+  EXPECT_EQ(FindInPrograms(ReadAll(managed), copy), "My Show");
+
+  // Uninstall removes the links' replacements and edits the target again.
+  fs::remove(backup);
+  fs::create_symlink(victim, backup);
+  ASSERT_EQ(RunTool("uninstall 'My Show'", home).status, 0);
+  EXPECT_EQ(ReadAll(victim), "precious");
+  EXPECT_TRUE(fs::is_symlink(rc));
+  EXPECT_EQ(ReadAll(managed), kDaemonFile);
+}
+
+// Shows whose titles give the same file name: a second install of the same
+// show replaces its copy, another show's copy is replaced only with --force.
+TEST_F(Installed, AnotherShowsCopyIsReplacedOnlyWithForce) {
+  ASSERT_EQ(RunTool("install '" + show + "'", home).status, 0);
+  ASSERT_EQ(RunTool("install '" + show + "'", home).status, 0);
+  WriteAll(dir.File("other.json"), R"({"strings": {"title": "MY  SHOW"}, "items": ["a.png"]})");
+  const std::string other = dir.File("Other.scr");
+  WritePackagedPlayer(SAVER_BINARY, BuildPackage(LoadManifest(dir.File("other.json"), "x")), other);
+  ToolRun r = RunTool("install '" + other + "'", home);
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("is the screensaver \"My Show\"; --force"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(show));
+  r = RunTool("install --force '" + other + "'", home);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(other));
+
+  // Not a screensaver at all: the same.
+  WriteAll(copy, "#!/bin/sh\n");
+  EXPECT_NE(RunTool("install '" + show + "'", home).status, 0);
+  EXPECT_EQ(ReadAll(copy), "#!/bin/sh\n");
+}
+
 // A dump with the package's own positions, wherever the package starts.
 QJsonValue Relative(const QJsonValue& v, qint64 start) {
   if (v.isArray()) {

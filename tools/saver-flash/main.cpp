@@ -12,33 +12,60 @@
 //                                     own exit and presentation handling)
 //
 // <n> numbers the movies so that a late event of the previous one is known.
+//
+// The movie is untrusted: the page lives under a scheme of our own that
+// serves only the page, the emulator and the one movie being played; every
+// other request (file:, http, WebSocket, ...) is refused before it leaves
+// the engine. The page talks to us over a web channel, never the console, and
+// the events go to the player on a descriptor no other process inherits.
 #include <QApplication>
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMouseEvent>
 #include <QSocketNotifier>
 #include <QUrl>
+#include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 #include <QWindow>
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
+#include "ruffle_files.h"
 #include "swf_movie.h"
 
 namespace {
 
-void Emit(const QByteArray& line) {
-  std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+// The player's end of the events: our standard output as it was at start,
+// kept on a descriptor of its own; standard output itself then goes where
+// standard error goes, so nothing else we start can write an event.
+int eventFd = STDOUT_FILENO;
+
+void Emit(QByteArray line) {
+  // One event per line, whatever a text in it holds.
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  line += '\n';
+  for (qsizetype done = 0; done < line.size();) {
+    const ssize_t n = write(eventFd, line.constData() + done, size_t(line.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += n;
+  }
 }
 
 [[noreturn]] void Fatal(const char* reason, int code) {
@@ -58,6 +85,26 @@ QString FindDataFolder() {
   for (const QString& c : candidates)
     if (QFileInfo::exists(c + "/page.html") && QFileInfo::exists(c + "/ruffle/ruffle.js"))
       return QDir(c).canonicalPath();
+  return {};
+}
+
+bool IsEmulatorFile(const QString& name) {
+  for (const RuffleFile& f : kRuffleFiles)
+    if (name == QLatin1String(f.name)) return true;
+  return false;
+}
+
+// The emulator as the build checked it: every file with the checksum kept in
+// the repository. The path of the first that differs, else empty.
+QString ChangedEmulatorFile(const QString& data) {
+  for (const RuffleFile& f : kRuffleFiles) {
+    const QString path = data + "/ruffle/" + f.name;
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file) ||
+        hash.result().toHex() != QByteArray(f.sha256))
+      return path;
+  }
   return {};
 }
 
@@ -88,15 +135,119 @@ bool HelperFound() {
       .isExecutable();
 }
 
+constexpr char kScheme[] = "saver";
+const QString kPageUrl = "saver://flash/page.html";
+
+// What the page may load: the page, the emulator's files and the one movie
+// being played, all from folders fixed at start. Anything else fails as a
+// missing file would.
+class Box : public QWebEngineUrlSchemeHandler {
+ public:
+  explicit Box(QString data) : data_(std::move(data)) {}
+
+  // The movie the player asked for; its URL names the number, so a page
+  // still holding an earlier movie's URL gets nothing.
+  QUrl SetMovie(int gen, const QString& path) {
+    movieGen_ = gen;
+    moviePath_ = path;
+    return QUrl(QString("saver://flash/movie/%1.swf").arg(gen));
+  }
+
+  void requestStarted(QWebEngineUrlRequestJob* job) override {
+    const QUrl url = job->requestUrl();
+    QString file;
+    QByteArray mime;
+    const QString path = url.path();
+    if (job->requestMethod() != "GET" || url.host() != "flash" || url.hasQuery()) {
+      // nothing
+    } else if (path == "/page.html") {
+      file = data_ + "/page.html", mime = "text/html";
+    } else if (path == "/page.js") {
+      file = data_ + "/page.js", mime = "text/javascript";
+    } else if (path == "/qwebchannel.js") {
+      file = ":/qtwebchannel/qwebchannel.js", mime = "text/javascript";
+    } else if (path.startsWith("/ruffle/")) {
+      const QString name = path.mid(8);
+      if (IsEmulatorFile(name)) {
+        file = data_ + "/ruffle/" + name;
+        mime = name.endsWith(".wasm") ? "application/wasm"
+               : name.endsWith(".js") ? "text/javascript"
+                                      : "application/octet-stream";
+      }
+    } else if (movieGen_ > 0 && path == QString("/movie/%1.swf").arg(movieGen_)) {
+      file = moviePath_, mime = "application/x-shockwave-flash";
+    }
+    auto* f = new QFile(file, job);
+    if (file.isEmpty() || !f->open(QIODevice::ReadOnly)) {
+      job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+      return;
+    }
+    job->reply(mime, f);
+  }
+
+ private:
+  QString data_;
+  int movieGen_ = 0;
+  QString moviePath_;
+};
+
+// Nothing leaves the box: every request of another scheme (file:, http(s),
+// WebSocket, data fetched from elsewhere) is refused before it is made. Only
+// blob: stays, the page's own memory (the emulator runs its background timer
+// from one).
+class NoOtherScheme : public QWebEngineUrlRequestInterceptor {
+ public:
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    const QString scheme = info.requestUrl().scheme();
+    if (scheme != kScheme && scheme != "blob") info.block(true);
+  }
+};
+
+// The page's side of the control channel: what it may tell, each a method of
+// its own. Nothing here can say that the pointer moved or was pressed; only
+// our own window's events do.
+class Bridge : public QObject {
+  Q_OBJECT
+
+ public:
+  std::function<void()> onLoaded;
+  std::function<void()> onMissing;
+  int gen = 0;  // the movie being played
+
+  Q_INVOKABLE void loaded() {
+    if (onLoaded) onLoaded();
+  }
+  Q_INVOKABLE void missing() {
+    if (onMissing) onMissing();
+  }
+  Q_INVOKABLE void state(int g, const QString& s) {
+    if (g == gen && (s == "playing" || s == "stopped"))
+      Emit("state " + QByteArray::number(g) + " " + s.toLatin1());
+  }
+  Q_INVOKABLE void first(int g) {
+    if (g == gen) Emit("first " + QByteArray::number(g));
+  }
+  Q_INVOKABLE void size(int g, int w, int h) {
+    if (g == gen && w > 0 && h > 0)
+      Emit("size " + QByteArray::number(g) + " " + QByteArray::number(w) + " " +
+           QByteArray::number(h));
+  }
+  Q_INVOKABLE void error(int g, const QString& text) {
+    if (g == gen) Emit("error " + QByteArray::number(g) + " " + text.left(200).toUtf8());
+  }
+};
+
 class Page : public QWebEnginePage {
  public:
   using QWebEnginePage::QWebEnginePage;
-  std::function<void(const QString&)> onMessage;
 
  protected:
-  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
-                                const QString&) override {
-    if (message.startsWith("saver:") && onMessage) onMessage(message.mid(6));
+  // The console is no channel: it only goes to standard error, for debugging.
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
+                                const QString& source) override {
+    if (qEnvironmentVariableIsSet("SAVER_FLASH_DEBUG"))
+      std::fprintf(stderr, "saver-flash: page: %s (%s:%d)\n", qPrintable(message),
+                   qPrintable(source), line);
   }
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
     // Only the page itself; a movie never leads the view elsewhere.
@@ -109,17 +260,27 @@ class Page : public QWebEnginePage {
 
 class Host {
  public:
-  explicit Host(const QString& data) {
+  explicit Host(const QString& data) : box_(data) {
     // The player makes this window a child of its own and places it over its
     // display panel; the keyboard stays with the player.
     view_.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     view_.setContextMenuPolicy(Qt::NoContextMenu);
-    page_ = new Page(&view_);
+    // A profile of our own that keeps nothing on disk.
+    profile_.installUrlSchemeHandler(kScheme, &box_);
+    profile_.setUrlRequestInterceptor(&noOtherScheme_);
+    profile_.setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile_.setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    page_ = new Page(&profile_, &view_);
     page_->setBackgroundColor(Qt::black);
-    page_->onMessage = [this](const QString& m) { OnPageMessage(m); };
+    bridge_.onLoaded = [this] { OnLoaded(); };
+    bridge_.onMissing = [] { Fatal("ruffle", 4); };
+    channel_.registerObject("host", &bridge_);
+    page_->setWebChannel(&channel_);
     QWebEngineSettings* s = page_->settings();
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+    s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
     s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     s->setAttribute(QWebEngineSettings::ShowScrollBars, false);
     s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -128,7 +289,7 @@ class Host {
     view_.setPage(page_);
     view_.resize(1, 1);
     view_.winId();
-    page_->pageUrl = QUrl::fromLocalFile(data + "/page.html");
+    page_->pageUrl = QUrl(kPageUrl);
     page_->load(page_->pageUrl);
     QObject::connect(page_, &QWebEnginePage::loadFinished, [this](bool ok) {
       if (!ok) Fatal("page", 4);
@@ -175,17 +336,13 @@ class Host {
   }
 
  private:
-  void OnPageMessage(const QString& m) {
-    if (m.startsWith("missing")) Fatal("ruffle", 4);
-    if (m == "loaded") {
-      ready_ = true;
-      Emit("ready " + QByteArray::number(qulonglong(view_.winId())));
-      const std::vector<QByteArray> queued = std::move(pending_);
-      pending_.clear();
-      for (const QByteArray& l : queued) Command(l);
-      return;
-    }
-    Emit(m.toUtf8());
+  void OnLoaded() {
+    if (ready_) return;
+    ready_ = true;
+    Emit("ready " + QByteArray::number(qulonglong(view_.winId())));
+    const std::vector<QByteArray> queued = std::move(pending_);
+    pending_.clear();
+    for (const QByteArray& l : queued) Command(l);
   }
 
   void Load(int gen, const QString& path) {
@@ -195,7 +352,8 @@ class Host {
       Emit("state " + QByteArray::number(gen) + " stopped");
       return;
     }
-    const QString url = QUrl::fromLocalFile(fi.absoluteFilePath()).toString(QUrl::FullyEncoded);
+    bridge_.gen = gen;
+    const QString url = box_.SetMovie(gen, fi.absoluteFilePath()).toString(QUrl::FullyEncoded);
     const auto info = saver::flash::ReadSwfMovieInfoFile(fi.absoluteFilePath().toStdString());
     QString wrapper;
     if (info && !info->actionScript3) {
@@ -222,6 +380,12 @@ class Host {
     return out + "\"";
   }
 
+  Box box_;
+  NoOtherScheme noOtherScheme_;
+  Bridge bridge_;
+  QWebChannel channel_;
+  // The profile outlives the view and its page.
+  QWebEngineProfile profile_;
   QWebEngineView view_;
   Page* page_ = nullptr;
   bool ready_ = false;
@@ -234,6 +398,8 @@ int main(int argc, char** argv) {
   // Ends with the player, whatever way the player ends.
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() == 1) return 1;
+  eventFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (eventFd < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return 1;
   // The engine's sandbox cannot run as root, and the engine aborts there
   // unless told to go without it.
   if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
@@ -241,6 +407,21 @@ int main(int argc, char** argv) {
   if (!HelperFound()) Fatal("helper", 3);
   const QString data = FindDataFolder();
   if (data.isEmpty()) Fatal("ruffle", 4);
+  if (const QString changed = ChangedEmulatorFile(data); !changed.isEmpty()) {
+    const QByteArray line = "the emulator file " + changed.toUtf8() +
+                            " does not match the checksum it was built with; not started";
+    std::fprintf(stderr, "saver-flash: %s\n", line.constData());
+    Fatal(line.constData(), 4);
+  }
+
+  QWebEngineUrlScheme scheme(kScheme);
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+  QWebEngineUrlScheme::registerScheme(scheme);
+  // WebRTC: no peer connection may learn or use a local address.
+  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  flags += " --force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
 
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
@@ -270,3 +451,5 @@ int main(int argc, char** argv) {
   });
   return app.exec();
 }
+
+#include "main.moc"

@@ -1,8 +1,49 @@
 // The host's side of the page: one emulator element reused for every movie.
-// Everything the host needs to know goes out as console lines starting with
-// "saver:".
+// Everything the host needs to know goes out through the web channel's host
+// object (the engine delivers its answers through the page's global "qt", so
+// that stays); the emulator gives a movie no access to the page's script.
 "use strict";
 (function () {
+  let host = null;
+  const queued = [];
+  function call(name, ...args) {
+    if (host) host[name](...args); else queued.push([name, args]);
+  }
+  const transport = window.qt && window.qt.webChannelTransport;
+  // Nothing here makes peer connections; nothing else may either.
+  for (const k of ["RTCPeerConnection", "webkitRTCPeerConnection", "RTCDataChannel", "WebSocket"]) {
+    try { delete window[k]; } catch (e) { /* left as it is */ }
+  }
+  // The engine's fetch knows no scheme of ours: the emulator's loads of its
+  // own code and of the movie go through a request that does. Any other
+  // address fails here as it would with no network (the host refuses it too).
+  const mimeOf = url => url.endsWith(".wasm") ? "application/wasm"
+    : url.endsWith(".js") ? "text/javascript" : "application/octet-stream";
+  window.fetch = function (input, init) {
+    const asked = typeof input === "string" ? input : (input && input.url) || String(input);
+    let url;
+    try { url = new URL(asked, document.baseURI); } catch (e) { url = null; }
+    if (!url || url.protocol !== "saver:" || (init && init.method && init.method !== "GET"))
+      return Promise.reject(new TypeError("Failed to fetch"));
+    return new Promise((resolve, reject) => {
+      const xhr = new XMLHttpRequest();
+      xhr.open("GET", url.href);
+      xhr.responseType = "arraybuffer";
+      xhr.onload = () => {
+        const r = new Response(xhr.response, { status: 200, headers: { "Content-Type": mimeOf(url.pathname) } });
+        Object.defineProperty(r, "url", { value: url.href });
+        resolve(r);
+      };
+      xhr.onerror = () => reject(new TypeError("Failed to fetch"));
+      xhr.send();
+    });
+  };
+
+  new QWebChannel(transport, ch => {
+    host = ch.objects.host;
+    for (const [name, args] of queued.splice(0)) host[name](...args);
+  });
+
   const marker = "#saver-frame# ";
   let player = null;
   let gen = 0;
@@ -13,15 +54,14 @@
   let endTimer = null;
   let menu = "off";
 
-  function report(text) { console.log("saver:" + text); }
-  function setState(s) { report("state " + gen + " " + s); }
+  function setState(s) { call("state", gen, s); }
 
   document.addEventListener("contextmenu", e => e.preventDefault(), true);
 
   function first() {
     if (firstSeen) return;
     firstSeen = true;
-    report("first " + gen);
+    call("first", gen);
   }
 
   function onTrace(msg) {
@@ -43,13 +83,13 @@
   function onMetadata() {
     if (warming) {
       warming = false;
-      report("loaded");
+      call("loaded");
       return;
     }
     const m = player.ruffle().metadata;
     if (!m) return;
     if (!wrapped) {
-      report("size " + gen + " " + m.width + " " + m.height);
+      call("size", gen, m.width, m.height);
       first();
       // No frame reports from AS3 movies: their length is frames over rate.
       clearTimeout(endTimer);
@@ -89,6 +129,8 @@
       warnOnUnsupportedContent: false,
       showSwfDownload: false,
       logLevel: "error",
+      allowScriptAccess: false,
+      socketProxy: [],
     };
     if (wrapped) {
       options.data = Uint8Array.from(atob(wrapperBase64), c => c.charCodeAt(0));
@@ -99,7 +141,7 @@
     r.traceObserver = onTrace;
     setState("playing");
     r.load(options).then(() => { r.traceObserver = onTrace; })
-      .catch(e => { if (g === gen) { stopped = true; report("error " + g + " " + String(e).replace(/\s+/g, " ")); setState("stopped"); } });
+      .catch(e => { if (g === gen) { stopped = true; call("error", g, String(e).replace(/\s+/g, " ")); setState("stopped"); } });
   };
 
   window.saverPlay = function () { if (player) player.ruffle().resume(); };
@@ -112,7 +154,7 @@
   let warming = false;
   window.saverWarm = function (blankBase64) {
     if (!window.RufflePlayer || typeof window.RufflePlayer.newest !== "function") {
-      report("missing");
+      call("missing");
       return;
     }
     warming = true;
@@ -120,6 +162,7 @@
       data: Uint8Array.from(atob(blankBase64), c => c.charCodeAt(0)),
       autoplay: "on", splashScreen: false, unmuteOverlay: "hidden", contextMenu: "off",
       warnOnUnsupportedContent: false, logLevel: "error",
-    }).catch(e => report("missing " + String(e).replace(/\s+/g, " ")));
+      allowScriptAccess: false, socketProxy: [],
+    }).catch(() => call("missing"));
   };
 })();

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
+#include <streambuf>
 #include <vector>
 
 #include "base/text.h"
@@ -262,39 +264,92 @@ std::string WriteFailure(const std::string& path, int err) {
   return m;
 }
 
-// Writes through a temporary file beside `path` and renames it into place,
-// so a failure never leaves a partial file. A symbolic link is followed, so a
-// managed dotfile stays a link.
+// A stream onto a file descriptor, so that the temporary file is written
+// through the descriptor that made it and never reopened by its name.
+class FdBuf : public std::streambuf {
+ public:
+  explicit FdBuf(int fd) : fd_(fd) { setp(buf_, buf_ + sizeof buf_); }
+  ~FdBuf() override { sync(); }
+  int error() const { return error_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (sync() != 0) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override {
+    for (char* p = pbase(); p < pptr();) {
+      const ssize_t n = ::write(fd_, p, size_t(pptr() - p));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = n < 0 ? errno : EIO;
+        setp(buf_, buf_ + sizeof buf_);
+        return -1;
+      }
+      p += n;
+    }
+    setp(buf_, buf_ + sizeof buf_);
+    return 0;
+  }
+
+ private:
+  int fd_;
+  int error_ = 0;
+  char buf_[1 << 16];
+};
+
+// Writes a new temporary file beside `path` and renames it into place, so a
+// failure never leaves a partial file and a symbolic link at `path` is
+// replaced by the file, never written through. Only with `followLink` (the
+// user's ~/.xscreensaver, which a dotfile manager may keep as a link) is a
+// link's target edited instead.
 void WriteAtomically(const std::string& path, const std::function<void(std::ostream&)>& write,
-                     mode_t mode) {
+                     mode_t mode, bool followLink = false) {
   std::error_code ec;
   fs::path target = path;
-  if (fs::is_symlink(target, ec)) {
+  if (followLink && fs::is_symlink(target, ec)) {
     const fs::path real = fs::canonical(target, ec);
     if (!ec) target = real;
   }
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::string tmp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(tmp.data());
+  const int fd = mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) throw InstallError(WriteFailure(path, errno));
-  close(fd);
+  bool open = true;
   try {
-    std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-    write(o);
-    o.close();
-    if (!o) throw InstallError(WriteFailure(path, errno ? errno : EIO));
-    if (chmod(tmp.c_str(), mode) != 0) throw InstallError(WriteFailure(path, errno));
+    int err = 0;
+    {
+      FdBuf buf(fd);
+      std::ostream o(&buf);
+      write(o);
+      o.flush();
+      err = buf.error();
+      if (!err && !o) err = EIO;
+    }
+    if (!err && fchmod(fd, mode) != 0) err = errno;
+    if (!err && fsync(fd) != 0) err = errno;
+    open = false;
+    if (close(fd) != 0 && !err) err = errno;
+    if (err) throw InstallError(WriteFailure(path, err));
+    // rename() replaces a link at the destination; it never follows it.
     if (std::rename(tmp.c_str(), target.c_str()) != 0)
       throw InstallError(WriteFailure(path, errno));
   } catch (...) {
+    if (open) close(fd);
     unlink(tmp.c_str());
     throw;
   }
 }
 
-void WriteText(const std::string& path, const std::string& text, mode_t mode) {
+void WriteText(const std::string& path, const std::string& text, mode_t mode,
+               bool followLink = false) {
   WriteAtomically(
-      path, [&](std::ostream& o) { o.write(text.data(), std::streamsize(text.size())); }, mode);
+      path, [&](std::ostream& o) { o.write(text.data(), std::streamsize(text.size())); }, mode,
+      followLink);
 }
 
 mode_t ModeOf(const std::string& path, mode_t fallback) {
@@ -386,6 +441,33 @@ std::string UserHackDir(const InstallPlaces& places) {
   if (places.home.empty() || places.home[0] != '/')
     throw InstallError("$HOME is not set to an absolute folder");
   return places.home + "/.local/share/Quillmoor/screensavers";
+}
+
+// Refuses to replace what is at `target` unless it is missing or the copy
+// of a show with the same title: another show's copy, a symbolic link (which
+// --force replaces, never follows) or any other file needs `force`; with
+// `onlyShows` (the daemon's folder) a file that is no screensaver is never
+// replaced.
+void CheckReplace(const std::string& target, const Package& p, bool force, bool onlyShows) {
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(target, ec);
+  if (ec || !fs::exists(st)) return;
+  std::string what;
+  if (fs::is_symlink(st)) {
+    what = "is a symbolic link";
+  } else {
+    Package other;
+    if (!fs::is_regular_file(st) || ReadPackageFile(target, other, false) != ReadStatus::Ok) {
+      if (onlyShows)
+        throw InstallError(target + " exists and is not a slideshow screensaver; not replaced");
+      what = "is not a slideshow screensaver";
+    } else if (other.strings.title() == p.strings.title()) {
+      return;  // an earlier install of this show
+    } else {
+      what = "is the screensaver \"" + ShowLabel(target, other) + "\"";
+    }
+  }
+  if (!force) throw InstallError(target + " exists and " + what + "; --force replaces it");
 }
 
 std::string BackupPath(const std::string& rc, const std::string& file) {
@@ -611,6 +693,7 @@ void InstallUser(const std::string& show, const InstallPlaces& places, std::ostr
   fs::create_directories(dir, ec);
   if (ec) throw InstallError("cannot make " + dir + ": " + ec.message());
   const std::string target = dir + "/" + file;
+  CheckReplace(target, p, places.force, false);
 
   out << "Installing \"" << label << "\" for you:\n";
   CopyScreensaver(show, target, places.player, out);
@@ -627,12 +710,12 @@ void InstallUser(const std::string& show, const InstallPlaces& places, std::ostr
     } else {
       const std::string backup = BackupPath(rc, file);
       if (!edit.updated || !fs::exists(backup, ec)) WriteText(backup, old, ModeOf(rc, 0644));
-      WriteText(rc, edit.text, ModeOf(rc, 0644));
+      WriteText(rc, edit.text, ModeOf(rc, 0644), true);
       out << "  " << (edit.updated ? "updated its entry in " : "added it to the programs: list of ")
           << rc << " (entry " << index << "); the file as it was is " << backup << "\n";
     }
   } else {
-    WriteText(rc, MinimalXScreenSaverFile(label, target), 0644);
+    WriteText(rc, MinimalXScreenSaverFile(label, target), 0644, true);
     out << "  made " << rc << " with it as entry 0 of programs:\n";
   }
   out << "To make it your screensaver, choose \"" << label
@@ -657,14 +740,14 @@ void UninstallUser(const std::string& name, const InstallPlaces& places, std::os
       if (fs::exists(backup, ec)) before = ReadText(backup);
       if (before && !FindInPrograms(*before, target) &&
           AddToPrograms(*before, *label, target).text == cur) {
-        WriteText(rc, *before, ModeOf(rc, 0644));
+        WriteText(rc, *before, ModeOf(rc, 0644), true);
         fs::remove(backup, ec);
         out << "Restored " << rc << " as it was before the install\n";
       } else if (!before && cur == MinimalXScreenSaverFile(*label, target)) {
         fs::remove(rc, ec);
         out << "Removed " << rc << ", which the install had made\n";
       } else {
-        WriteText(rc, *RemoveFromPrograms(cur, target), ModeOf(rc, 0644));
+        WriteText(rc, *RemoveFromPrograms(cur, target), ModeOf(rc, 0644), true);
         out << "Removed its entry from the programs: list of " << rc << "\n";
       }
     }
@@ -692,8 +775,7 @@ void InstallSystem(const std::string& show, const InstallPlaces& places, std::os
   }
   const std::string target = hacks + "/" + file, xml = config + "/" + file + ".xml";
   // Never replace one of the daemon's own hacks or descriptions.
-  if (fs::exists(target, ec) && !HoldsPackage(target))
-    throw InstallError(target + " exists and is not a slideshow screensaver; not replaced");
+  CheckReplace(target, p, places.force, true);
   if (fs::exists(xml, ec) && !IsOurXml(xml))
     throw InstallError(xml + " exists and was not made by saver-pack; not replaced");
 

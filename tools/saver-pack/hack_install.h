@@ -73,6 +73,8 @@ struct InstallPlaces {
   std::string home;
   std::string destDir;
   std::string player;
+  // Replace another show's copy (or a link) at the copy's place.
+  bool force = false;
 };
 
 // `saver-pack install SHOW [--system]` and `saver-pack uninstall NAME

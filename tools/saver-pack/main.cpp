@@ -20,8 +20,8 @@ const char* kUsage =
     "usage: saver-pack MANIFEST.json -o OUTPUT [--player FILE] [--package-only]\n"
     "       saver-pack --dump FILE\n"
     "       saver-pack import FILE -o OUTPUT [--player FILE]\n"
-    "       saver-pack install SHOW [--system] [--player FILE] [--destdir DIR]\n"
-    "       saver-pack install SHOW --on-idle SECONDS [--player FILE]\n"
+    "       saver-pack install SHOW [--system] [--force] [--player FILE] [--destdir DIR]\n"
+    "       saver-pack install SHOW --on-idle SECONDS [--force] [--player FILE]\n"
     "       saver-pack uninstall NAME [--system] [--destdir DIR]\n"
     "\n"
     "Makes OUTPUT, a copy of the player (the 'saver' next to this tool unless\n"
@@ -36,6 +36,8 @@ const char* kUsage =
     "the programs: list of ~/.xscreensaver; with --system it goes to\n"
     "/usr/libexec/xscreensaver/ with a settings description in\n"
     "/usr/share/xscreensaver/config/ (--destdir puts those below DIR).\n"
+    "A copy of another show (or a symbolic link) where the copy goes is\n"
+    "replaced only with --force.\n"
     "--on-idle SECONDS also adds ~/.config/autostart/NAME.desktop, which starts the\n"
     "copy with the session as an idle watcher: the show plays after SECONDS without\n"
     "input (the line for sway and Hyprland is printed).\n"
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   std::string manifest, output, player, dump, destDir, command;
   std::optional<std::string> onIdle;
-  bool packageOnly = false, system = false;
+  bool packageOnly = false, system = false, force = false;
   int first = 1;
   if (argc > 1) {
     const std::string a = argv[1];
@@ -95,6 +97,8 @@ int main(int argc, char** argv) {
       packageOnly = true;
     else if (a == "--system" && !command.empty())
       system = true;
+    else if (a == "--force" && command == "install")
+      force = true;
     else if (a == "--destdir" && !command.empty())
       destDir = next();
     else if (a == "--on-idle" && command == "install")
@@ -119,7 +123,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     const char* home = std::getenv("HOME");
-    const saver::InstallPlaces places{home ? home : "", destDir, player};
+    const saver::InstallPlaces places{home ? home : "", destDir, player, force};
     try {
       if (command == "import")
         saver::ImportPackage(what, player, output);
