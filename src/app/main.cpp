@@ -9,6 +9,7 @@
 #include "app/flash_install.h"
 #include "app/idle_watcher.h"
 #include "app/run_mode.h"
+#include "app/show_reading.h"
 #include "app/ss_window.h"
 #include "package/extract.h"
 #include "platform/end_signals.h"
@@ -30,7 +31,8 @@ int main(int argc, char** argv) {
   // Decided before the application object picks its platform: the idle
   // watcher needs none, and a foreign window needs X11.
   const std::vector<std::string> rawArgs(argv + 1, argv + argc);
-  const saver::RunModeChoice choice = saver::ChooseRunMode(rawArgs, saver::RunningProgramPath(),
+  const std::string program = saver::RunningProgramPath();
+  const saver::RunModeChoice choice = saver::ChooseRunMode(rawArgs, program,
                                                            std::getenv("XSCREENSAVER_WINDOW"));
   if (choice.mode == saver::RunMode::IdleWatch)
     return saver::RunIdleWatcher(argc, argv, choice.idleSeconds);
@@ -41,6 +43,12 @@ int main(int argc, char** argv) {
                                                         : "a screensaver daemon's window");
     return 2;
   }
+  // The Flash host's window is embedded into the show's, which only X11
+  // allows: a show with Flash runs through XWayland where the session has it.
+  if ((choice.mode == saver::RunMode::MainSaver || choice.mode == saver::RunMode::Presentation) &&
+      saver::WaylandSession() && saver::ShowHasFlash(program))
+    saver::UseX11ForForeignWindow();
+  saver::PrepareWaylandWindows();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Screen Saver");
   QStringList args = QCoreApplication::arguments();

@@ -1,5 +1,7 @@
 #include "app/show_reading.h"
 
+#include "slideshow/item_kind.h"
+
 #include "package/extract.h"
 #include "package/melody_list.h"
 #include "package/translation.h"
@@ -41,6 +43,15 @@ ShowReading ReadShow(const std::string& programFile, SettingsStore& settings, bo
                    h.playOneRandom, random);
   show.complete = true;
   return ShowReading::Read;
+}
+
+bool ShowHasFlash(const std::string& programFile) {
+  Package p;
+  if (ReadPackageFile(programFile, p, true) != ReadStatus::Ok) return false;
+  if (p.header.flashControlSize > 0) return true;
+  for (const ItemRecord& item : p.items)
+    if (IsFlashItem(item.extension)) return true;
+  return false;
 }
 
 }  // namespace saver

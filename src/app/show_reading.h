@@ -40,6 +40,9 @@ enum class ShowReading { Read, CannotOpen, Damaged };
 // strings are in; the music list is the one in effect (the user's own list
 // or the package's, cut to one track when asked). On Damaged, `show` holds
 // what was read before the failure.
+// The package has a Flash section or a Flash item (false when it cannot be read).
+bool ShowHasFlash(const std::string& programFile);
+
 ShowReading ReadShow(const std::string& programFile, SettingsStore& settings, bool settingsOnly,
                      const RandomBelow& random, PreparedShow& show);
 

@@ -92,8 +92,7 @@ class SystemDesktop : public Desktop {
       grabFailure_ = "there is no screen";
       return QImage();
     }
-    if (!OnWayland())
-      return s->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    if (!OnWayland()) return s->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
     // A Wayland client cannot read the screen: the desktop portal can, when
     // it answers at once without asking the user.
     PortalAnswer answer;
@@ -319,7 +318,9 @@ Platform MakeSystemPlatform() {
   p.settings = MakeIniSettingsStore();
   p.media = MakeSystemMediaPlayers(false);
   // Without the Flash host a Flash section ends the program with its message.
-  const QString flashHost = FindFlashHostProgram();
+  // Under Wayland its window could not be embedded: the movie would play
+  // unseen while the show waited for its end.
+  const QString flashHost = OnWayland() ? QString() : FindFlashHostProgram();
   if (!flashHost.isEmpty()) p.flash = MakeProcessFlashHostFactory(flashHost);
   return p;
 }

@@ -15,6 +15,12 @@ namespace saver {
 // the application object exists.
 std::string RunningProgramPath();
 
+// Qt will pick its Wayland platform: no platform named, a Wayland display.
+bool WaylandSession();
+
+// Before the application object: settings Qt reads for Wayland windows.
+void PrepareWaylandWindows();
+
 // Showing inside a foreign window (the preview, a daemon's window) needs
 // X11. Under a Wayland session with XWayland the program is steered to it;
 // false when the session has no X11 display at all.

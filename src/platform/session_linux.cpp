@@ -27,6 +27,17 @@ std::string RunningProgramPath() {
   return n > 0 ? std::string(path, size_t(n)) : std::string();
 }
 
+bool WaylandSession() { return !Set("QT_QPA_PLATFORM") && Set("WAYLAND_DISPLAY"); }
+
+void PrepareWaylandWindows() {
+  // Qt takes a window whose frame callback is 100 ms late for hidden and
+  // stops drawing it. Sway sends none to a window it moved to another output
+  // until that output is redrawn, which only the window's next frame does:
+  // a show's still window stayed unshown there. 0 turns the check off.
+  if (WaylandSession() && !Set("QT_WAYLAND_FRAME_CALLBACK_TIMEOUT"))
+    setenv("QT_WAYLAND_FRAME_CALLBACK_TIMEOUT", "0", 1);
+}
+
 bool UseX11ForForeignWindow() {
   // A platform named by the user (or a test's offscreen one) is kept.
   if (Set("QT_QPA_PLATFORM")) return true;

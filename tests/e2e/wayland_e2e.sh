@@ -28,6 +28,11 @@ cat > show.json <<'JSON'
 {"strings": {"title": "Red"}, "header": {"secondsPerItem": 30, "sizeMode": 1}, "items": ["red.png"]}
 JSON
 "$build/saver-pack" show.json -o Red.scr --player "$build/saver" > /dev/null || exit 1
+printf 'FWS' > movie.swf
+cat > flash.json <<'JSON'
+{"strings": {"title": "Flash"}, "header": {"backgroundColor": "#0000FF"}, "items": ["movie.swf"]}
+JSON
+"$build/saver-pack" flash.json -o Flash.scr --player "$build/saver" > /dev/null || exit 1
 
 say() { if [ "$2" -eq 0 ]; then echo "ok: $1"; else echo "FAILED: $1"; fi; }
 running() { kill -0 "$1" 2>/dev/null; }
@@ -125,6 +130,19 @@ child_of() { pgrep -P "$1" | head -1; }
   say "no idle source: it ends saying what it looked for ($code)" $?
   ./Red.scr --on-idle soon 2> bad.err; code=$?
   [ "$code" -eq 2 ] && [ "$(wc -l < bad.err)" -eq 1 ]; say "a SECONDS that is no number: code 2, one line" $?
+
+  # A Flash movie's window cannot be embedded under Wayland: with no X11 to
+  # fall back on, the item is passed over like one that cannot play, and
+  # both outputs keep the show's background (a still window, painted once).
+  ./Flash.scr /s 2>> show.err & pid=$!
+  for i in $(seq 60); do [ "$(views | grep -c ' 1 Flash$')" -eq 2 ] && break; sleep 0.1; done
+  for i in $(seq 15); do
+    shoot flash; c1=$(pixel flash-1.png 320 240); c2=$(pixel flash-2.png 320 240)
+    [ "$c1" = "0,0,127" ] && [ "$c2" = "0,0,127" ] && break; sleep 0.2
+  done
+  [ "$c1" = "0,0,127" ] && [ "$c2" = "0,0,127" ] && ! views | grep -q saver-flash
+  say "a Flash show without X11: no movie window, the background on both outputs ($c1, $c2)" $?
+  kill -TERM $pid; ends_within $pid 3; say "SIGTERM ends it" $?
 
   # Last: it leaves the session with three outputs.
   ./Red.scr /s 2>> show.err & pid=$!
