@@ -1,9 +1,15 @@
 #include "package/package_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
 namespace saver {
+
+namespace {
+// Bytes of records read at once: few reads, and a buffer that stays in the cache.
+constexpr int kRecordReadBytes = 64 * 1024;
+}  // namespace
 
 bool PackageReader::Open(const std::string& path) {
   Close();
@@ -83,11 +89,20 @@ bool PackageReader::ReadRecords(int64_t pos, int32_t count, int64_t limit, int r
   if (count < 0 || int64_t(count) * recordSize > limit) return false;
   if (!InsideBody(pos, int64_t(count) * recordSize)) return false;
   out.reserve(size_t(count));
-  std::vector<uint8_t> block(static_cast<size_t>(recordSize));
-  for (int32_t i = 0; i < count; ++i) {
-    if (!ReadAt(pos, block.data(), recordSize)) return false;
-    out.push_back(decode(block.data()));
-    pos += recordSize;
+  if (bytes_) {
+    for (int32_t i = 0; i < count; ++i, pos += recordSize) out.push_back(decode(bytes_ + pos));
+    return true;
+  }
+  // Whole runs of records per read: a read (and a seek) per record made the
+  // start of a show of many items grow by microseconds an item.
+  const int32_t perRead = std::max(1, kRecordReadBytes / recordSize);
+  std::vector<uint8_t> chunk(size_t(std::min(count, perRead)) * size_t(recordSize));
+  for (int32_t done = 0; done < count;) {
+    const int32_t n = std::min(count - done, perRead);
+    if (!ReadAt(pos, chunk.data(), int64_t(n) * recordSize)) return false;
+    for (int32_t i = 0; i < n; ++i) out.push_back(decode(chunk.data() + size_t(i) * recordSize));
+    pos += int64_t(n) * recordSize;
+    done += n;
   }
   return true;
 }
