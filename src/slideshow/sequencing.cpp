@@ -87,12 +87,19 @@ void ItemSequencer::ChooseOnce(int32_t shownBefore) {
       break;
     case kOrderRandom:
     case kOrderShuffle:
-      if (itemDeck_.empty()) Deal(shownBefore);
-      itemCounter_ = itemDeck_.back();
+      if (itemDeck_.empty()) {
+        Deal(shownBefore);
+        shuffleNext_ = itemDeck_.size() - 1;
+      }
       if (settings_.displayOrder == kOrderRandom) {
+        itemCounter_ = itemDeck_.back();
         itemDeck_.pop_back();
       } else {
-        std::rotate(itemDeck_.begin(), itemDeck_.begin() + 1, itemDeck_.end());
+        // The deck turned by one towards the front after every pick: its
+        // last entry first, then the others from the front. Walking round it
+        // costs the same for any number of items; turning it did not.
+        itemCounter_ = itemDeck_[shuffleNext_];
+        shuffleNext_ = (shuffleNext_ + 1) % itemDeck_.size();
       }
       break;
     default: break;

@@ -45,7 +45,6 @@ class ItemSequencer {
   int32_t ItemCounter() const { return itemCounter_; }
   int32_t PreviousCounter() const { return previousCounter_; }
   bool StepBack() const { return stepBack_; }
-  const std::vector<int32_t>& ItemDeck() const { return itemDeck_; }
   const SequenceSettings& settings() const { return settings_; }
 
  private:
@@ -58,6 +57,7 @@ class ItemSequencer {
   int32_t previousCounter_ = -1;
   bool stepBack_ = false;
   std::vector<int32_t> itemDeck_;
+  size_t shuffleNext_ = 0;  // the shuffle order's next pick in itemDeck_
 };
 
 // An item's own display time in seconds, or nothing when the Seconds setting
