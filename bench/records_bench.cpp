@@ -1,10 +1,12 @@
 // A show of many items: reading its records against a plain read of the
 // same bytes, per item and for 2 000, 20 000 and 200 000 items, and what
-// one change of the item order costs with 20 000 items, in each order.
+// one change of the item order costs with 20 000 items: in each order, at
+// the show's first choice and at the start of a random order's new round.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -117,13 +119,28 @@ void BM_ItemOrderChange(benchmark::State& state) {
   }
 }
 
-// The one change of a round that deals the random order anew: the show's
-// first choice in a random order.
+// The show's first choice in a random order: the one change that deals
+// every item at once (later rounds are dealt ahead, a few swaps a pick).
 void BM_ItemOrderDeal(benchmark::State& state) {
   const RandomBelow random = WindowRandom();
   for (auto _ : state) {
     ItemSequencer seq({20000, kOrderRandom, false}, random);
     benchmark::DoNotOptimize(seq.StartShow());
+  }
+}
+
+// The change that starts a new round of the random order, its deal made
+// ahead during the round before.
+void BM_ItemOrderNewRound(benchmark::State& state) {
+  constexpr int32_t kItems = 20000;
+  ItemSequencer seq({kItems, kOrderRandom, false}, WindowRandom());
+  benchmark::DoNotOptimize(seq.StartShow());
+  for (auto _ : state) {
+    for (int32_t i = 1; i < kItems; ++i) benchmark::DoNotOptimize(seq.ChooseNextCounter());
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(seq.ChooseNextCounter());
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
 }
 
@@ -147,6 +164,7 @@ BENCHMARK(BM_ItemOrderChange)
     ->Iterations(200000)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ItemOrderDeal)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ItemOrderNewRound)->UseManualTime()->Iterations(50)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
