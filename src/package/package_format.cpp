@@ -104,11 +104,9 @@ void EncodeFields(std::span<const LayoutField<T>> layout, const T& r, uint8_t* b
 }
 
 template <typename T>
-T DecodeRecord(std::span<const LayoutField<T>> layout, const uint8_t* b) {
-  T r;
+void DecodeRecord(std::span<const LayoutField<T>> layout, const uint8_t* b, T& r) {
   r.entry = GetEntry(b);
   DecodeFields(layout, b, r);
-  return r;
 }
 
 template <typename T>
@@ -131,19 +129,43 @@ void EncodeHeader(const PackageHeader& h, uint8_t* b) {
   EncodeFields(HeaderLayout(), h, b);
 }
 
-ItemRecord DecodeItemRecord(const uint8_t* b) { return DecodeRecord(ItemLayout(), b); }
+ItemRecord DecodeItemRecord(const uint8_t* b) {
+  ItemRecord r;
+  DecodeRecord(ItemLayout(), b, r);
+  return r;
+}
+void DecodeItemRecord(const uint8_t* b, ItemRecord& into) { DecodeRecord(ItemLayout(), b, into); }
 void EncodeItemRecord(const ItemRecord& r, uint8_t* b) {
   EncodeRecord(ItemLayout(), r, b, kItemRecordSize);
 }
-MaskRecord DecodeMaskRecord(const uint8_t* b) { return DecodeRecord(MaskLayout(), b); }
+MaskRecord DecodeMaskRecord(const uint8_t* b) {
+  MaskRecord r;
+  DecodeRecord(MaskLayout(), b, r);
+  return r;
+}
+void DecodeMaskRecord(const uint8_t* b, MaskRecord& into) { DecodeRecord(MaskLayout(), b, into); }
 void EncodeMaskRecord(const MaskRecord& r, uint8_t* b) {
   EncodeRecord(MaskLayout(), r, b, kMaskRecordSize);
 }
-SoundRecord DecodeSoundRecord(const uint8_t* b) { return DecodeRecord(SoundLayout(), b); }
+SoundRecord DecodeSoundRecord(const uint8_t* b) {
+  SoundRecord r;
+  DecodeRecord(SoundLayout(), b, r);
+  return r;
+}
+void DecodeSoundRecord(const uint8_t* b, SoundRecord& into) {
+  DecodeRecord(SoundLayout(), b, into);
+}
 void EncodeSoundRecord(const SoundRecord& r, uint8_t* b) {
   EncodeRecord(SoundLayout(), r, b, kSoundRecordSize);
 }
-MelodyRecord DecodeMelodyRecord(const uint8_t* b) { return DecodeRecord(MelodyLayout(), b); }
+MelodyRecord DecodeMelodyRecord(const uint8_t* b) {
+  MelodyRecord r;
+  DecodeRecord(MelodyLayout(), b, r);
+  return r;
+}
+void DecodeMelodyRecord(const uint8_t* b, MelodyRecord& into) {
+  DecodeRecord(MelodyLayout(), b, into);
+}
 void EncodeMelodyRecord(const MelodyRecord& r, uint8_t* b) {
   EncodeRecord(MelodyLayout(), r, b, kMelodyRecordSize);
 }
