@@ -92,11 +92,25 @@ int MappedLibraries(pid_t pid) {
   return int(libs.size());
 }
 
+// The seconds all threads of a process have run so far: unlike the time to
+// its picture, what other work on the machine does not change.
+double RunSeconds(pid_t pid) {
+  double ns = 0;
+  std::error_code ec;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    double onCpu = 0;
+    if (std::ifstream(task.path() / "schedstat") >> onCpu) ns += onCpu;
+  }
+  return ns / 1e9;
+}
+
 // Starts argv with stderr on a pipe; returns the seconds until a stderr line
 // holds `marker` (or until the process ends when marker is empty), then
-// ends the process. `libraries` gets the count mapped at the marker.
+// ends the process. `libraries` gets the count mapped at the marker, and
+// `runSeconds` the process's time on the processors until then.
 double TimeProcess(const std::vector<std::string>& args, const char* marker, bool quietStdout,
-                   int* libraries = nullptr) {
+                   int* libraries = nullptr, double* runSeconds = nullptr) {
   int pipefd[2];
   if (pipe(pipefd) != 0) return -1;
   posix_spawn_file_actions_t fa;
@@ -125,6 +139,7 @@ double TimeProcess(const std::vector<std::string>& args, const char* marker, boo
     if (marker && *marker && text.find(marker) != std::string::npos) {
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (libraries) *libraries = MappedLibraries(pid);
+      if (runSeconds) *runSeconds = RunSeconds(pid);
       break;
     }
   }
@@ -150,15 +165,20 @@ void Run(benchmark::State& state, const std::vector<std::string>& args, const ch
   // One untimed start first: the first run of a program pays for the caches
   // (files, fonts) that every later one finds filled.
   TimeProcess(args, marker, quietStdout);
+  double run = 0, runTotal = 0;
   for (auto _ : state) {
-    const double s = TimeProcess(args, marker, quietStdout, &libraries);
+    const double s = TimeProcess(args, marker, quietStdout, &libraries, &run);
     if (s < 0) {
       state.SkipWithError("the process did not start or never showed its picture");
       return;
     }
     state.SetIterationTime(s);
+    runTotal += run;
   }
-  if (marker && *marker) state.counters["libraries"] = libraries;
+  if (marker && *marker) {
+    state.counters["libraries"] = libraries;
+    state.counters["run_ms"] = 1e3 * runTotal / double(state.iterations());
+  }
 }
 
 void BM_SaverFirstPicture(benchmark::State& state) {
@@ -215,18 +235,23 @@ BENCHMARK(BM_EmptyQtApp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);  // image plugins for the JPEG writer
   return saver::bench::RunWithRatios(argc, argv, [](const saver::bench::RatioReport& r) {
+    // Each twice: the time to the picture, and the player's own time on the
+    // processors until then, which the machine's other work does not change.
+    auto both = [&](const std::string& what, const std::string& ours, const std::string& base,
+                    const char* goal) {
+      if (!r.Has(ours) || !r.Has(base)) return;
+      r.Ratio(what.c_str(), r.Time(ours), r.Time(base), goal);
+      r.Ratio((what + ", processor time").c_str(), r.Counter(ours, "run_ms"),
+              r.Counter(base, "run_ms"), goal);
+    };
     const std::string none = "BM_FirstPictureWithItems/further:0/iterations:10/manual_time";
-    for (const char* n : {"2000", "20000", "200000"}) {
-      const std::string what = std::string("items ratio, first picture with ") + n +
-                               " further items / with none";
-      r.TimeRatio(
-          what.c_str(),
-          std::string("BM_FirstPictureWithItems/further:") + n + "/iterations:10/manual_time", none,
-          std::string(n) == "20000" ? "<= 1.05" : "(the curve)");
-    }
-    r.TimeRatio("panel ratio, configuration panel for 20 001 items / for 10 items",
-                "BM_PanelOpen/items:20001/iterations:10/manual_time",
-                "BM_PanelOpen/items:10/iterations:10/manual_time", "<= 1.2");
+    for (const char* n : {"2000", "20000", "200000"})
+      both(std::string("items ratio, first picture with ") + n + " further items / with none",
+           std::string("BM_FirstPictureWithItems/further:") + n + "/iterations:10/manual_time",
+           none, std::string(n) == "20000" ? "<= 1.05" : "(the curve)");
+    both("panel ratio, configuration panel for 20 001 items / for 10 items",
+         "BM_PanelOpen/items:20001/iterations:10/manual_time",
+         "BM_PanelOpen/items:10/iterations:10/manual_time", "<= 1.2");
     for (const char* k : {"BM_SaverFirstPicture", "BM_DjpegHalf", "BM_EmptyQtApp"})
       if (!r.Has(k)) return;
     r.Ratio("start-up ratio, first picture / (djpeg -scale 1/2 + empty Qt app)",
