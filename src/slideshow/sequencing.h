@@ -52,8 +52,8 @@ class ItemSequencer {
   void Deal(int32_t shownBefore);
   // The random order deals its next round a few swaps per pick during the
   // round before, so that no single change pays for swapping every item:
-  // the deal's first 3n swaps, which can never end it, are made ahead with
-  // the same draws in the same order; the deal itself makes the rest.
+  // the deal's first 3n swaps, which can never end it, are made ahead in
+  // their order, two uniform draws each as before; the deal makes the rest.
   static constexpr int kSwapsAheadPerPick = 4;
   void SwapAhead();
   void StartNextDeck();
