@@ -98,6 +98,8 @@ bench: deps
 	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DSAVER_BENCH=ON -DSAVER_TESTS=OFF -DSAVER_WERROR=OFF
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	$(BUILD_BENCH)/bench/saver_bench
+	# A show of many items: its records against a plain read, the item order per change.
+	$(BUILD_BENCH)/bench/records_bench
 	$(BUILD_BENCH)/bench/compose_bench
 	$(BUILD_BENCH)/bench/metafile_bench
 	$(BUILD_BENCH)/bench/transition_bench

@@ -6,16 +6,19 @@
 # scratch folder. Fails when any of them grows beyond noise after the first
 # minute, when a transition stalls over 100 ms, when the player dies, or
 # when its scratch folder outlives it. A stall counts only for its time
-# beyond the machine's own pauses: pause_probe, a real-time sleeper on each
-# processor, notes when a virtual machine's host stopped running it (a
-# sleeper nothing inside can delay wakes late only then).
+# beyond the machine's own pauses and beyond the load's: pause_probe, a
+# real-time sleeper on each processor, notes when a virtual machine's host
+# stopped running it (a sleeper nothing inside can delay wakes late only
+# then); wait_probe notes how long each thread of the player and of its X
+# server was ready to run while other processes held the processors.
 # Writes build/soak/{samples.tsv,table.txt,soak.svg,frames.jsonl}.
 # Usage: soak.sh BUILD_DIR [MINUTES]
 # SOAK_OUT: another output folder (runs side by side); SOAK_NICE: the
 # niceness of the player and its X server (below 0 they run ahead of the
 # machine's other work, to tell the player's own stalls from the load's: a
 # player waiting on a starved X server stalls as surely); SOAK_EFFECTS: the effects to run
-# (comma-separated, all 120 by default), to chase one effect's stall.
+# (comma-separated, all 120 by default), to chase one effect's stall;
+# SOAK_STALL_MS: the longest gap between two frames that is no stall (100).
 set -uo pipefail
 build=$(cd "$1" && pwd)
 minutes=${2:-30}
@@ -62,8 +65,12 @@ export XDG_CONFIG_HOME=$out/config
 echo "soak: $minutes min at 1920x1080, niceness ${SOAK_NICE:-0}, load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 "$build/tests/pause_probe" $((minutes * 60 + 120)) >"$out/pauses.tsv" 2>"$out/probe.stderr" & probe=$!
 nice -n "${SOAK_NICE:-0}" xvfb-run -a -s "-screen 0 1920x1080x24 -noreset +extension MIT-SHM" bash -c '
-  out=$1 seconds=$2
+  out=$1 seconds=$2 build=$3
   "$out/Soak.scr" /s 2>"$out/player.stderr" & pid=$!
+  # xvfb-run started the X server beside this shell.
+  xserver=$(pgrep -P "$PPID" -x Xvfb | head -1)
+  "$build/tests/wait_probe" $((seconds + 60)) player=$pid ${xserver:+xserver=$xserver} \
+    >"$out/waits.tsv" 2>"$out/wait_probe.stderr" &
   printf "seconds\trss_kb\tfds\tthreads\tscratch_bytes\n" >"$out/samples.tsv"
   start=$(date +%s)
   while :; do
@@ -79,7 +86,7 @@ nice -n "${SOAK_NICE:-0}" xvfb-run -a -s "-screen 0 1920x1080x24 -noreset +exten
   done
   kill -TERM $pid; wait $pid; rc=$?
   [ "$rc" -eq 0 ] || { echo "FAILED: the player ended with $rc on SIGTERM"; exit 1; }
-  exit 0' soak "$out" $((minutes * 60))
+  exit 0' soak "$out" $((minutes * 60)) "$build"
 rc=$?
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 kill $probe 2>/dev/null; wait $probe; probed=$?
@@ -143,34 +150,66 @@ awk -F'\t' -v largest="$largest" '
   }' "$out/samples.tsv" || rc=1
 
 # Stalls: the longest interval between two presented frames of a
-# transition, less the longest pause of the machine inside it.
+# transition, less the longest pause of the machine inside it, or less the
+# longest time one thread of the player or of its X server waited inside it
+# for a processor, beyond what that process itself ran meanwhile (its own
+# threads may have kept it waiting): the time other processes held it.
+limit=${SOAK_STALL_MS:-100}
 transitions=$(grep -c . "$out/frames.jsonl" 2>/dev/null || echo 0)
 worst=$(grep -o '"max_ms":[0-9.]*' "$out/frames.jsonl" 2>/dev/null | cut -d: -f2 | sort -g | tail -1)
-awk -v pauses="$out/pauses.tsv" '
+awk -v pauses="$out/pauses.tsv" -v waits="$out/waits.tsv" -v limit="$limit" '
   function field(name,   v) {
     if (!match($0, "\"" name "\":[0-9.]+")) return 0
     v = substr($0, RSTART, RLENGTH); sub(/.*:/, "", v); return v + 0
   }
-  BEGIN { FS = "\t"; while ((getline line < pauses) > 0) { split(line, f, "\t"); n++; end[n] = f[1]; over[n] = f[3] } }
-  { m = field("max_ms"); if (m <= 100) next
+  BEGIN {
+    FS = "\t"
+    while ((getline line < pauses) > 0) { split(line, f, "\t"); n++; end[n] = f[1]; over[n] = f[3] }
+    while ((getline line < waits) > 0) {
+      split(line, f, "\t"); w++; wend[w] = f[1]; wwho[w] = f[2]; wtid[w] = f[3]; wms[w] = f[4]
+    }
+  }
+  { m = field("max_ms"); if (m <= limit) next
     e = field("max_end_ms"); from = e - m; paused = 0
     for (i = 1; i <= n; i++) {
       a = end[i] - over[i]; b = end[i]
       o = (b < e ? b : e) - (a > from ? a : from)
       if (o > paused) paused = o
     }
-    who = m - paused > 100 ? "the player'"'"'s" : "the machine'"'"'s"
-    printf "stall: effect %d, %.1f ms at present %d, the machine paused %.1f ms of it: %s\n", \
-      field("effect"), m, field("max_at"), paused, who
+    # A wait is noted at the first look after it (every 10 ms) and taken as
+    # the time just before that look; its part inside the stall counts for
+    # its thread.
+    # What a process ran is counted whole for every look that ends inside
+    # the stall or within one look after it.
+    delete sum; delete ran; waited = 0; waiter = "nothing"; own = 0
+    for (i = 1; i <= w; i++) {
+      if (wtid[i] == "run") {
+        if (wend[i] > from && wend[i] <= e + 10) ran[wwho[i]] += wms[i]
+        continue
+      }
+      a = wend[i] - wms[i]; b = wend[i]
+      o = (b < e ? b : e) - (a > from ? a : from)
+      if (o <= 0) continue
+      k = wwho[i] " thread " wtid[i]; owner[k] = wwho[i]
+      sum[k] += o < wms[i] ? o : wms[i]
+    }
+    for (k in sum) {
+      held = sum[k] - ran[owner[k]]
+      if (held > waited) { waited = held; waiter = k; own = ran[owner[k]] }
+    }
+    who = m - paused <= limit ? "the machine'"'"'s" : m - waited <= limit ? "the load'"'"'s" : "the player'"'"'s"
+    printf "stall: effect %d, %.1f ms at present %d, the machine paused %.1f ms of it, other processes kept %s waiting %.1f ms (beyond %.1f ms its own process ran): %s\n", \
+      field("effect"), m, field("max_at"), paused, waiter, waited, own, who
   }' "$out/frames.jsonl" >"$out/stalls.txt"
 cat "$out/stalls.txt"
 stalls=$(grep -c "the player's" "$out/stalls.txt")
 machine=$(grep -c "the machine's" "$out/stalls.txt")
+load=$(grep -c "the load's" "$out/stalls.txt")
 if [ "$transitions" -eq 0 ]; then
   echo "FAILED: no transition in the frame log"; rc=1
 elif [ "$stalls" -gt 0 ]; then
-  echo "FAILED: $stalls of $transitions transitions stalled over 100 ms beyond the machine's pauses (worst ${worst} ms; $machine more within them)"; rc=1
+  echo "FAILED: $stalls of $transitions transitions stalled over $limit ms beyond the machine's pauses and the load (worst ${worst} ms; $machine more within the pauses, $load within the load)"; rc=1
 else
-  echo "ok: $transitions transitions, none stalled over 100 ms beyond the machine's pauses (worst ${worst:-0} ms; $machine within them)"
+  echo "ok: $transitions transitions, none stalled over $limit ms beyond the machine's pauses and the load (worst ${worst:-0} ms; $machine within the pauses, $load within the load)"
 fi
 exit $rc

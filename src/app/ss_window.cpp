@@ -182,6 +182,7 @@ TConfigPanel* TSSWindow::ConfigBox() {
   if (!CfgBox) {
     CfgBox = new TConfigPanel(this, platform_);
     CfgBox->RunModal = [this](QDialog& d) { RunModal(d); };
+    CfgBox->OnFirstPaint = [] { Trace("Configuration panel on screen"); };
     CfgBox->hide();
     if (controlsRenamed_) CfgBox->RenameFormControls();
   }

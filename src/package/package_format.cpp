@@ -24,25 +24,25 @@ void PutU32(uint8_t* p, uint32_t v) {
 void PutI32(uint8_t* p, int32_t v) { PutU32(p, static_cast<uint32_t>(v)); }
 
 // A chars[n] field: at most n characters, ending at the first NUL.
-std::string GetChars(const uint8_t* p, size_t n) {
-  const uint8_t* end = std::find(p, p + n, uint8_t(0));
-  return std::string(reinterpret_cast<const char*>(p), size_t(end - p));
-}
 void PutChars(uint8_t* p, size_t n, const std::string& s) {
   std::memset(p, 0, n);
   std::memcpy(p, s.data(), std::min(n, s.size()));
 }
 
 // A string[n] field: a length byte, then up to n characters.
-std::string GetShortString(const uint8_t* p, size_t n) {
-  size_t len = std::min<size_t>(p[0], n);
-  return std::string(reinterpret_cast<const char*>(p + 1), len);
-}
 void PutShortString(uint8_t* p, size_t n, const std::string& s) {
   std::memset(p, 0, n + 1);
   size_t len = std::min(n, s.size());
   p[0] = uint8_t(len);
   std::memcpy(p + 1, s.data(), len);
+}
+
+// A text field straight into its member: no string made and moved per field.
+void AssignText(std::string& to, FieldKind kind, const uint8_t* p, size_t n) {
+  const char* text = reinterpret_cast<const char*>(kind == FieldKind::Chars ? p : p + 1);
+  const size_t len = kind == FieldKind::Chars ? size_t(std::find(p, p + n, uint8_t(0)) - p)
+                                              : std::min<size_t>(p[0], n);
+  to.assign(text, len);
 }
 
 EntryLocation GetEntry(const uint8_t* p) { return {GetI32(p), GetI32(p + 4), GetI32(p + 8)}; }
@@ -72,8 +72,7 @@ void DecodeFields(std::span<const LayoutField<T>> layout, const uint8_t* b, T& r
           else if constexpr (std::is_same_v<M, uint32_t>)
             r.*member = GetU32(p);
           else if constexpr (std::is_same_v<M, std::string>)
-            r.*member = f.kind == FieldKind::Chars ? GetChars(p, size_t(f.length))
-                                                   : GetShortString(p, size_t(f.length));
+            AssignText(r.*member, f.kind, p, size_t(f.length));
           else
             r.*member = GetI32(p);
         },
@@ -105,11 +104,9 @@ void EncodeFields(std::span<const LayoutField<T>> layout, const T& r, uint8_t* b
 }
 
 template <typename T>
-T DecodeRecord(std::span<const LayoutField<T>> layout, const uint8_t* b) {
-  T r;
+void DecodeRecord(std::span<const LayoutField<T>> layout, const uint8_t* b, T& r) {
   r.entry = GetEntry(b);
   DecodeFields(layout, b, r);
-  return r;
 }
 
 template <typename T>
@@ -132,19 +129,43 @@ void EncodeHeader(const PackageHeader& h, uint8_t* b) {
   EncodeFields(HeaderLayout(), h, b);
 }
 
-ItemRecord DecodeItemRecord(const uint8_t* b) { return DecodeRecord(ItemLayout(), b); }
+ItemRecord DecodeItemRecord(const uint8_t* b) {
+  ItemRecord r;
+  DecodeRecord(ItemLayout(), b, r);
+  return r;
+}
+void DecodeItemRecord(const uint8_t* b, ItemRecord& into) { DecodeRecord(ItemLayout(), b, into); }
 void EncodeItemRecord(const ItemRecord& r, uint8_t* b) {
   EncodeRecord(ItemLayout(), r, b, kItemRecordSize);
 }
-MaskRecord DecodeMaskRecord(const uint8_t* b) { return DecodeRecord(MaskLayout(), b); }
+MaskRecord DecodeMaskRecord(const uint8_t* b) {
+  MaskRecord r;
+  DecodeRecord(MaskLayout(), b, r);
+  return r;
+}
+void DecodeMaskRecord(const uint8_t* b, MaskRecord& into) { DecodeRecord(MaskLayout(), b, into); }
 void EncodeMaskRecord(const MaskRecord& r, uint8_t* b) {
   EncodeRecord(MaskLayout(), r, b, kMaskRecordSize);
 }
-SoundRecord DecodeSoundRecord(const uint8_t* b) { return DecodeRecord(SoundLayout(), b); }
+SoundRecord DecodeSoundRecord(const uint8_t* b) {
+  SoundRecord r;
+  DecodeRecord(SoundLayout(), b, r);
+  return r;
+}
+void DecodeSoundRecord(const uint8_t* b, SoundRecord& into) {
+  DecodeRecord(SoundLayout(), b, into);
+}
 void EncodeSoundRecord(const SoundRecord& r, uint8_t* b) {
   EncodeRecord(SoundLayout(), r, b, kSoundRecordSize);
 }
-MelodyRecord DecodeMelodyRecord(const uint8_t* b) { return DecodeRecord(MelodyLayout(), b); }
+MelodyRecord DecodeMelodyRecord(const uint8_t* b) {
+  MelodyRecord r;
+  DecodeRecord(MelodyLayout(), b, r);
+  return r;
+}
+void DecodeMelodyRecord(const uint8_t* b, MelodyRecord& into) {
+  DecodeRecord(MelodyLayout(), b, into);
+}
 void EncodeMelodyRecord(const MelodyRecord& r, uint8_t* b) {
   EncodeRecord(MelodyLayout(), r, b, kMelodyRecordSize);
 }

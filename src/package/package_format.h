@@ -190,16 +190,22 @@ struct MelodyRecord {
   bool operator==(const MelodyRecord&) const = default;
 };
 
-// Byte coding of the fixed-size blocks. Decoders take exactly the block size.
+// Byte coding of the fixed-size blocks. Decoders take exactly the block size;
+// a record's decoder fills the record it is given (a reader decodes straight
+// into its array), whose fields all come from the block.
 PackageHeader DecodeHeader(const uint8_t* block);
 void EncodeHeader(const PackageHeader& h, uint8_t* block);
 ItemRecord DecodeItemRecord(const uint8_t* block);
+void DecodeItemRecord(const uint8_t* block, ItemRecord& into);
 void EncodeItemRecord(const ItemRecord& r, uint8_t* block);
 MaskRecord DecodeMaskRecord(const uint8_t* block);
+void DecodeMaskRecord(const uint8_t* block, MaskRecord& into);
 void EncodeMaskRecord(const MaskRecord& r, uint8_t* block);
 SoundRecord DecodeSoundRecord(const uint8_t* block);
+void DecodeSoundRecord(const uint8_t* block, SoundRecord& into);
 void EncodeSoundRecord(const SoundRecord& r, uint8_t* block);
 MelodyRecord DecodeMelodyRecord(const uint8_t* block);
+void DecodeMelodyRecord(const uint8_t* block, MelodyRecord& into);
 void EncodeMelodyRecord(const MelodyRecord& r, uint8_t* block);
 
 // S(k): the sum of the sizes of sections 1 .. k-1, so section k begins at

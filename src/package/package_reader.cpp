@@ -1,9 +1,28 @@
 #include "package/package_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <type_traits>
 
 namespace saver {
+
+namespace {
+// Bytes of records read at once: few reads, and a buffer that stays in the cache.
+constexpr int kRecordReadBytes = 64 * 1024;
+
+template <typename Record>
+void DecodeInto(const uint8_t* block, Record& into) {
+  if constexpr (std::is_same_v<Record, ItemRecord>)
+    DecodeItemRecord(block, into);
+  else if constexpr (std::is_same_v<Record, MaskRecord>)
+    DecodeMaskRecord(block, into);
+  else if constexpr (std::is_same_v<Record, SoundRecord>)
+    DecodeSoundRecord(block, into);
+  else
+    DecodeMelodyRecord(block, into);
+}
+}  // namespace
 
 bool PackageReader::Open(const std::string& path) {
   Close();
@@ -83,11 +102,21 @@ bool PackageReader::ReadRecords(int64_t pos, int32_t count, int64_t limit, int r
   if (count < 0 || int64_t(count) * recordSize > limit) return false;
   if (!InsideBody(pos, int64_t(count) * recordSize)) return false;
   out.reserve(size_t(count));
-  std::vector<uint8_t> block(static_cast<size_t>(recordSize));
-  for (int32_t i = 0; i < count; ++i) {
-    if (!ReadAt(pos, block.data(), recordSize)) return false;
-    out.push_back(decode(block.data()));
-    pos += recordSize;
+  if (bytes_) {
+    for (int32_t i = 0; i < count; ++i, pos += recordSize) decode(bytes_ + pos, out.emplace_back());
+    return true;
+  }
+  // Whole runs of records per read: a read (and a seek) per record made the
+  // start of a show of many items grow by microseconds an item.
+  const int32_t perRead = std::max(1, kRecordReadBytes / recordSize);
+  std::vector<uint8_t> chunk(size_t(std::min(count, perRead)) * size_t(recordSize));
+  for (int32_t done = 0; done < count;) {
+    const int32_t n = std::min(count - done, perRead);
+    if (!ReadAt(pos, chunk.data(), int64_t(n) * recordSize)) return false;
+    for (int32_t i = 0; i < n; ++i)
+      decode(chunk.data() + size_t(i) * recordSize, out.emplace_back());
+    pos += int64_t(n) * recordSize;
+    done += n;
   }
   return true;
 }
@@ -95,19 +124,19 @@ bool PackageReader::ReadRecords(int64_t pos, int32_t count, int64_t limit, int r
 bool PackageReader::ReadItems(const PackageHeader& h, std::vector<ItemRecord>& out) {
   const int64_t start = size_ - h.packageSize;
   return ReadRecords(start + SectionOffset(h, Section::ItemRecords), h.itemCount, h.itemRecordsSize,
-                     kItemRecordSize, DecodeItemRecord, out);
+                     kItemRecordSize, DecodeInto<ItemRecord>, out);
 }
 
 bool PackageReader::ReadMasks(const PackageHeader& h, std::vector<MaskRecord>& out) {
   const int64_t start = size_ - h.packageSize;
   return ReadRecords(start + SectionOffset(h, Section::MaskRecords), h.maskCount, h.maskRecordsSize,
-                     kMaskRecordSize, DecodeMaskRecord, out);
+                     kMaskRecordSize, DecodeInto<MaskRecord>, out);
 }
 
 bool PackageReader::ReadSounds(const PackageHeader& h, std::vector<SoundRecord>& out) {
   const int64_t start = size_ - h.packageSize;
   return ReadRecords(start + SectionOffset(h, Section::SoundRecords), h.soundCount,
-                     h.soundRecordsSize, kSoundRecordSize, DecodeSoundRecord, out);
+                     h.soundRecordsSize, kSoundRecordSize, DecodeInto<SoundRecord>, out);
 }
 
 bool PackageReader::ReadMelodies(const PackageHeader& h, std::vector<MelodyRecord>& out) {
@@ -115,7 +144,7 @@ bool PackageReader::ReadMelodies(const PackageHeader& h, std::vector<MelodyRecor
   // (the strings are then read from the wrong place): only the file bounds them.
   const int64_t pos = size_ - h.packageSize + SectionOffset(h, Section::Melodies);
   return ReadRecords(pos, h.melodyCount, size_ - kTrailerSize - pos, kMelodyRecordSize,
-                     DecodeMelodyRecord, out);
+                     DecodeInto<MelodyRecord>, out);
 }
 
 namespace {

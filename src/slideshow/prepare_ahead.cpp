@@ -9,6 +9,29 @@
 
 namespace saver {
 
+namespace {
+
+// The worker's own copy of what item `index` needs: the header, the item as
+// item 0 and its mask as mask 0 (no item for an index past the records). A
+// copy of every record would cost each request time and memory that grow
+// with the item count.
+Package OneItemPackage(const Package& package, int index) {
+  Package one;
+  one.header = package.header;
+  if (index < 0 || size_t(index) >= package.items.size()) return one;
+  ItemRecord item = package.items[size_t(index)];
+  if (item.maskIndex >= 0 && size_t(item.maskIndex) < package.masks.size()) {
+    one.masks.push_back(package.masks[size_t(item.maskIndex)]);
+    item.maskIndex = 0;
+  } else {
+    item.maskIndex = -1;  // an index past the records is not followed either way
+  }
+  one.items.push_back(std::move(item));
+  return one;
+}
+
+}  // namespace
+
 PrepareKey KeyOfLoad(int index, const LoadContext& ctx, const Overlays& overlays) {
   PrepareKey k;
   k.index = index;
@@ -62,7 +85,7 @@ void PrepareAhead::Request(int index, const LoadContext& ctx, const Overlays& ov
     CancelRunning();
     Job job;
     job.key = key;
-    job.package = std::make_shared<const Package>(*ctx.package);
+    job.package = std::make_shared<const Package>(OneItemPackage(*ctx.package, index));
     job.programFile = ctx.programFile;
     job.background = ctx.background ? *ctx.background : QImage();
     job.overlays = overlays;
@@ -159,8 +182,9 @@ void PrepareAhead::Run() {
     // Only places without a random draw are prepared.
     ctx.random = [](int32_t) { return 0; };
     std::optional<PreparedPicture> made = PrepareStillPicture(
-        job.key.index, ctx, job.overlays, kScratchNextItem, kScratchNextMask,
+        0, ctx, job.overlays, kScratchNextItem, kScratchNextMask,
         [&] { return generation_ != generation; });
+    if (made) made->index = job.key.index;
     ReleaseWorkLayers();
     const PrepareKey key = job.key;
     job = Job();

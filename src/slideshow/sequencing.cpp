@@ -87,12 +87,20 @@ void ItemSequencer::ChooseOnce(int32_t shownBefore) {
       break;
     case kOrderRandom:
     case kOrderShuffle:
-      if (itemDeck_.empty()) Deal(shownBefore);
-      itemCounter_ = itemDeck_.back();
+      if (itemDeck_.empty()) {
+        Deal(shownBefore);
+        shuffleNext_ = itemDeck_.size() - 1;
+      }
       if (settings_.displayOrder == kOrderRandom) {
+        itemCounter_ = itemDeck_.back();
         itemDeck_.pop_back();
+        SwapAhead();
       } else {
-        std::rotate(itemDeck_.begin(), itemDeck_.begin() + 1, itemDeck_.end());
+        // The deck turned by one towards the front after every pick: its
+        // last entry first, then the others from the front. Walking round it
+        // costs the same for any number of items; turning it did not.
+        itemCounter_ = itemDeck_[shuffleNext_];
+        shuffleNext_ = (shuffleNext_ + 1) % itemDeck_.size();
       }
       break;
     default: break;
@@ -101,16 +109,41 @@ void ItemSequencer::ChooseOnce(int32_t shownBefore) {
 
 void ItemSequencer::Deal(int32_t shownBefore) {
   const int32_t n = settings_.itemCount;
-  itemDeck_.resize(n);
-  std::iota(itemDeck_.begin(), itemDeck_.end(), 0);
+  if (nextDeck_.empty()) StartNextDeck();
+  itemDeck_.swap(nextDeck_);
+  nextDeck_.clear();
+  int64_t swaps = nextSwaps_;
+  nextSwaps_ = 0;
   // Keep swapping past 3n swaps until the deck's first pick differs from the
   // item on screen, so a new round never starts with a repeat.
-  for (int64_t swaps = 1;; ++swaps) {
-    const int32_t a = random_(n);
-    const int32_t b = random_(n);
-    std::swap(itemDeck_[a], itemDeck_[b]);
+  for (;;) {
+    ++swaps;
+    SwapTwo(itemDeck_);
     if (n < 2) break;
     if (swaps > 3 * int64_t{n} && itemDeck_.back() != shownBefore) break;
+  }
+}
+
+void ItemSequencer::StartNextDeck() {
+  nextDeck_.resize(size_t(settings_.itemCount));
+  std::iota(nextDeck_.begin(), nextDeck_.end(), 0);
+  nextSwaps_ = 0;
+}
+
+void ItemSequencer::SwapTwo(std::vector<int32_t>& deck) {
+  const int32_t n = settings_.itemCount;
+  const int32_t a = random_(n);
+  const int32_t b = random_(n);
+  std::swap(deck[size_t(a)], deck[size_t(b)]);
+}
+
+void ItemSequencer::SwapAhead() {
+  const int32_t n = settings_.itemCount;
+  if (n < 2 || itemDeck_.empty()) return;
+  if (nextDeck_.empty()) StartNextDeck();
+  for (int k = 0; k < kSwapsAheadPerPick && nextSwaps_ < 3 * int64_t{n}; ++k) {
+    SwapTwo(nextDeck_);
+    ++nextSwaps_;
   }
 }
 

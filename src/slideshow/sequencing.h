@@ -45,12 +45,19 @@ class ItemSequencer {
   int32_t ItemCounter() const { return itemCounter_; }
   int32_t PreviousCounter() const { return previousCounter_; }
   bool StepBack() const { return stepBack_; }
-  const std::vector<int32_t>& ItemDeck() const { return itemDeck_; }
   const SequenceSettings& settings() const { return settings_; }
 
  private:
   void ChooseOnce(int32_t shownBefore);
   void Deal(int32_t shownBefore);
+  // The random order deals its next round a few swaps per pick during the
+  // round before, so that no single change pays for swapping every item:
+  // the deal's first 3n swaps, which can never end it, are made ahead in
+  // their order, two uniform draws each as before; the deal makes the rest.
+  static constexpr int kSwapsAheadPerPick = 4;
+  void SwapAhead();
+  void StartNextDeck();
+  void SwapTwo(std::vector<int32_t>& deck);
 
   SequenceSettings settings_;
   RandomBelow random_;
@@ -58,6 +65,9 @@ class ItemSequencer {
   int32_t previousCounter_ = -1;
   bool stepBack_ = false;
   std::vector<int32_t> itemDeck_;
+  size_t shuffleNext_ = 0;         // the shuffle order's next pick in itemDeck_
+  std::vector<int32_t> nextDeck_;  // the random order's next round, swapped so far
+  int64_t nextSwaps_ = 0;
 };
 
 // An item's own display time in seconds, or nothing when the Seconds setting

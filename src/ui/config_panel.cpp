@@ -6,6 +6,7 @@
 #include <QTabBar>
 
 #include <fstream>
+#include <utility>
 
 #include "package/translation.h"
 #include "sound/custom_playlist.h"
@@ -81,6 +82,11 @@ void TPreviewImage::Paint(const QImage& picture, QRect source, QRect target) {
 void TPreviewImage::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.drawImage(QPoint(0, 0), surface_);
+}
+
+void TConfigPanel::paintEvent(QPaintEvent* e) {
+  QWidget::paintEvent(e);
+  if (OnFirstPaint) std::exchange(OnFirstPaint, nullptr)();
 }
 
 QImage LoadConfigBanner(const std::string& programFile, const Package& package) {

@@ -149,6 +149,9 @@ class TConfigPanel : public QWidget {
   TransitionState previewState;
   std::unique_ptr<TransitionHost> previewHost;
 
+  // Called once, when the panel is first painted (start-up is measured to it).
+  std::function<void()> OnFirstPaint;
+
   // Made on first use, after the translation table exists.
   TAboutWindow* AboutWindow = nullptr;
   TPlaylistWindow* PlaylistWindow = nullptr;
@@ -156,6 +159,7 @@ class TConfigPanel : public QWidget {
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void hideEvent(QHideEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   void BuildGeneralTab();

@@ -8,11 +8,15 @@
 #include <QWindow>
 #include <QMouseEvent>
 
+#include <set>
+#include <vector>
+
 #include "app/flash_install.h"
 #include "app/ss_window.h"
 #include "ui/exit_banner.h"
 #include "package/package_reader.h"
 #include "platform/fake_platform.h"
+#include "slideshow/sequencing.h"
 #include "support/gui_app.h"
 #include "support/test_files.h"
 #include "support/window_access.h"
@@ -77,6 +81,57 @@ TEST_F(Window, ShowsThePicturesInOrderAsTheTimerFires) {
   }
   w->close();
   EXPECT_TRUE(fake.settings->log.empty()) << "a show writes no settings";
+}
+
+// A show as a whole photo archive makes it: 20 000 items, each stretched
+// over the screen in a colour of its index, so that a picture shown for the
+// wrong record is seen. In every order the first item is on screen at once,
+// and a thousand ticks later every picture shown was its own item's; the
+// random orders have not repeated an item within their round.
+TEST_F(Window, AShowOfTwentyThousandItemsShowsEachItemsOwnPictureInEveryOrder) {
+  constexpr int kItems = 20000, kColours = 61;  // prime: neighbours differ
+  auto colour = [](int item) {
+    return QColor::fromHsv(item % kColours * 359 / kColours, 255, 255);
+  };
+  std::vector<Bytes> pngs;
+  for (int k = 0; k < kColours; ++k) pngs.push_back(SolidPng(8, 8, colour(k)));
+  PackageContent c;
+  c.strings.title() = "Archive";
+  c.header.secondsPerItem = 5;
+  c.header.sizeMode = 1;
+  c.header.exitOnEscape = true;
+  c.items.resize(kItems);
+  for (int i = 0; i < kItems; ++i) {
+    c.items[size_t(i)].record.extension = ".png";
+    c.items[size_t(i)].record.captionFontName = "Verdana";
+    c.items[size_t(i)].data = {pngs[size_t(i % kColours)], false};
+  }
+  for (int32_t order : {kOrderSequential, kOrderRandom, kOrderShuffle}) {
+    SCOPED_TRACE(order);
+    c.header.displayOrder = order;
+    auto w = Start(MakeShow("archive.scr", c), {"/s"});
+    ASSERT_FALSE(w->Terminated());
+    ASSERT_EQ(Peek(*w).package.items.size(), size_t(kItems));
+    std::vector<int> shown;
+    for (int tick = 0; tick <= 1000; ++tick) {
+      if (tick > 0) {
+        ASSERT_TRUE(Peek(*w).Timer.Fire()) << "tick " << tick;
+      }
+      const int item = Peek(*w).loader.ShownItem;
+      ASSERT_TRUE(item >= 0 && item < kItems) << "tick " << tick;
+      ASSERT_EQ(Peek(*w).Image32->surface().pixel(160, 120), colour(item).rgb())
+          << "tick " << tick << " item " << item;
+      shown.push_back(item);
+    }
+    if (order == kOrderSequential) {
+      for (int tick = 0; tick <= 1000; ++tick) {
+        EXPECT_EQ(shown[size_t(tick)], tick);
+      }
+    } else {
+      EXPECT_EQ(std::set<int>(shown.begin(), shown.end()).size(), shown.size());
+    }
+    w->close();
+  }
 }
 
 TEST_F(Window, ADamagedPackageShowsTheFailureTextAndEnds) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -54,8 +53,7 @@ Bytes WithExifOrientation(Bytes jpeg, int orientation) {
 
 // Loads item 0 of a one-item package into a frame of the given size.
 struct OneItem {
-  OneItem(const std::string& extension, Bytes data, int32_t mode, QSize frame,
-          bool packed = true) {
+  OneItem(const std::string& extension, Bytes data, int32_t mode, QSize frame, bool packed = true) {
     PackageContent c;
     PackageContent::Item it;
     it.record.extension = extension;
@@ -131,28 +129,47 @@ TEST(ItemLoader, JpegsArePlacedByTheirFullSizeAndDecodedNoLargerThanNeeded) {
   }
 }
 
+// A JPEG of four solid quadrants: red, green on top, blue, yellow below.
+Bytes QuadrantsJpeg(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      img.setPixel(x, y,
+                   y < h / 2 ? (x < w / 2 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
+                             : (x < w / 2 ? qRgb(0, 0, 255) : qRgb(255, 255, 0)));
+  return test::ImageBytes(img, "JPEG", 95);
+}
+
 TEST(ItemLoader, JpegsStandAsTheirExifOrientationSays) {
-  // Left half red, right half blue; placed at its own size in the middle.
-  const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+  // Four quadrants, 40 x 20, placed at their own size in the middle of the
+  // frame. Which quadrant lands in each top corner tells the eight
+  // orientations apart, mirrored or not; the rectangle tells the quarter turn.
+  const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255),
+             yellow = qRgb(255, 255, 0);
+  const QRect wide(30, 40, 40, 20), tall(40, 30, 20, 40);
   const struct {
     int orientation;
     QRect rect;
-    QRgb topLeft, bottomRight;
+    QRgb topLeft, topRight;
   } cases[] = {
-      {1, QRect(30, 40, 40, 20), red, blue},
-      {3, QRect(30, 40, 40, 20), blue, red},  // half a turn
-      {6, QRect(40, 30, 20, 40), red, blue},  // a quarter clockwise: the left half on top
-      {8, QRect(40, 30, 20, 40), blue, red},  // a quarter back: the left half below
+      {1, wide, red, green},     // as stored
+      {2, wide, green, red},     // mirrored left to right
+      {3, wide, yellow, blue},   // half a turn
+      {4, wide, blue, yellow},   // mirrored top to bottom
+      {5, tall, red, blue},      // mirrored along the main diagonal
+      {6, tall, blue, red},      // a quarter turn clockwise
+      {7, tall, yellow, green},  // mirrored along the other diagonal
+      {8, tall, green, yellow},  // a quarter turn back
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.orientation);
-    OneItem item(".jpg", WithExifOrientation(HalfAndHalfJpeg(40, 20), k.orientation), 2,
+    OneItem item(".jpg", WithExifOrientation(QuadrantsJpeg(40, 20), k.orientation), 2,
                  QSize(100, 100));
     const LoadResult r = item.Load();
     ASSERT_TRUE(r.show);
     EXPECT_EQ(item.loader.PictureRect, k.rect);
     EXPECT_TRUE(Near(r.frame.pixel(k.rect.topLeft() + QPoint(2, 2)), k.topLeft));
-    EXPECT_TRUE(Near(r.frame.pixel(k.rect.bottomRight() - QPoint(2, 2)), k.bottomRight));
+    EXPECT_TRUE(Near(r.frame.pixel(k.rect.topRight() + QPoint(-2, 2)), k.topRight));
   }
 }
 

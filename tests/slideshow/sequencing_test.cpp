@@ -182,12 +182,14 @@ TEST(Sequencing, DealSwapsMoreThanThreeTimesTheItemCount) {
     int draws;  // made by the start and five ticks
     std::vector<int32_t> expected;
   } cases[] = {
-      {"three deals of ten swaps", 3, kOrderRandom, {}, 3 * 2 * 10, {2, 1, 0, 2, 1, 0}},
+      // The random order makes the next deal's first swaps during the round
+      // before, four a pick: the fourth deal has eight after the last pick.
+      {"three deals of ten swaps", 3, kOrderRandom, {}, 3 * 2 * 10 + 2 * 4, {2, 1, 0, 2, 1, 0}},
       {"a deal ending on the shown item swaps on",
        3,
        kOrderRandom,
        endsOnShown,
-       3 * 2 * 10 + 2,
+       3 * 2 * 10 + 2 + 2 * 4,
        {2, 1, 0, 2, 1, 0}},
       {"shuffle deals once", 3, kOrderShuffle, {}, 2 * 10, {2, 0, 1, 2, 0, 1}},
       {"one item: one swap per deal", 1, kOrderRandom, {}, 7 * 2, {0, 0, 0, 0, 0, 0}},
