@@ -12,6 +12,7 @@
 #include "app/run_mode.h"
 #include "app/ss_window.h"
 #include "platform/fake_platform.h"
+#include "support/fake_show.h"
 #include "support/gui_app.h"
 #include "support/test_files.h"
 
@@ -32,38 +33,9 @@ class ScriptedSource : public IdleSource {
   std::function<void()> idle, active;
 };
 
-class FakeShow : public ShowProcess {
- public:
-  bool Start(const QString& p, const QStringList& a, const QStringList& env,
-             std::function<void()> e) override {
-    program = p;
-    arguments = a;
-    environment = env;
-    ended = std::move(e);
-    running = true;
-    ++starts;
-    return true;
-  }
-  bool Running() const override { return running; }
-  void End(int) override {
-    if (!running) return;
-    ++endsAsked;
-    Exit();
-  }
-  void Exit() {
-    running = false;
-    ended();
-  }
-  QString program;
-  QStringList arguments, environment;
-  std::function<void()> ended;
-  bool running = false;
-  int starts = 0, endsAsked = 0;
-};
-
 TEST(IdleWatcher, PlaysTheShowWhenIdleUnlessInhibitedAndWaitsAgainAfterIt) {
   ScriptedSource source;
-  FakeShow show;
+  test::FakeShow show;
   IdleWatcher watcher(source, show, "/home/u/show", 300);
   watcher.Start();
   EXPECT_EQ(source.seconds, 300);

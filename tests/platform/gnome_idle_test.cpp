@@ -13,6 +13,7 @@
 
 #include "app/idle_watcher.h"
 #include "platform/idle_source.h"
+#include "support/fake_show.h"
 #include "support/gui_app.h"
 #include "support/private_bus.h"
 
@@ -50,27 +51,6 @@ class StandIns : public QDBusVirtualObject {
   }
 };
 
-class RecordingShow : public ShowProcess {
- public:
-  bool Start(const QString&, const QStringList&, const QStringList&,
-             std::function<void()> e) override {
-    ended = std::move(e);
-    running = true;
-    ++starts;
-    return true;
-  }
-  bool Running() const override { return running; }
-  void End(int) override {
-    if (running) {
-      running = false;
-      ended();
-    }
-  }
-  std::function<void()> ended;
-  bool running = false;
-  int starts = 0;
-};
-
 void Wait(const std::function<bool()>& done) {
   QElapsedTimer clock;
   clock.start();
@@ -99,7 +79,7 @@ TEST(GnomeIdle, TheWatchStartsTheShowUnlessIdlenessIsInhibited) {
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(source->Name(), kMonitor);
 
-  RecordingShow show;
+  test::FakeShow show;
   IdleWatcher watcher(*source, show, "/show", 90);
   watcher.Start();
   EXPECT_EQ(standIns.idleInterval.load(), 90000u);
@@ -108,7 +88,7 @@ TEST(GnomeIdle, TheWatchStartsTheShowUnlessIdlenessIsInhibited) {
   Wait([&] { return show.starts == 1; });
   EXPECT_EQ(show.starts, 1) << "the idle watch fired: the show plays";
   EXPECT_EQ(standIns.activeWatches.load(), 1) << "and the return of the user is watched";
-  show.End(0);
+  show.Exit();
   Fire(bus, 2);  // the user is back
 
   standIns.inhibited = true;
