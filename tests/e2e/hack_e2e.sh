@@ -92,6 +92,20 @@ run_in_x '. ./lib.sh
   kill -TERM $pid; ends_within $pid 1; say "SIGTERM ends it" $?
   close_host'
 
+# An X11 session without a daemon: the player's own idle watcher on the X
+# server's idle time.
+run_in_x '. ./lib.sh
+  env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS ./Music.scr --on-idle 1 2> watcher.err & w=$!
+  for i in $(seq 60); do c=$(pgrep -P $w); [ -n "$c" ] && break; sleep 0.05; done
+  [ -n "$c" ] && grep -q MIT-SCREEN-SAVER watcher.err
+  say "--on-idle under X11: the show starts after a second without input ($(head -1 watcher.err))" $?
+  sleep 1; xdotool key Escape
+  ends_within "$c" 2 && running $w; say "a key ends that show and the watcher stays" $?
+  for i in $(seq 60); do c2=$(pgrep -P $w); [ -n "$c2" ] && break; sleep 0.05; done
+  [ -n "$c2" ] && [ "$c2" != "$c" ]; say "the next idle second starts it again" $?
+  kill -TERM $w; ends_within $w 6 && ! running $c2; say "SIGTERM ends the watcher and its show" $?
+  [ -z "$(ls -d "$XDG_RUNTIME_DIR"/saver-* 2>/dev/null)" ]; say "no scratch folder is left" $?'
+
 # The real daemon. It never runs hacks as root, so it runs as nobody with a
 # home of its own holding the installed screensaver; the server lets nobody
 # connect (-ac).
