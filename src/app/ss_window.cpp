@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QThread>
 
+#include <chrono>
 #include <cstdio>
 
 #include "app/flash_install.h"
@@ -50,6 +51,11 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
       programFileName_(programFile_.toStdString()),
       arguments_(std::move(arguments)),
       rng_(std::random_device{}()) {
+  Clock = [] {
+    return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                       .count());
+  };
   setWindowTitle(QApplication::applicationName());
   setMouseTracking(true);
   Image32 = new TImage32(this);
@@ -296,6 +302,7 @@ void TSSWindow::FormCreateHack(const RunModeChoice& choice) {
   if (o.effectSpeed) h.effectSpeed = *o.effectSpeed;
   if (o.displayOrder) h.displayOrder = *o.displayOrder;
   if (o.mute) h.muteSounds = true;
+  reduceMotionOption_ = o.reduceMotion;
   if (h.flashControlSize > 0 && !flash.CreateFirstPlayer()) {
     ReportFailure(kFlashNotFoundText, MessageBoxes::Icon::Warning);
     return;
@@ -472,8 +479,26 @@ void TSSWindow::ShowMainOn(QRect area) {
   Image32->Repaint();
 }
 
+void TSSWindow::FollowMotionPreference() {
+  // The desktop is asked only when its answer can change the outcome.
+  const bool desktopMatters = ReduceMotion(motion_, reduceMotionOption_, true) !=
+                              ReduceMotion(motion_, reduceMotionOption_, false);
+  bool desktop = false;
+  if (desktopMatters && platform_.motion) {
+    desktop = DesktopReducesMotion(platform_.motion->Read());
+    if (!motionWatched_) {
+      motionWatched_ = true;
+      platform_.motion->Watch(this, [this] {
+        if (!closed_) FollowMotionPreference();
+      });
+    }
+  }
+  reduceMotion_ = ReduceMotion(motion_, reduceMotionOption_, desktop);
+}
+
 void TSSWindow::StartShow() {
   PackageHeader& h = package.header;
+  FollowMotionPreference();
   sequencer = std::make_unique<ItemSequencer>(
       SequenceSettings{h.itemCount, h.displayOrder, h.firstItemIsIntro},
       [this](int32_t n) { return RandomBelowN(n); });
@@ -481,6 +506,7 @@ void TSSWindow::StartShow() {
   if (sequencer->StartShow()) effects.clear();
   if (h.startOnDesktop) loader.SkipTransitionOnce = true;
   LoadImage(sequencer->ItemCounter(), h.startOnDesktop);
+  pacer_.Changed(Clock());
   if (!h.startOnDesktop && sequencer->ChooseNextCounter()) effects.clear();
   const TimerSetting t = ShowStartTimer(TimerInput());
   Timer.SetInterval(t.intervalMs);
@@ -514,6 +540,7 @@ bool TSSWindow::ReadData(bool settingsOnly) {
   package = std::move(show.package);
   effects = std::move(show.effects);
   useCustomPlaylist = show.useCustomPlaylist;
+  motion_ = show.motion;
   customPlaylist = std::move(show.customPlaylist);
   if (show.stringsRead) RenameFormControls();
   if (show.settingsRead) {
@@ -633,13 +660,18 @@ void TSSWindow::LoadImage(int index, bool desktopOpening) {
     return;
   }
   const std::string& selection = r.useOwnEffects ? r.effects : effects;
-  const int32_t effect = RandomEffect(selection, [this](int32_t n) { return RandomBelowN(n); });
   const int32_t speed = r.useOwnEffects ? r.speed : package.header.effectSpeed;
+  // Reduced motion: only the crossfade, at one calm pace, for every item.
+  const int32_t effect = reduceMotion_ ? CalmEffect(selection)
+                                       : RandomEffect(selection, [this](int32_t n) {
+                                           return RandomBelowN(n);
+                                         });
+  const int32_t frames = reduceMotion_ ? kCalmFrameCount : FrameCountFor(target->width(), speed);
   transitionTarget_ = target;
   target->OwnSurface();
-  if (TTransThread* t = saver::RunTransition(
-          *transitionHost_, shownBefore.isNull() ? target->surface() : shownBefore, r.frame, effect,
-          kSlideFramePeriodMs, FrameCountFor(target->width(), speed)))
+  if (TTransThread* t = saver::RunTransition(*transitionHost_,
+                                             shownBefore.isNull() ? target->surface() : shownBefore,
+                                             r.frame, effect, kSlideFramePeriodMs, frames))
     t->OnTerminate = [this] { RestartTimer(); };
   else if (loader.IsGifItem)
     loader.gif.AnimateGif();  // no transition: the animation starts at once
@@ -768,6 +800,14 @@ void TSSWindow::TimerTimer() {
     return;
   }
   Timer.SetEnabled(false);
+  if (!flags.PreviewMode) {
+    // Too soon after the last change: the same tick comes again later.
+    if (const int64_t wait = pacer_.WaitBefore(Clock()); wait > 0) {
+      Timer.SetInterval(int(wait));
+      Timer.SetEnabled(true);
+      return;
+    }
+  }
   loader.gif.StopGif();
   if (flash.FlashPlaying) {
     Trace("Flash item closed");
@@ -780,6 +820,7 @@ void TSSWindow::TimerTimer() {
     LoadPreviewImage();
   else
     LoadImage(sequencer ? sequencer->ItemCounter() : -1, false);
+  pacer_.Changed(Clock());
   if (sequencer && sequencer->ChooseNextCounter()) effects.clear();
   const TimerSetting t = SlideTickTimer(TimerInput());
   Timer.SetInterval(t.intervalMs);

@@ -318,6 +318,7 @@ Platform MakeSystemPlatform() {
   p.messages = std::make_shared<SystemMessageBoxes>();
   p.settings = MakeIniSettingsStore();
   p.media = MakeSystemMediaPlayers(false);
+  p.motion = MakeSystemDesktopMotion();
   // Without the Flash host a Flash section ends the program with its message.
   const QString flashHost = FindFlashHostProgram();
   if (!flashHost.isEmpty()) p.flash = MakeProcessFlashHostFactory(flashHost);

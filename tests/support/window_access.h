@@ -34,7 +34,9 @@ struct TSSWindowTestAccess {
         sequencer(w.sequencer),
         prepareAhead(w.prepareAhead_),
         transitionHost(w.transitionHost_),
-        startPoint(w.startPoint) {}
+        startPoint(w.startPoint),
+        reduceMotion(w.reduceMotion_),
+        motion(w.motion_) {}
 
   TSSWindow& w;
   TTimer& HostWatchTimer;
@@ -64,6 +66,8 @@ struct TSSWindowTestAccess {
   PrepareAhead& prepareAhead;
   std::unique_ptr<TransitionHost>& transitionHost;
   QPoint& startPoint;
+  bool& reduceMotion;
+  int32_t& motion;
 };
 
 inline TSSWindowTestAccess Peek(const TSSWindow& w) { return TSSWindowTestAccess(w); }
