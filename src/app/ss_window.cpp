@@ -51,11 +51,6 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
       programFileName_(programFile_.toStdString()),
       arguments_(std::move(arguments)),
       rng_(std::random_device{}()) {
-  Clock = [] {
-    return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::steady_clock::now().time_since_epoch())
-                       .count());
-  };
   setWindowTitle(QApplication::applicationName());
   setMouseTracking(true);
   Image32 = new TImage32(this);
@@ -83,7 +78,7 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
   flash.EnablePanel = [this](bool on) { PanelDisplay->setEnabled(on); };
   flash.OnInput = [this](FlashInput in) { FlashInputReceived(in); };
   flash.OnMovieEnd = [this] {
-    Timer.SetInterval(1);
+    Timer.SetInterval(PacedInterval(1));
     Timer.SetEnabled(true);
     for (TImage32* image : MonitorImages()) image->Repaint();
   };
@@ -91,7 +86,7 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
   video.ShowPanel = flash.ShowPanel;
   video.EnablePanel = flash.EnablePanel;
   video.OnMovieEnd = [this] {
-    Timer.SetInterval(1);
+    Timer.SetInterval(PacedInterval(1));
     Timer.SetEnabled(true);
   };
   PresPanel = new TPresPanel(this, platform_.manualTimers);
@@ -156,6 +151,19 @@ TSSWindow::~TSSWindow() {
   FormDestroy();
 }
 
+int64_t TSSWindow::NowMs() const {
+  if (platform_.clock) return platform_.clock();
+  return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch())
+                     .count());
+}
+
+int TSSWindow::PacedInterval(int ms) {
+  // An interval of 0 never fires and stays so.
+  if (ms <= 0) return ms;
+  return int(std::max<int64_t>(ms, pacer_.WaitBefore(NowMs())));
+}
+
 int32_t TSSWindow::RandomBelowN(int32_t n) {
   return n <= 0 ? 0 : std::uniform_int_distribution<int32_t>(0, n - 1)(rng_);
 }
@@ -180,7 +188,7 @@ void TSSWindow::ScreenSaverMainSaverActive() { flags.FullScreenMode = true; }
 
 void TSSWindow::ScreenSaverConfigBoxActive() {
   if (!ReadData(true)) return;
-  ConfigBox()->Open(package, effects, useCustomPlaylist, programFile_.toStdString());
+  ConfigBox()->Open(package, effects, useCustomPlaylist, programFile_.toStdString(), motion_);
   setFixedSize(CfgBox->size());
 }
 
@@ -506,10 +514,10 @@ void TSSWindow::StartShow() {
   if (sequencer->StartShow()) effects.clear();
   if (h.startOnDesktop) loader.SkipTransitionOnce = true;
   LoadImage(sequencer->ItemCounter(), h.startOnDesktop);
-  pacer_.Changed(Clock());
+  pacer_.Changed(NowMs());
   if (!h.startOnDesktop && sequencer->ChooseNextCounter()) effects.clear();
   const TimerSetting t = ShowStartTimer(TimerInput());
-  Timer.SetInterval(t.intervalMs);
+  Timer.SetInterval(PacedInterval(t.intervalMs));
   Timer.SetEnabled(t.enabled);
   h.startOnDesktop = false;
   PrepareNext();
@@ -800,14 +808,6 @@ void TSSWindow::TimerTimer() {
     return;
   }
   Timer.SetEnabled(false);
-  if (!flags.PreviewMode) {
-    // Too soon after the last change: the same tick comes again later.
-    if (const int64_t wait = pacer_.WaitBefore(Clock()); wait > 0) {
-      Timer.SetInterval(int(wait));
-      Timer.SetEnabled(true);
-      return;
-    }
-  }
   loader.gif.StopGif();
   if (flash.FlashPlaying) {
     Trace("Flash item closed");
@@ -820,10 +820,10 @@ void TSSWindow::TimerTimer() {
     LoadPreviewImage();
   else
     LoadImage(sequencer ? sequencer->ItemCounter() : -1, false);
-  pacer_.Changed(Clock());
+  pacer_.Changed(NowMs());
   if (sequencer && sequencer->ChooseNextCounter()) effects.clear();
   const TimerSetting t = SlideTickTimer(TimerInput());
-  Timer.SetInterval(t.intervalMs);
+  Timer.SetInterval(PacedInterval(t.intervalMs));
   Timer.SetEnabled(t.enabled);
   PrepareNext();
 }
@@ -996,8 +996,8 @@ void TSSWindow::FormClose() {
     if (flags.FullScreenMode && !flags.HackMode && !endingBySignal_)
       OpenExitAddress(*platform_.desktop, FromLatin1(package.strings.exitUrl()),
                       GetOSVersionCode());
-    if (!flags.FullScreenMode && !terminated_ && !endingBySignal_) {
-      // The configuration panel was open: its values are stored.
+    if (!flags.FullScreenMode && !terminated_ && !endingBySignal_ && !ConfigBox()->Cancelled) {
+      // The configuration panel was open and not cancelled: its values are stored.
       if (!WriteStoredSettings(*platform_.settings, package.strings.title(),
                                ConfigBox()->ControlSettings()))
         platform_.messages->Show(this, Caption(), "The settings could not be saved.",

@@ -74,8 +74,6 @@ class TSSWindow : public QWidget, private SoundSource {
   std::function<void(QDialog&)> RunModal = [](QDialog& d) { d.exec(); };
   // Called at the end of the close: the program ends with its window.
   std::function<void()> OnClosed;
-  // Milliseconds of a steady clock; tests set their own before FormCreate.
-  std::function<int64_t()> Clock;
   // Presentation stepping.
   void StepNext();
   void StepBack();
@@ -153,6 +151,10 @@ class TSSWindow : public QWidget, private SoundSource {
   // Asks the desktop again when its answer matters; the show's next
   // transition follows.
   void FollowMotionPreference();
+  // The slide timer's interval, lengthened when the last change of the
+  // screen was too recent for another.
+  int PacedInterval(int ms);
+  int64_t NowMs() const;
   int32_t RandomBelowN(int32_t n);
   LoadContext MakeLoadContext();
   SlideTimerInput TimerInput() const;

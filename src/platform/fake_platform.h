@@ -146,8 +146,12 @@ struct FakePlatform {
   std::shared_ptr<FakeSettingsStore> settings = std::make_shared<FakeSettingsStore>();
   std::shared_ptr<FakeMediaPlayers> media = std::make_shared<FakeMediaPlayers>();
   std::shared_ptr<FakeDesktopMotion> motion = std::make_shared<FakeDesktopMotion>();
+  // The time the show sees, in ms; it moves only when the test moves it.
+  std::shared_ptr<int64_t> nowMs = std::make_shared<int64_t>(0);
 
-  Platform Bundle() const { return {desktop, messages, settings, nullptr, true, media, motion}; }
+  Platform Bundle() const {
+    return {desktop, messages, settings, nullptr, true, media, motion, [n = nowMs] { return *n; }};
+  }
 };
 
 }  // namespace saver

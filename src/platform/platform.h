@@ -83,6 +83,7 @@ struct Platform {
   bool manualTimers = false;                  // tests fire the timers themselves
   std::shared_ptr<MediaPlayerFactory> media;  // music, item sounds and videos
   std::shared_ptr<DesktopMotion> motion;      // null: the desktop has no wish
+  std::function<int64_t()> clock;             // ms of a steady clock; null: the system's
 };
 
 // The five desktop values a wallpaper change writes, in their order, as the

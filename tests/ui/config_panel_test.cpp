@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <tuple>
 
 #include "app/ss_window.h"
 #include "platform/fake_platform.h"
@@ -70,7 +71,7 @@ void PrintTo(const StoredSettings& s, std::ostream* os) {
       << ", shuffle " << s.shuffleMelody << ", effect " << ::testing::PrintToString(s.effect)
       << ", speed " << s.effectSpeed << ", one " << s.playOneRandom << ", exits " << s.exitMouseMove
       << s.exitMouseButton << s.exitKeyboard << s.exitEsc << ", own " << s.useCustomPlaylist
-      << ", single " << s.disableTwoMonitors << "}";
+      << ", single " << s.disableTwoMonitors << ", motion " << s.motion << "}";
 }
 
 namespace {
@@ -269,7 +270,7 @@ TEST_F(ConfigPanel, OpensAsThePackageAndTheStoredValuesSay) {
     oc.check(*Peek(*w).CfgBox);
     fake.settings->log.clear();
     w->close();
-    EXPECT_EQ(fake.settings->log.size(), 16u) << "closing saves all sixteen";
+    EXPECT_EQ(fake.settings->log.size(), 17u) << "closing saves every value";
     if (oc.savedStretch >= 0) {
       EXPECT_EQ(StoredInt("Stretch"), oc.savedStretch);
     }
@@ -331,6 +332,7 @@ TEST_F(ConfigPanel, EveryChangeSurvivesReopeningAndTheShowReadsIt) {
     QTest::keyClick(p.lbEffects, Qt::Key_Space);
   }
   QTest::keyClick(p.tbEffectSpeed, Qt::Key_End);
+  QTest::keyClick(p.cmbMotion, Qt::Key_Down);  // "Always reduce"
   ShowTab(p, p.tsSound);
   Click(p.cbMute);
   Click(p.rbPlayMyOwn);
@@ -341,8 +343,9 @@ TEST_F(ConfigPanel, EveryChangeSurvivesReopeningAndTheShowReadsIt) {
   Click(p.cbExitMouseMove);
   Click(p.cbExitKeyboard);
   Click(p.cbDisableDualMonitor);
-  const StoredSettings expected{12, 5,    2,     true, false, true, true, std::string("\x03\x73"),
-                                10, true, false, true, false, true, true, true};
+  const StoredSettings expected{
+      12,   5,     2,    true,  false, true, true, std::string("\x03\x73"), 10,
+      true, false, true, false, true,  true, true, kMotionAlwaysReduce};
   EXPECT_EQ(p.ControlSettings(), expected);
   w->close();
 
@@ -359,25 +362,34 @@ TEST_F(ConfigPanel, EveryChangeSurvivesReopeningAndTheShowReadsIt) {
   const PackageHeader& h = Peek(*show).package.header;
   StoredSettings read = expected;
   read.desktopStart = false;  // the show uses it up when it starts from the desktop
-  EXPECT_EQ(StoredSettingsFrom(h, Peek(*show).effects, Peek(*show).useCustomPlaylist), read);
+  EXPECT_EQ(
+      StoredSettingsFrom(h, Peek(*show).effects, Peek(*show).useCustomPlaylist, Peek(*show).motion),
+      read);
+  EXPECT_TRUE(Peek(*show).reduceMotion) << "always reduce, whatever the desktop says";
   show->close();
   EXPECT_TRUE(fake.settings->log.empty()) << "a show writes nothing";
 }
 
-TEST_F(ConfigPanel, EveryWayOfClosingSaves) {
-  const std::vector<std::pair<const char*, std::function<void(TSSWindow&)>>> ways = {
-      {"button", [](TSSWindow& w) { Click(Peek(w).CfgBox->btnClose); }},
-      {"Enter", [](TSSWindow& w) { QTest::keyClick(Peek(w).CfgBox->cbDesktop, Qt::Key_Return); }},
-      {"Esc", [](TSSWindow& w) { QTest::keyClick(Peek(w).CfgBox->edSeconds, Qt::Key_Escape); }},
-      {"close box", [](TSSWindow& w) { w.close(); }},
+TEST_F(ConfigPanel, EveryWayOfClosingSavesButEscCancels) {
+  const std::vector<std::tuple<const char*, std::function<void(TSSWindow&)>, size_t>> ways = {
+      {"button", [](TSSWindow& w) { Click(Peek(w).CfgBox->btnClose); }, 17},
+      {"Enter", [](TSSWindow& w) { QTest::keyClick(Peek(w).CfgBox->cbDesktop, Qt::Key_Return); },
+       17},
+      {"Enter in the motion list",
+       [](TSSWindow& w) { QTest::keyClick(Peek(w).CfgBox->cmbMotion, Qt::Key_Return); }, 17},
+      {"Esc", [](TSSWindow& w) { QTest::keyClick(Peek(w).CfgBox->edSeconds, Qt::Key_Escape); }, 0},
+      {"Esc in the effect list",
+       [](TSSWindow& w) { QTest::keyClick(Peek(w).CfgBox->lbEffects, Qt::Key_Escape); }, 0},
+      {"close box", [](TSSWindow& w) { w.close(); }, 17},
   };
-  for (const auto& [name, close] : ways) {
+  for (const auto& [name, close, written] : ways) {
     SCOPED_TRACE(name);
     fake.settings->log.clear();
     auto w = Open(Show());
+    Click(Peek(*w).CfgBox->cbDesktop);  // a change Esc must not keep
     close(*w);
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(fake.settings->log.size(), 16u);
+    EXPECT_EQ(fake.settings->log.size(), written);
   }
 }
 
@@ -532,7 +544,7 @@ TEST_F(ConfigPanel, APackageTranslationRecaptionsThePanelTheAboutBoxAndTheEditor
   EXPECT_EQ(p.GroupBox10->title(), "Allgemein") << "one key, two controls";
   EXPECT_EQ(p.btnAbout->text(), QString::fromUtf8("Über..."));
   EXPECT_EQ(p.btnClose->text(), QString::fromUtf8("Schlie\nßen"));
-  EXPECT_EQ(p.btnWebsite->text(), "Website...");
+  EXPECT_EQ(p.btnWebsite->text(), "&Website...") << "untranslated: our mnemonic stays";
   EXPECT_EQ(p.rbSizeResize->text(), "&Anpassen *");
   EXPECT_EQ(p.cbMute->text(), "&Mute sounds") << "keys are case-sensitive";
   EXPECT_EQ(p.gbDualMonitor->title(), "Dual Monitor Support");
