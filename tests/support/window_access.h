@@ -36,7 +36,8 @@ struct TSSWindowTestAccess {
         transitionHost(w.transitionHost_),
         startPoint(w.startPoint),
         reduceMotion(w.reduceMotion_),
-        motion(w.motion_) {}
+        motion(w.motion_),
+        rng(w.rng_) {}
 
   TSSWindow& w;
   TTimer& HostWatchTimer;
@@ -68,6 +69,7 @@ struct TSSWindowTestAccess {
   QPoint& startPoint;
   bool& reduceMotion;
   int32_t& motion;
+  std::mt19937& rng;
 };
 
 inline TSSWindowTestAccess Peek(const TSSWindow& w) { return TSSWindowTestAccess(w); }
