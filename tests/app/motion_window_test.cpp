@@ -52,8 +52,9 @@ class MotionWindow : public ::testing::Test {
   void SetUp() override {
     test::GuiApp();
     fake.desktop->monitors = {QRect(0, 0, 320, 240)};
-    // The log lives as long as the program; another test may have made it.
-    if (!FrameLog::Active()) FrameLog::Enable(std::tmpfile());
+    // The log lives as long as the program; its lines go to a file of ours.
+    log = std::tmpfile();
+    FrameLog::Enable(log);
   }
   std::unique_ptr<TSSWindow> Start(const PackageContent& c, QStringList args = {"/s"}) {
     const std::string path = dir.File("show.scr");
@@ -62,8 +63,13 @@ class MotionWindow : public ::testing::Test {
     w->FormCreate();
     return w;
   }
+  void TearDown() override {
+    FrameLog::Enable(nullptr);  // the log outlives our file
+    std::fclose(log);
+  }
   test::TempDir dir;
   FakePlatform fake;
+  std::FILE* log = nullptr;
 };
 
 // Twenty pictures in random order, every effect at top speed, some items
