@@ -157,7 +157,8 @@ TEST_F(MotionWindow, TheDesktopChangingItsMindDuringTheShowCountsFromTheNextItem
   fake.motion->changed();
   EXPECT_TRUE(Peek(*w).reduceMotion);
   ASSERT_TRUE(Peek(*w).Timer.Fire());
-  ASSERT_TRUE(WaitFor([&] { return !Peek(*w).transition.TransitionRunning; }));
+  ASSERT_TRUE(
+      WaitFor([&] { return !Peek(*w).transition.TransitionRunning && Peek(*w).Timer.Enabled(); }));
   EXPECT_EQ(FrameLog::Active()->Last().effect, kCrossfadeEffect);
   fake.motion->answers.kdeAnimationFactor = 1.0;
   fake.motion->changed();
