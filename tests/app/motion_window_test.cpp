@@ -191,44 +191,53 @@ TEST_F(MotionWindow, AGifStillAnimatesWithReducedMotion) {
   w->close();
 }
 
-// WCAG's general flash: a pair of opposing changes of the relative
-// luminance by 0.1 or more, the darker side below 0.8.
-double RelativeLuminance(const QImage& frame) {
+struct Sample {
+  int64_t ms;
+  double luminance;  // relative luminance, 0 ... 1
+  double red = 0;    // WCAG's saturated red measure
+};
+
+// A frame as WCAG's flash rules see it, over the whole screen: its relative
+// luminance, and its saturated red ((R - G - B) x 320 where red makes up
+// 80 % or more of a pixel).
+Sample Measure(int64_t ms, const QImage& frame) {
   auto linear = [](int c) {
     const double s = c / 255.0;
     return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
   };
-  double sum = 0;
+  double luminance = 0, red = 0;
   int n = 0;
   for (int y = 0; y < frame.height(); y += 4)
     for (int x = 0; x < frame.width(); x += 4, ++n) {
       const QRgb p = frame.pixel(x, y);
-      sum += 0.2126 * linear(qRed(p)) + 0.7152 * linear(qGreen(p)) + 0.0722 * linear(qBlue(p));
+      const double r = linear(qRed(p)), g = linear(qGreen(p)), b = linear(qBlue(p));
+      luminance += 0.2126 * r + 0.7152 * g + 0.0722 * b;
+      if (r + g + b > 0 && r / (r + g + b) >= 0.8) red += std::max(0.0, (r - g - b) * 320);
     }
-  return n ? sum / n : 0;
+  return {ms, n ? luminance / n : 0, n ? red / n : 0};
 }
 
-struct Sample {
-  int64_t ms;
-  double luminance;
-};
-
 // The most flashes in any one second: changes are counted from turning
-// point to turning point, and two opposing changes make a flash.
-int MostFlashesInASecond(const std::vector<Sample>& samples) {
+// point to turning point, and two opposing changes make a flash. General
+// flashes change the luminance by 0.1 or more with the darker side below
+// 0.8; red flashes change the red measure by 20 or more.
+int MostFlashesInASecond(const std::vector<Sample>& samples,
+                         double Sample::*measure = &Sample::luminance, double threshold = 0.1,
+                         double darkerBelow = 0.8) {
   std::vector<int64_t> changes;
   if (samples.empty()) return 0;
-  double anchor = samples.front().luminance;
+  double anchor = samples.front().*measure;
   int direction = 0;
-  for (const Sample& s : samples) {
-    if ((direction > 0 && s.luminance > anchor) || (direction < 0 && s.luminance < anchor))
-      anchor = s.luminance;  // still going the same way
-    const double delta = s.luminance - anchor;
+  for (const Sample& sample : samples) {
+    const double v = sample.*measure;
+    if ((direction > 0 && v > anchor) || (direction < 0 && v < anchor))
+      anchor = v;  // still going the same way
+    const double delta = v - anchor;
     const int way = delta > 0 ? 1 : -1;
-    if (std::abs(delta) >= 0.1 && std::min(s.luminance, anchor) < 0.8 && way != direction) {
-      changes.push_back(s.ms);
+    if (std::abs(delta) >= threshold && std::min(v, anchor) < darkerBelow && way != direction) {
+      changes.push_back(sample.ms);
       direction = way;
-      anchor = s.luminance;
+      anchor = v;
     }
   }
   size_t most = 0;
@@ -252,6 +261,14 @@ TEST(FlashCount, CountsPairsOfOpposingChangesPerSecond) {
   EXPECT_EQ(MostFlashesInASecond(small), 0) << "below the general flash threshold";
   // A dip to black and back between two light pictures is one flash.
   EXPECT_EQ(MostFlashesInASecond({{0, 0.9}, {10, 0.5}, {20, 0.0}, {30, 0.5}, {40, 0.9}}), 1);
+  // Red on black four times a second.
+  QImage black(40, 40, QImage::Format_RGB32), red(40, 40, QImage::Format_RGB32);
+  black.fill(Qt::black);
+  red.fill(Qt::red);
+  std::vector<Sample> redStrobe;
+  for (int i = 0; i < 12; ++i) redStrobe.push_back(Measure(i * 125, i % 2 ? red : black));
+  EXPECT_EQ(MostFlashesInASecond(redStrobe, &Sample::red, 20, 1e9), 4);
+  EXPECT_NEAR(Measure(0, red).luminance, 0.2126, 1e-3);
 }
 
 // Black and white one-second pictures, every effect at top speed, a new
@@ -289,7 +306,7 @@ TEST_F(MotionWindow, TheShowNeverFlashesMoreThanThreeTimesASecond) {
     ASSERT_FALSE(w->Terminated());
     Peek(*w).rng.seed(31);  // the same colours every run
     std::vector<Sample> samples;
-    auto sample = [&] { samples.push_back({now, RelativeLuminance(Peek(*w).Image32->surface())}); };
+    auto sample = [&] { samples.push_back(Measure(now, Peek(*w).Image32->surface())); };
     // Each frame of a transition takes its frame period, no more.
     auto shown = Peek(*w).transitionHost->OnFrameEnd;
     Peek(*w).transitionHost->OnFrameEnd = [&, shown] {
@@ -316,7 +333,8 @@ TEST_F(MotionWindow, TheShowNeverFlashesMoreThanThreeTimesASecond) {
       items.push_back(Peek(*w).loader.ShownItem);
     }
     ASSERT_TRUE(WaitFor([&] { return !Peek(*w).transition.TransitionRunning; }));
-    EXPECT_LE(MostFlashesInASecond(samples), 3);
+    EXPECT_LE(MostFlashesInASecond(samples), 3) << "general flashes";
+    EXPECT_LE(MostFlashesInASecond(samples, &Sample::red, 20, 1e9), 3) << "red flashes";
     // Nothing is skipped: every item comes in its turn.
     for (size_t i = 1; i < items.size(); ++i)
       EXPECT_EQ(items[i], (items[i - 1] + 1) % int(c.items.size())) << i;
