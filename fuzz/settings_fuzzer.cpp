@@ -31,7 +31,7 @@ const char* const kNames[] = {
     "Loop",         "Mute",          "ShuffleMelody",     "Effect",
     "EffectSpeed",  "PlayOneRandom", "ExitMouseMove",     "ExitMouseButton",
     "ExitKeyboard", "ExitESC",       "UseCustomPlaylist", "DisableTwoMonitors",
-    "Unknown"};
+    "Unknown",      "Motion"};
 constexpr int kNameCount = int(std::size(kNames));
 const char* const kTitle = "Fuzz Show";
 
@@ -58,9 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   h.effectSpeed = 4;
   std::string effects(1, char(1));
   bool useCustomPlaylist = false;
-  if (!ReadStoredSettings(store, kTitle, h, effects, useCustomPlaylist)) return 0;
-  const StoredSettings s = StoredSettingsFrom(h, effects, useCustomPlaylist);
-  if (s.effect != effects || s.seconds != h.secondsPerItem) std::abort();
+  int32_t motion = kMotionFollowDesktop;
+  if (!ReadStoredSettings(store, kTitle, h, effects, useCustomPlaylist, &motion)) return 0;
+  const StoredSettings s = StoredSettingsFrom(h, effects, useCustomPlaylist, motion);
+  if (s.effect != effects || s.seconds != h.secondsPerItem || s.motion != motion) std::abort();
+  // Any stored Motion value decides; the option always reduces.
+  if (!ReduceMotion(motion, true, false)) std::abort();
 
   // The effect drawn from the selection, run at the stored speed on a small
   // picture: every paint stays inside it, and it ends within its frames.

@@ -113,6 +113,8 @@ RunModeChoice ChooseRunMode(const std::vector<std::string>& args, std::string_vi
         c.overrides.displayOrder = v;
     } else if (name == "-mute") {
       c.overrides.mute = true;
+    } else if (name == "-reduce-motion") {
+      c.overrides.reduceMotion = true;
     } else if (!(i == 0 && IsWindowsSwitch(a)) && !(i == 1 && IsWindowsSwitch(args[0]))) {
       c.ignored.push_back(a);
     }

@@ -22,6 +22,7 @@ struct HackOverrides {
   std::optional<int32_t> effectSpeed;   // 1 ... 10
   std::optional<int32_t> displayOrder;  // kOrderSequential, kOrderRandom or kOrderShuffle
   bool mute = false;
+  bool reduceMotion = false;  // calm transitions whatever is stored
 };
 
 struct RunModeChoice {

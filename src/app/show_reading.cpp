@@ -22,7 +22,7 @@ ShowReading ReadShow(const std::string& programFile, SettingsStore& settings, bo
   show.stringsRead = true;
   show.effects = package.strings.defaultEffects();
   if (!ReadStoredSettings(settings, package.strings.title(), h, show.effects,
-                          show.useCustomPlaylist))
+                          show.useCustomPlaylist, &show.motion))
     return ShowReading::Damaged;
   show.settingsRead = true;
   if (settingsOnly) return ShowReading::Read;

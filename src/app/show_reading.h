@@ -20,6 +20,7 @@ struct PreparedShow {
   Package package;      // the header doubles as the live settings
   std::string effects;  // the Effect setting
   bool useCustomPlaylist = false;
+  int32_t motion = 0;  // the Motion setting
   std::vector<std::string> customPlaylist;
   // The colour the window opens with and the package's background picture.
   uint32_t windowColour = 0;

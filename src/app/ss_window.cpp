@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QThread>
 
+#include <chrono>
 #include <cstdio>
 
 #include "app/flash_install.h"
@@ -77,7 +78,7 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
   flash.EnablePanel = [this](bool on) { PanelDisplay->setEnabled(on); };
   flash.OnInput = [this](FlashInput in) { FlashInputReceived(in); };
   flash.OnMovieEnd = [this] {
-    Timer.SetInterval(1);
+    Timer.SetInterval(PacedInterval(1));
     Timer.SetEnabled(true);
     for (TImage32* image : MonitorImages()) image->Repaint();
   };
@@ -85,7 +86,7 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
   video.ShowPanel = flash.ShowPanel;
   video.EnablePanel = flash.EnablePanel;
   video.OnMovieEnd = [this] {
-    Timer.SetInterval(1);
+    Timer.SetInterval(PacedInterval(1));
     Timer.SetEnabled(true);
   };
   PresPanel = new TPresPanel(this, platform_.manualTimers);
@@ -150,6 +151,19 @@ TSSWindow::~TSSWindow() {
   FormDestroy();
 }
 
+int64_t TSSWindow::NowMs() const {
+  if (platform_.clock) return platform_.clock();
+  return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch())
+                     .count());
+}
+
+int TSSWindow::PacedInterval(int ms) {
+  // An interval of 0 never fires and stays so.
+  if (ms <= 0) return ms;
+  return int(std::max<int64_t>(ms, pacer_.WaitBefore(NowMs())));
+}
+
 int32_t TSSWindow::RandomBelowN(int32_t n) {
   return n <= 0 ? 0 : std::uniform_int_distribution<int32_t>(0, n - 1)(rng_);
 }
@@ -174,7 +188,7 @@ void TSSWindow::ScreenSaverMainSaverActive() { flags.FullScreenMode = true; }
 
 void TSSWindow::ScreenSaverConfigBoxActive() {
   if (!ReadData(true)) return;
-  ConfigBox()->Open(package, effects, useCustomPlaylist, programFile_.toStdString());
+  ConfigBox()->Open(package, effects, useCustomPlaylist, programFile_.toStdString(), motion_);
   setFixedSize(CfgBox->size());
 }
 
@@ -297,6 +311,7 @@ void TSSWindow::FormCreateHack(const RunModeChoice& choice) {
   if (o.effectSpeed) h.effectSpeed = *o.effectSpeed;
   if (o.displayOrder) h.displayOrder = *o.displayOrder;
   if (o.mute) h.muteSounds = true;
+  reduceMotionOption_ = o.reduceMotion;
   if (h.flashControlSize > 0 && !flash.CreateFirstPlayer()) {
     ReportFailure(kFlashNotFoundText, MessageBoxes::Icon::Warning);
     return;
@@ -473,8 +488,26 @@ void TSSWindow::ShowMainOn(QRect area) {
   Image32->Repaint();
 }
 
+void TSSWindow::FollowMotionPreference() {
+  // The desktop is asked only when its answer can change the outcome.
+  const bool desktopMatters = ReduceMotion(motion_, reduceMotionOption_, true) !=
+                              ReduceMotion(motion_, reduceMotionOption_, false);
+  bool desktop = false;
+  if (desktopMatters && platform_.motion) {
+    desktop = DesktopReducesMotion(platform_.motion->Read());
+    if (!motionWatched_) {
+      motionWatched_ = true;
+      platform_.motion->Watch(this, [this] {
+        if (!closed_) FollowMotionPreference();
+      });
+    }
+  }
+  reduceMotion_ = ReduceMotion(motion_, reduceMotionOption_, desktop);
+}
+
 void TSSWindow::StartShow() {
   PackageHeader& h = package.header;
+  FollowMotionPreference();
   sequencer = std::make_unique<ItemSequencer>(
       SequenceSettings{h.itemCount, h.displayOrder, h.firstItemIsIntro},
       [this](int32_t n) { return RandomBelowN(n); });
@@ -482,9 +515,10 @@ void TSSWindow::StartShow() {
   if (sequencer->StartShow()) effects.clear();
   if (h.startOnDesktop) loader.SkipTransitionOnce = true;
   LoadImage(sequencer->ItemCounter(), h.startOnDesktop);
+  pacer_.Changed(NowMs());
   if (!h.startOnDesktop && sequencer->ChooseNextCounter()) effects.clear();
   const TimerSetting t = ShowStartTimer(TimerInput());
-  Timer.SetInterval(t.intervalMs);
+  Timer.SetInterval(PacedInterval(t.intervalMs));
   Timer.SetEnabled(t.enabled);
   h.startOnDesktop = false;
   PrepareNext();
@@ -515,6 +549,7 @@ bool TSSWindow::ReadData(bool settingsOnly) {
   package = std::move(show.package);
   effects = std::move(show.effects);
   useCustomPlaylist = show.useCustomPlaylist;
+  motion_ = show.motion;
   customPlaylist = std::move(show.customPlaylist);
   if (show.stringsRead) RenameFormControls();
   if (show.settingsRead) {
@@ -634,13 +669,18 @@ void TSSWindow::LoadImage(int index, bool desktopOpening) {
     return;
   }
   const std::string& selection = r.useOwnEffects ? r.effects : effects;
-  const int32_t effect = RandomEffect(selection, [this](int32_t n) { return RandomBelowN(n); });
   const int32_t speed = r.useOwnEffects ? r.speed : package.header.effectSpeed;
+  // Reduced motion: only the crossfade, at one calm pace, for every item.
+  const int32_t effect = reduceMotion_ ? CalmEffect(selection)
+                                       : RandomEffect(selection, [this](int32_t n) {
+                                           return RandomBelowN(n);
+                                         });
+  const int32_t frames = reduceMotion_ ? kCalmFrameCount : FrameCountFor(target->width(), speed);
   transitionTarget_ = target;
   target->OwnSurface();
-  if (TTransThread* t = saver::RunTransition(
-          *transitionHost_, shownBefore.isNull() ? target->surface() : shownBefore, r.frame, effect,
-          kSlideFramePeriodMs, FrameCountFor(target->width(), speed)))
+  if (TTransThread* t = saver::RunTransition(*transitionHost_,
+                                             shownBefore.isNull() ? target->surface() : shownBefore,
+                                             r.frame, effect, kSlideFramePeriodMs, frames))
     t->OnTerminate = [this] { RestartTimer(); };
   else if (loader.IsGifItem)
     loader.gif.AnimateGif();  // no transition: the animation starts at once
@@ -782,9 +822,10 @@ void TSSWindow::TimerTimer() {
     LoadPreviewImage();
   else
     LoadImage(sequencer ? sequencer->ItemCounter() : -1, false);
+  pacer_.Changed(NowMs());
   if (sequencer && sequencer->ChooseNextCounter()) effects.clear();
   const TimerSetting t = SlideTickTimer(TimerInput());
-  Timer.SetInterval(t.intervalMs);
+  Timer.SetInterval(PacedInterval(t.intervalMs));
   Timer.SetEnabled(t.enabled);
   PrepareNext();
 }
@@ -957,8 +998,8 @@ void TSSWindow::FormClose() {
     if (flags.FullScreenMode && !flags.HackMode && !endingBySignal_)
       OpenExitAddress(*platform_.desktop, FromLatin1(package.strings.exitUrl()),
                       GetOSVersionCode());
-    if (!flags.FullScreenMode && !terminated_ && !endingBySignal_) {
-      // The configuration panel was open: its values are stored.
+    if (!flags.FullScreenMode && !terminated_ && !endingBySignal_ && !ConfigBox()->Cancelled) {
+      // The configuration panel was open and not cancelled: its values are stored.
       if (!WriteStoredSettings(*platform_.settings, package.strings.title(),
                                ConfigBox()->ControlSettings()))
         platform_.messages->Show(this, Caption(), "The settings could not be saved.",

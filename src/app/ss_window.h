@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 
+#include "app/flash_pacing.h"
 #include "app/image32.h"
 #include "app/pres_panel.h"
 #include "app/run_mode.h"
@@ -147,6 +148,13 @@ class TSSWindow : public QWidget, private SoundSource {
   void MovieShown(int index);
   // The item the sequencer will show next, made ready while this one shows.
   void PrepareNext();
+  // Asks the desktop again when its answer matters; the show's next
+  // transition follows.
+  void FollowMotionPreference();
+  // The slide timer's interval, lengthened when the last change of the
+  // screen was too recent for another.
+  int PacedInterval(int ms);
+  int64_t NowMs() const;
   int32_t RandomBelowN(int32_t n);
   LoadContext MakeLoadContext();
   SlideTimerInput TimerInput() const;
@@ -170,6 +178,11 @@ class TSSWindow : public QWidget, private SoundSource {
   std::string effects;             // the Effect setting held in memory
   bool useCustomPlaylist = false;  // rbPlayMyOwn
   std::vector<std::string> customPlaylist;
+  int32_t motion_ = 0;               // the Motion setting
+  bool reduceMotionOption_ = false;  // --reduce-motion
+  bool reduceMotion_ = false;        // every transition is the calm crossfade
+  bool motionWatched_ = false;
+  FlashPacer pacer_;
   // SndPlay and EnterSndPlay with the music list and the item sounds.
   TShowSound Sound{nullptr, nullptr};
   VideoItem video;  // MPlay and VideoPlaying

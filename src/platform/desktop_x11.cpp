@@ -317,6 +317,7 @@ Platform MakeSystemPlatform() {
   p.messages = std::make_shared<SystemMessageBoxes>();
   p.settings = MakeIniSettingsStore();
   p.media = MakeSystemMediaPlayers(false);
+  p.motion = MakeSystemDesktopMotion();
   // Without the Flash host a Flash section ends the program with its message.
   // Under Wayland its window could not be embedded: the movie would play
   // unseen while the show waited for its end.

@@ -126,13 +126,32 @@ class FakeMediaPlayers : public MediaPlayerFactory {
   std::shared_ptr<std::vector<int>> closeLog = std::make_shared<std::vector<int>>();
 };
 
+// The desktop's motion wish as the test sets it; the test calls `changed`
+// after changing it.
+class FakeDesktopMotion : public DesktopMotion {
+ public:
+  DesktopMotionAnswers answers;
+  int reads = 0;
+  std::function<void()> changed;
+  DesktopMotionAnswers Read() override {
+    ++reads;
+    return answers;
+  }
+  void Watch(QObject*, std::function<void()> c) override { changed = std::move(c); }
+};
+
 struct FakePlatform {
   std::shared_ptr<FakeDesktop> desktop = std::make_shared<FakeDesktop>();
   std::shared_ptr<FakeMessageBoxes> messages = std::make_shared<FakeMessageBoxes>();
   std::shared_ptr<FakeSettingsStore> settings = std::make_shared<FakeSettingsStore>();
   std::shared_ptr<FakeMediaPlayers> media = std::make_shared<FakeMediaPlayers>();
+  std::shared_ptr<FakeDesktopMotion> motion = std::make_shared<FakeDesktopMotion>();
+  // The time the show sees, in ms; it moves only when the test moves it.
+  std::shared_ptr<int64_t> nowMs = std::make_shared<int64_t>(0);
 
-  Platform Bundle() const { return {desktop, messages, settings, nullptr, true, media}; }
+  Platform Bundle() const {
+    return {desktop, messages, settings, nullptr, true, media, motion, [n = nowMs] { return *n; }};
+  }
 };
 
 }  // namespace saver

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/desktop_motion.h"
 #include "platform/flash_host.h"
 #include "platform/media_player.h"
 #include "platform/settings_store.h"
@@ -81,6 +82,8 @@ struct Platform {
   std::shared_ptr<FlashHostFactory> flash;    // may be null: no Flash player here
   bool manualTimers = false;                  // tests fire the timers themselves
   std::shared_ptr<MediaPlayerFactory> media;  // music, item sounds and videos
+  std::shared_ptr<DesktopMotion> motion;      // null: the desktop has no wish
+  std::function<int64_t()> clock;             // ms of a steady clock; null: the system's
 };
 
 // The five desktop values a wallpaper change writes, in their order, as the

@@ -149,4 +149,6 @@ int32_t RandomEffect(std::string_view selection, const RandomBelow& random) {
   return static_cast<unsigned char>(selection[random(int32_t(selection.size()))]);
 }
 
+int32_t CalmEffect(std::string_view selection) { return selection.empty() ? 0 : kCrossfadeEffect; }
+
 }  // namespace saver

@@ -27,4 +27,13 @@ std::vector<bool> SelectionFromString(std::string_view selection);
 // (a repeated effect is drawn more often).
 int32_t RandomEffect(std::string_view selection, const RandomBelow& random);
 
+// Reduced motion: every transition is the plain crossfade at one calm pace.
+inline constexpr int32_t kCrossfadeEffect = 115;
+// The crossfade steps its opacity by 765 / frames (at least 1): 320 frames
+// give steps of 2, so 127 frames, over a second at 9 ms or more a frame.
+inline constexpr int32_t kCalmFrameCount = 320;
+// The effect of a reduced-motion show: none where the selection has none
+// (the picture simply appears), else the crossfade, whatever was selected.
+int32_t CalmEffect(std::string_view selection);
+
 }  // namespace saver

@@ -92,7 +92,11 @@ FrameLog* FrameLog::Active() {
 }
 
 void FrameLog::Enable(std::FILE* out) {
-  if (!Instance()) Instance() = new FrameLog(out);  // lives as long as the program
+  // A later call points the log elsewhere: each reader gets its own lines.
+  if (Instance())
+    Instance()->out_ = out;
+  else
+    Instance() = new FrameLog(out);  // lives as long as the program
 }
 
 void FrameLog::Begin(int32_t frameCount, double framePeriodMs) {

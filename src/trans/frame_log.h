@@ -44,7 +44,8 @@ class FrameLog {
  public:
   // The log the environment asks for, or null.
   static FrameLog* Active();
-  // For a program that reads the figures itself (the delivery benchmark).
+  // For a program that reads the figures itself (the delivery benchmark);
+  // called again, the lines go to the new file.
   static void Enable(std::FILE* out);
 
   void Begin(int32_t frameCount, double framePeriodMs = 0);

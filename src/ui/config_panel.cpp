@@ -1,5 +1,6 @@
 #include "ui/config_panel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -64,7 +65,33 @@ TGroupBox* TagGroup(QWidget* tab, const char* name, const char* text, QRect plac
 constexpr int kRow = 17;  // a check box's or radio button's height
 constexpr int kRowWidth = 340;
 
+// The "Motion" choices, in the order of their stored values.
+constexpr const char* kMotionChoices[] = {"Follow the desktop", "Always reduce", "Never reduce"};
+
+// The caption without its mnemonic marks, as assistive tools read it.
+QString Plain(QString caption) {
+  caption.replace("&&", QString(QChar(0xE000)));
+  caption.remove('&');
+  caption.replace(QChar(0xE000), '&');
+  return caption.simplified();
+}
+
 }  // namespace
+
+TPreviewImage::TPreviewImage(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+
+void TPreviewImage::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) {
+    if (OnReplay) OnReplay();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void TPreviewImage::mousePressEvent(QMouseEvent* e) {
+  if (OnReplay) OnReplay();
+  QWidget::mousePressEvent(e);
+}
 
 void TPreviewImage::SetPicture(const QImage& picture) {
   surface_ = picture.convertToFormat(QImage::Format_RGB32);
@@ -82,6 +109,11 @@ void TPreviewImage::Paint(const QImage& picture, QRect source, QRect target) {
 void TPreviewImage::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.drawImage(QPoint(0, 0), surface_);
+  if (hasFocus()) {
+    // Keyboard users see where they are.
+    p.setPen(QPen(Qt::white, 1, Qt::DotLine));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
 }
 
 void TConfigPanel::paintEvent(QPaintEvent* e) {
@@ -155,10 +187,11 @@ TConfigPanel::TConfigPanel(QWidget* parent, const Platform& platform)
   PageControl->setCurrentWidget(tsGeneral);
 
   btnAbout = Make<QPushButton>(ConfigControlsPanel, "btnAbout", "About...", {418, 28, 83, 25});
-  btnWebsite = Make<QPushButton>(ConfigControlsPanel, "btnWebsite", "Website...",
+  btnWebsite = Make<QPushButton>(ConfigControlsPanel, "btnWebsite", "&Website...",
                                  {418, 60, 83, 25});
-  btnClose = Make<QPushButton>(ConfigControlsPanel, "btnClose", "Close", {418, 263, 83, 25});
-  // Enter on a focused button presses it; elsewhere Enter and Esc close.
+  btnClose = Make<QPushButton>(ConfigControlsPanel, "btnClose", "C&lose", {418, 263, 83, 25});
+  // Enter on a focused button presses it; elsewhere Enter closes and
+  // stores, Esc closes without storing.
   for (QPushButton* b : {btnAbout, btnWebsite, btnClose}) b->setAutoDefault(true);
   btnClose->setDefault(true);
   connect(btnAbout, &QPushButton::clicked, this, [this] { btnAboutClick(); });
@@ -179,6 +212,42 @@ TConfigPanel::TConfigPanel(QWidget* parent, const Platform& platform)
       previewState, [this](const QImage& picture, QRect source, QRect target) {
         ImgPreviewTrans->Paint(picture, source, target);
       });
+  // Tab follows the reading order: the tabs, the page shown, then the
+  // buttons beside the pages. Hidden pages' controls are passed over.
+  QWidget* const order[] = {PageControl->tabBar(),
+                            edSeconds,
+                            rbSequential,
+                            rbRandom,
+                            rbMixed,
+                            cbDesktop,
+                            rbSizeResize,
+                            rbSizeResizeBig,
+                            rbSizeStretch,
+                            rbSizeNone,
+                            rbPosCenter,
+                            rbPosRandom,
+                            lbEffects,
+                            ImgPreviewTrans,
+                            btnSelectAll,
+                            btnSelectNone,
+                            tbEffectSpeed,
+                            cmbMotion,
+                            cbMute,
+                            rbPlayBuiltIn,
+                            rbPlayMyOwn,
+                            btnPlaylistEditor,
+                            cbLoop,
+                            cbShuffle,
+                            cbPlayOneRandom,
+                            cbExitMouseMove,
+                            cbExitMouseButton,
+                            cbExitKeyboard,
+                            cbExitEscape,
+                            cbDisableDualMonitor,
+                            btnAbout,
+                            btnWebsite,
+                            btnClose};
+  for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
   ArrangeRows();
 }
 
@@ -264,14 +333,17 @@ void TConfigPanel::BuildEffectsTab() {
   Panel3->setGeometry(236, 18, kSampleWidth + 2, kSampleHeight + 2);
   ImgPreviewTrans = new TPreviewImage(Panel3);
   ImgPreviewTrans->setObjectName("ImgPreviewTrans");
+  ImgPreviewTrans->OnReplay = [this] { lbEffectsClick(); };
   ImgPreviewTrans->setGeometry(1, 1, kSampleWidth, kSampleHeight);
   Panel3->hide();
-  btnSelectAll = Make<QPushButton>(GroupBox9, "btnSelectAll", "Select All", {236, 121, 121, 23});
-  btnSelectNone = Make<QPushButton>(GroupBox9, "btnSelectNone", "Select None", {236, 147, 121, 23});
+  btnSelectAll = Make<QPushButton>(GroupBox9, "btnSelectAll", "Select &All", {236, 121, 121, 23});
+  btnSelectNone = Make<QPushButton>(GroupBox9, "btnSelectNone", "Select &None",
+                                    {236, 147, 121, 23});
   connect(btnSelectAll, &QPushButton::clicked, this, [this] { btnSelectAllClick(); });
   connect(btnSelectNone, &QPushButton::clicked, this, [this] { btnSelectNoneClick(); });
 
-  GroupBox6 = Group(tsEffects, "GroupBox6", "Speed", {12, 192, 367, 49});
+  // The speed shares its row with the motion choice.
+  GroupBox6 = Group(tsEffects, "GroupBox6", "Speed", {12, 192, 218, 49});
   Label16 = Make<QLabel>(GroupBox6, "Label16", "Smooth", {12, 22, 60, 17});
   Label26 = Make<QLabel>(GroupBox6, "Label26", "Fast", {320, 22, 35, 17});
   tbEffectSpeed = new QSlider(Qt::Horizontal, GroupBox6);
@@ -282,6 +354,12 @@ void TConfigPanel::BuildEffectsTab() {
   tbEffectSpeed->setTickPosition(QSlider::TicksBelow);
   tbEffectSpeed->setTickInterval(1);
   tbEffectSpeed->setValue(4);
+
+  gbMotion = Group(tsEffects, "gbMotion", "Motion", {236, 192, 143, 49});
+  cmbMotion = new QComboBox(gbMotion);
+  cmbMotion->setObjectName("cmbMotion");
+  cmbMotion->setGeometry(8, 18, 127, 22);
+  for (const char* choice : kMotionChoices) cmbMotion->addItem(QString::fromLatin1(choice));
 }
 
 void TConfigPanel::BuildSoundTab() {
@@ -294,7 +372,7 @@ void TConfigPanel::BuildSoundTab() {
   rbPlayMyOwn = Make<QRadioButton>(gbPlaylist, "rbPlayMyOwn", "Us&e my own playlist",
                                    {16, 41, 190, kRow});
   rbPlayBuiltIn->setChecked(true);
-  btnPlaylistEditor = Make<QPushButton>(gbPlaylist, "btnPlaylistEditor", "Edit My Playlist...",
+  btnPlaylistEditor = Make<QPushButton>(gbPlaylist, "btnPlaylistEditor", "Edit My &Playlist...",
                                         {212, 37, 143, 25});
   connect(btnPlaylistEditor, &QPushButton::clicked, this, [this] { btnPlaylistEditorClick(); });
   cbLoop = Make<QCheckBox>(gbPlaylist, "cbLoop", "&Repeat playlist", {16, 0, kRowWidth, kRow});
@@ -355,19 +433,44 @@ void TConfigPanel::ArrangeRows() {
   Link->adjustSize();
   Label37->adjustSize();
   Label37->move(gbSize->width() - 12 - Label37->width(), 86);
+  NameControls();
+}
+
+void TConfigPanel::NameControls() {
+  // Buttons, boxes, labels and groups are named by their own captions;
+  // these show theirs beside them.
+  edSeconds->setAccessibleName(Plain(Label12->text()));
+  edSeconds->setAccessibleDescription(Plain(Label13->text()));
+  lbEffects->setAccessibleName(GroupBox9->title());
+  tbEffectSpeed->setAccessibleName(GroupBox6->title());
+  tbEffectSpeed->setAccessibleDescription(Label16->text() + " - " + Label26->text());
+  cmbMotion->setAccessibleName(gbMotion->title());
+  ImgPreviewTrans->setAccessibleName(Tr("Preview"));
+  Panel3->setAccessibleName(Tr("Preview"));
+  for (QWidget* tab : {tsGeneral, tsPosition, tsEffects, tsSound, tsBehavior})
+    tab->setAccessibleName(Plain(PageControl->tabText(PageControl->indexOf(tab))));
+  imgBanner->setAccessibleName(Tr("Banner"));
 }
 
 void TConfigPanel::RenameFormControls() {
   auto caption = [](auto* control, std::string_view key, const char* suffix = "") {
     control->setText(Tr(key) + QString::fromLatin1(suffix));
   };
+  // A caption with a mnemonic of ours keeps it while it is not translated;
+  // a translation brings its own.
+  auto marked = [](QAbstractButton* control, std::string_view key, const char* english,
+                   const char* suffix = "") {
+    const QString shown = Tr(key);
+    control->setText((shown == FromLatin1(key) ? QString::fromLatin1(english) : shown) +
+                     QString::fromLatin1(suffix));
+  };
   auto title = [](QGroupBox* group, std::string_view key) { group->setTitle(Tr(key)); };
   auto tab = [this](QWidget* sheet, std::string_view key) {
     PageControl->setTabText(PageControl->indexOf(sheet), Tr(key));
   };
   caption(btnAbout, "About", "...");
-  caption(btnClose, "Close");
-  caption(btnWebsite, "Website", "...");
+  marked(btnClose, "Close", "C&lose");
+  marked(btnWebsite, "Website", "&Website", "...");
   caption(Link, "This screen saver was created with Lumivale");
   caption(Label12, "&Display each image for");
   caption(Label13, "seconds");
@@ -391,16 +494,18 @@ void TConfigPanel::RenameFormControls() {
   caption(rbSizeStretch, "&Stretch to fit screen");
   tab(tsEffects, "Effects");
   title(GroupBox9, "Selection");
-  caption(btnSelectAll, "Select All");
-  caption(btnSelectNone, "Select None");
+  marked(btnSelectAll, "Select All", "Select &All");
+  marked(btnSelectNone, "Select None", "Select &None");
   title(GroupBox6, "Speed");
   caption(Label16, "Smooth");
   caption(Label26, "Fast");
+  title(gbMotion, "Motion");
+  for (int i = 0; i < cmbMotion->count(); ++i) cmbMotion->setItemText(i, Tr(kMotionChoices[i]));
   tab(tsSound, "Sound");
   title(GroupBox10, "General");
   caption(cbMute, "&Mute sounds");
   title(gbPlaylist, "Music Playlist");
-  caption(btnPlaylistEditor, "Edit My Playlist...");
+  marked(btnPlaylistEditor, "Edit My Playlist...", "Edit My &Playlist...");
   caption(cbLoop, "&Repeat playlist");
   caption(cbPlayOneRandom, "S&elect and play just one random playlist item");
   caption(cbShuffle, "&Shuffle playlist item order");
@@ -417,7 +522,9 @@ void TConfigPanel::RenameFormControls() {
 }
 
 void TConfigPanel::LoadControls(const PackageHeader& h, const std::string& effects,
-                                bool useCustomPlaylist) {
+                                bool useCustomPlaylist, int32_t motion) {
+  // An unknown stored value shows as following the desktop, as it acts.
+  cmbMotion->setCurrentIndex(motion >= 0 && motion < cmbMotion->count() ? motion : 0);
   if (useCustomPlaylist) rbPlayMyOwn->setChecked(true);
   edSeconds->setValue(h.secondsPerItem);
   gbOrder->Tag = h.displayOrder;
@@ -452,13 +559,13 @@ void TConfigPanel::LoadControls(const PackageHeader& h, const std::string& effec
 }
 
 void TConfigPanel::Open(const Package& package, const std::string& effects, bool useCustomPlaylist,
-                        const std::string& programFile) {
+                        const std::string& programFile, int32_t motion) {
   strings_ = package.strings;
   opened_ = true;
   const PackageHeader& h = package.header;
   // The panel and its dialogs are the program's only framed windows.
   QApplication::setWindowIcon(ProgramIcon());
-  LoadControls(h, effects, useCustomPlaylist);
+  LoadControls(h, effects, useCustomPlaylist, motion);
   gbDualMonitor->setVisible(platform_.desktop->Monitors().size() > 1);
   btnWebsite->setVisible(!package.strings.websiteUrl().empty());
   SetTabHidden(tsGeneral, h.hideGeneralTab);
@@ -531,6 +638,7 @@ StoredSettings TConfigPanel::ControlSettings() const {
   s.exitEsc = cbExitEscape->isChecked();
   s.useCustomPlaylist = rbPlayMyOwn->isChecked();
   s.disableTwoMonitors = cbDisableDualMonitor->isChecked();
+  s.motion = cmbMotion->currentIndex();
   return s;
 }
 
@@ -615,8 +723,12 @@ void TConfigPanel::btnCloseClick() { window()->close(); }
 void TConfigPanel::keyPressEvent(QKeyEvent* e) {
   switch (e->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape: btnClose->click(); return;
+    case Qt::Key_Enter: btnClose->click(); return;
+    case Qt::Key_Escape:
+      // As in every dialog: Esc leaves without storing the changes.
+      Cancelled = true;
+      window()->close();
+      return;
     default: QWidget::keyPressEvent(e);
   }
 }

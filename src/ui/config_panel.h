@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFrame>
 #include <QGroupBox>
@@ -40,16 +41,20 @@ class TGroupBox : public QGroupBox {
   int Tag = 0;
 };
 
-// The preview picture: what a transition paints is shown at once.
+// The preview picture: what a transition paints is shown at once. It takes
+// the keyboard's focus; Space plays the selected effect again.
 class TPreviewImage : public QWidget {
  public:
-  using QWidget::QWidget;
+  explicit TPreviewImage(QWidget* parent);
   const QImage& surface() const { return surface_; }
   void SetPicture(const QImage& picture);
   void Paint(const QImage& picture, QRect source, QRect target);
+  std::function<void()> OnReplay;
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
 
  private:
   QImage surface_;
@@ -73,11 +78,14 @@ class TConfigPanel : public QWidget {
   // strings (the Website button rewrites its address for the run) and reads
   // the banner from programFile.
   void Open(const Package& package, const std::string& effects, bool useCustomPlaylist,
-            const std::string& programFile);
+            const std::string& programFile, int32_t motion = kMotionFollowDesktop);
   // Loads every control from the merged settings.
-  void LoadControls(const PackageHeader& h, const std::string& effects, bool useCustomPlaylist);
-  // The sixteen values as the controls hold them.
+  void LoadControls(const PackageHeader& h, const std::string& effects, bool useCustomPlaylist,
+                    int32_t motion = kMotionFollowDesktop);
+  // The stored values as the controls hold them.
   StoredSettings ControlSettings() const;
+  // Closed with Esc: nothing is stored.
+  bool Cancelled = false;
 
   // Handlers.
   void rbSequentialClick();
@@ -128,6 +136,8 @@ class TConfigPanel : public QWidget {
   QGroupBox* GroupBox6;
   QLabel *Label16, *Label26;
   QSlider* tbEffectSpeed;
+  QGroupBox* gbMotion;
+  QComboBox* cmbMotion;  // follow the desktop, always reduce, never reduce
 
   QGroupBox* GroupBox10;
   QCheckBox* cbMute;
@@ -168,6 +178,8 @@ class TConfigPanel : public QWidget {
   void BuildSoundTab();
   void BuildBehaviorTab();
   void ArrangeRows();
+  // Names for the assistive tools: the caption each control shows.
+  void NameControls();
   void SetPlaylistHeight(int height);
   void SetTabHidden(QWidget* tab, bool hidden);
   std::string Title() const;

@@ -2,9 +2,16 @@
 
 namespace saver {
 
+bool ReduceMotion(int32_t motion, bool optionGiven, bool desktopReduces) {
+  if (optionGiven || motion == kMotionAlwaysReduce) return true;
+  if (motion == kMotionNeverReduce) return false;
+  return desktopReduces;
+}
+
 StoredSettings StoredSettingsFrom(const PackageHeader& h, const std::string& effects,
-                                  bool useCustomPlaylist) {
+                                  bool useCustomPlaylist, int32_t motion) {
   StoredSettings s;
+  s.motion = motion;
   s.seconds = h.secondsPerItem;
   s.stretch = h.sizeMode;
   s.displayOrder = h.displayOrder;
@@ -36,7 +43,7 @@ struct Slot {
   bool StoredSettings::*storedFlag = nullptr;
 };
 
-// "Effect" and "UseCustomPlaylist" have no header field and are handled by name.
+// "Effect", "UseCustomPlaylist" and "Motion" have no header field.
 const Slot kSlots[] = {
     {"Seconds", &PackageHeader::secondsPerItem, nullptr, &StoredSettings::seconds},
     {"Stretch", &PackageHeader::sizeMode, nullptr, &StoredSettings::stretch},
@@ -61,12 +68,13 @@ const Slot kSlots[] = {
     {"UseCustomPlaylist", nullptr, nullptr, nullptr, &StoredSettings::useCustomPlaylist},
     {"DisableTwoMonitors", nullptr, &PackageHeader::disableDualMonitor, nullptr,
      &StoredSettings::disableTwoMonitors},
+    {"Motion", nullptr, nullptr, &StoredSettings::motion},
 };
 
 }  // namespace
 
 bool ReadStoredSettings(SettingsStore& store, const std::string& title, PackageHeader& h,
-                        std::string& effects, bool& useCustomPlaylist) {
+                        std::string& effects, bool& useCustomPlaylist, int32_t* motion) {
   auto key = store.OpenKey(title, {}, false);
   if (!key) return true;
   for (const Slot& slot : kSlots) {
@@ -82,7 +90,9 @@ bool ReadStoredSettings(SettingsStore& store, const std::string& title, PackageH
     if (!v) return false;
     if (slot.integer)
       h.*slot.integer = *v;
-    else if (slot.flag)
+    else if (slot.name == "Motion") {
+      if (motion) *motion = *v;
+    } else if (slot.flag)
       h.*slot.flag = *v != 0;
     else
       useCustomPlaylist = *v != 0;

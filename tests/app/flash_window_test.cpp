@@ -56,6 +56,7 @@ class FlashWindow : public ::testing::Test {
   Platform Bundle() {
     Platform p = fake.Bundle();
     p.flash = host;
+    p.clock = [s = host->state] { return int64_t(s->nowMs); };  // the movies' time
     return p;
   }
   std::unique_ptr<TSSWindow> Start(const PackageContent& c, const std::string& name = "m.scr") {

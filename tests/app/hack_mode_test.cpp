@@ -78,18 +78,20 @@ TEST(RunModeChoice, CommandLinesAndEnvironment) {
 }
 
 TEST(RunModeChoice, OverridesForOneRun) {
-  const RunModeChoice r = ChooseRunMode(
-      {"--root", "--seconds", "12", "-effect-speed", "3", "--order=shuffle", "--mute"}, "a.scr",
-      nullptr);
+  const RunModeChoice r = ChooseRunMode({"--root", "--seconds", "12", "-effect-speed", "3",
+                                         "--order=shuffle", "--mute", "-reduce-motion"},
+                                        "a.scr", nullptr);
   ASSERT_EQ(r.mode, RunMode::Hack);
   EXPECT_EQ(r.overrides.seconds, 12);
   EXPECT_EQ(r.overrides.effectSpeed, 3);
   EXPECT_EQ(r.overrides.displayOrder, kOrderShuffle);
   EXPECT_TRUE(r.overrides.mute);
+  EXPECT_TRUE(r.overrides.reduceMotion);
   EXPECT_TRUE(r.ignored.empty());
   const RunModeChoice plain = ChooseRunMode({"--root", "--order", "random"}, "a.scr", nullptr);
   EXPECT_EQ(plain.overrides.displayOrder, kOrderRandom);
-  EXPECT_FALSE(plain.overrides.seconds || plain.overrides.effectSpeed || plain.overrides.mute);
+  EXPECT_FALSE(plain.overrides.seconds || plain.overrides.effectSpeed || plain.overrides.mute ||
+               plain.overrides.reduceMotion);
   // Outside hack mode the options mean nothing.
   const RunModeChoice s = ChooseRunMode({"/s", "--seconds", "12"}, "a.scr", nullptr);
   EXPECT_EQ(s.mode, RunMode::MainSaver);

@@ -18,9 +18,7 @@
 namespace saver {
 namespace {
 
-Bytes Encode(const QImage& img, const char* format) {
-  return test::ImageBytes(img, format, 90);
-}
+Bytes Encode(const QImage& img, const char* format) { return test::ImageBytes(img, format, 90); }
 
 QImage Gradient(int w, int h, QColor from, QColor to) {
   QImage img(w, h, QImage::Format_RGB32);

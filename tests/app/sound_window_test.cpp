@@ -333,6 +333,7 @@ TEST_F(SoundWindow, AVideoPlaysInThePanelAndItsEndMovesTheShowOn) {
   EXPECT_FALSE(Peek(*w).Timer.Enabled()) << "the timer waits for the video";
   EXPECT_TRUE(fs::exists(file));
 
+  *fake.nowMs += 5000;  // the video played five seconds
   video.Finish();
   EXPECT_FALSE(Peek(*w).VideoPlaying);
   EXPECT_FALSE(Peek(*w).PanelDisplay->isVisibleTo(w.get()));

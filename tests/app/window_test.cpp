@@ -145,14 +145,15 @@ TEST_F(Window, ADamagedPackageShowsTheFailureTextAndEnds) {
   EXPECT_EQ(fake.messages->shown[0].icon, MessageBoxes::Icon::Error);
 }
 
-TEST_F(Window, ClosingTheConfigurationWritesTheSixteenValues) {
+TEST_F(Window, ClosingTheConfigurationWritesEveryValue) {
   auto w = Start(MakeShow("cfg.scr", ThreePictures()), {"/c"});
   ASSERT_FALSE(w->Terminated());
   EXPECT_FALSE(Peek(*w).flags.FullScreenMode);
   EXPECT_TRUE(Peek(*w).CfgBox->isVisibleTo(w.get()));
   w->close();
-  ASSERT_EQ(fake.settings->log.size(), 16u);
+  ASSERT_EQ(fake.settings->log.size(), 17u);
   EXPECT_EQ(fake.settings->log.front(), "Three:Seconds");
+  EXPECT_EQ(fake.settings->log.back(), "Three:Motion");
   EXPECT_EQ(std::get<int32_t>(fake.settings->Key("Three").at("Seconds")), 4);
 }
 

@@ -34,7 +34,10 @@ struct TSSWindowTestAccess {
         sequencer(w.sequencer),
         prepareAhead(w.prepareAhead_),
         transitionHost(w.transitionHost_),
-        startPoint(w.startPoint) {}
+        startPoint(w.startPoint),
+        reduceMotion(w.reduceMotion_),
+        motion(w.motion_),
+        rng(w.rng_) {}
 
   TSSWindow& w;
   TTimer& HostWatchTimer;
@@ -64,6 +67,9 @@ struct TSSWindowTestAccess {
   PrepareAhead& prepareAhead;
   std::unique_ptr<TransitionHost>& transitionHost;
   QPoint& startPoint;
+  bool& reduceMotion;
+  int32_t& motion;
+  std::mt19937& rng;
 };
 
 inline TSSWindowTestAccess Peek(const TSSWindow& w) { return TSSWindowTestAccess(w); }

@@ -290,7 +290,8 @@ TEST_F(Installed, SystemInstallPlacesTheHackAndItsSettingsDescription) {
                                                {"sequential", "--order sequential"},
                                                {"random", "--order random"},
                                                {"shuffle", "--order shuffle"},
-                                               {"mute", "--mute"}};
+                                               {"mute", "--mute"},
+                                               {"reduce-motion", "--reduce-motion"}};
   EXPECT_EQ(args, expected);
 
   r = RunTool("uninstall --system --destdir '" + root + "' 'My Show'", home);

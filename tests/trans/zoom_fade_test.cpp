@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/test_files.h"
+#include "trans/effect_list.h"
 
 #include <QImage>
 #include <QPainter>
@@ -180,6 +181,19 @@ TEST(Fade, CrossfadeBlendsByItsStepAndEndsBelowFullOpacity) {
   }
 }
 
+// Reduced motion's crossfade: whatever the selection, and at its calm frame
+// count a gentle fade of over a second at the show's 9 ms frames.
+TEST(Fade, TheCalmCrossfadeLastsOverASecondInSmallSteps) {
+  EXPECT_EQ(CalmEffect(""), 0) << "no effect selected: the picture just appears";
+  EXPECT_EQ(CalmEffect(std::string(1, char(81))), kCrossfadeEffect);
+  EXPECT_EQ(kEffectNames[kCrossfadeEffect - 1], "Crossfade");
+  SamplingTarget t(NewPicture(40, 30), OldPicture(40, 30), kCalmFrameCount);
+  RunFade(t, 1);
+  EXPECT_GE(t.waits * 9, 1000) << t.waits << " waits between frames";
+  for (size_t i = 1; i < t.samples.size(); ++i)
+    EXPECT_LE(qRed(t.samples[i]) - qRed(t.samples[i - 1]), 3) << "no frame jumps";
+}
+
 // Every pixel of a full-screen frame (shared between threads, with a width
 // no vector step divides) is the rounded blend of the two pictures.
 TEST(Fade, LargeOddFrameBlendsEveryPixelExactly) {
@@ -334,12 +348,12 @@ TEST(FadeUnfold, OnePassBandEqualsTheStripDrawnOverTheOldPicture) {
     int kind, w, h, x, y, extentX, extentY;
     double deltaX = 0, deltaY = 0;  // a second step from a half-pixel place
   };
-  for (const Case c : {Case{1, 600, 90, 100, 0, 300, 90}, Case{2, 600, 90, -40, 0, 300, 90},
-                       Case{3, 90, 600, 0, 420, 90, 300}, Case{4, 90, 600, 0, -30, 90, 300},
-                       Case{1, 1400, 1200, 500, 0, 600, 1200},
-                       // rounded one pixel wider, then taller, than the strip
-                       Case{1, 600, 90, 100, 0, 301, 90, 0.5, 0},
-                       Case{4, 90, 600, 0, 420, 90, 151, 0, 0.5}}) {
+  for (const Case c :
+       {Case{1, 600, 90, 100, 0, 300, 90}, Case{2, 600, 90, -40, 0, 300, 90},
+        Case{3, 90, 600, 0, 420, 90, 300}, Case{4, 90, 600, 0, -30, 90, 300},
+        Case{1, 1400, 1200, 500, 0, 600, 1200},
+        // rounded one pixel wider, then taller, than the strip
+        Case{1, 600, 90, 100, 0, 301, 90, 0.5, 0}, Case{4, 90, 600, 0, 420, 90, 151, 0, 0.5}}) {
     SCOPED_TRACE("kind " + std::to_string(c.kind) + " at " + std::to_string(c.x) + "," +
                  std::to_string(c.y));
     const QImage picture = test::NoiseImage(c.w, c.h, 1), old = test::NoiseImage(c.w, c.h, 2);

@@ -3,12 +3,15 @@
 // widgets driven with QTest, the preview timer fired by hand.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QTest>
 
 #include <atomic>
+#include <map>
+#include <tuple>
 
 #include "app/ss_window.h"
 #include "platform/fake_platform.h"
@@ -70,7 +73,7 @@ void PrintTo(const StoredSettings& s, std::ostream* os) {
       << ", shuffle " << s.shuffleMelody << ", effect " << ::testing::PrintToString(s.effect)
       << ", speed " << s.effectSpeed << ", one " << s.playOneRandom << ", exits " << s.exitMouseMove
       << s.exitMouseButton << s.exitKeyboard << s.exitEsc << ", own " << s.useCustomPlaylist
-      << ", single " << s.disableTwoMonitors << "}";
+      << ", single " << s.disableTwoMonitors << ", motion " << s.motion << "}";
 }
 
 namespace {
@@ -269,7 +272,7 @@ TEST_F(ConfigPanel, OpensAsThePackageAndTheStoredValuesSay) {
     oc.check(*Peek(*w).CfgBox);
     fake.settings->log.clear();
     w->close();
-    EXPECT_EQ(fake.settings->log.size(), 16u) << "closing saves all sixteen";
+    EXPECT_EQ(fake.settings->log.size(), 17u) << "closing saves every value";
     if (oc.savedStretch >= 0) {
       EXPECT_EQ(StoredInt("Stretch"), oc.savedStretch);
     }
@@ -331,6 +334,7 @@ TEST_F(ConfigPanel, EveryChangeSurvivesReopeningAndTheShowReadsIt) {
     QTest::keyClick(p.lbEffects, Qt::Key_Space);
   }
   QTest::keyClick(p.tbEffectSpeed, Qt::Key_End);
+  QTest::keyClick(p.cmbMotion, Qt::Key_Down);  // "Always reduce"
   ShowTab(p, p.tsSound);
   Click(p.cbMute);
   Click(p.rbPlayMyOwn);
@@ -341,8 +345,9 @@ TEST_F(ConfigPanel, EveryChangeSurvivesReopeningAndTheShowReadsIt) {
   Click(p.cbExitMouseMove);
   Click(p.cbExitKeyboard);
   Click(p.cbDisableDualMonitor);
-  const StoredSettings expected{12, 5,    2,     true, false, true, true, std::string("\x03\x73"),
-                                10, true, false, true, false, true, true, true};
+  const StoredSettings expected{
+      12,   5,     2,    true,  false, true, true, std::string("\x03\x73"), 10,
+      true, false, true, false, true,  true, true, kMotionAlwaysReduce};
   EXPECT_EQ(p.ControlSettings(), expected);
   w->close();
 
@@ -359,25 +364,34 @@ TEST_F(ConfigPanel, EveryChangeSurvivesReopeningAndTheShowReadsIt) {
   const PackageHeader& h = Peek(*show).package.header;
   StoredSettings read = expected;
   read.desktopStart = false;  // the show uses it up when it starts from the desktop
-  EXPECT_EQ(StoredSettingsFrom(h, Peek(*show).effects, Peek(*show).useCustomPlaylist), read);
+  EXPECT_EQ(
+      StoredSettingsFrom(h, Peek(*show).effects, Peek(*show).useCustomPlaylist, Peek(*show).motion),
+      read);
+  EXPECT_TRUE(Peek(*show).reduceMotion) << "always reduce, whatever the desktop says";
   show->close();
   EXPECT_TRUE(fake.settings->log.empty()) << "a show writes nothing";
 }
 
-TEST_F(ConfigPanel, EveryWayOfClosingSaves) {
-  const std::vector<std::pair<const char*, std::function<void(TSSWindow&)>>> ways = {
-      {"button", [](TSSWindow& w) { Click(Peek(w).CfgBox->btnClose); }},
-      {"Enter", [](TSSWindow& w) { QTest::keyClick(Peek(w).CfgBox->cbDesktop, Qt::Key_Return); }},
-      {"Esc", [](TSSWindow& w) { QTest::keyClick(Peek(w).CfgBox->edSeconds, Qt::Key_Escape); }},
-      {"close box", [](TSSWindow& w) { w.close(); }},
+TEST_F(ConfigPanel, EveryWayOfClosingSavesButEscCancels) {
+  const std::vector<std::tuple<const char*, std::function<void(TSSWindow&)>, size_t>> ways = {
+      {"button", [](TSSWindow& w) { Click(Peek(w).CfgBox->btnClose); }, 17},
+      {"Enter", [](TSSWindow& w) { QTest::keyClick(Peek(w).CfgBox->cbDesktop, Qt::Key_Return); },
+       17},
+      {"Enter in the motion list",
+       [](TSSWindow& w) { QTest::keyClick(Peek(w).CfgBox->cmbMotion, Qt::Key_Return); }, 17},
+      {"Esc", [](TSSWindow& w) { QTest::keyClick(Peek(w).CfgBox->edSeconds, Qt::Key_Escape); }, 0},
+      {"Esc in the effect list",
+       [](TSSWindow& w) { QTest::keyClick(Peek(w).CfgBox->lbEffects, Qt::Key_Escape); }, 0},
+      {"close box", [](TSSWindow& w) { w.close(); }, 17},
   };
-  for (const auto& [name, close] : ways) {
+  for (const auto& [name, close, written] : ways) {
     SCOPED_TRACE(name);
     fake.settings->log.clear();
     auto w = Open(Show());
+    Click(Peek(*w).CfgBox->cbDesktop);  // a change Esc must not keep
     close(*w);
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(fake.settings->log.size(), 16u);
+    EXPECT_EQ(fake.settings->log.size(), written);
   }
 }
 
@@ -532,7 +546,7 @@ TEST_F(ConfigPanel, APackageTranslationRecaptionsThePanelTheAboutBoxAndTheEditor
   EXPECT_EQ(p.GroupBox10->title(), "Allgemein") << "one key, two controls";
   EXPECT_EQ(p.btnAbout->text(), QString::fromUtf8("Über..."));
   EXPECT_EQ(p.btnClose->text(), QString::fromUtf8("Schlie\nßen"));
-  EXPECT_EQ(p.btnWebsite->text(), "Website...");
+  EXPECT_EQ(p.btnWebsite->text(), "&Website...") << "untranslated: our mnemonic stays";
   EXPECT_EQ(p.rbSizeResize->text(), "&Anpassen *");
   EXPECT_EQ(p.cbMute->text(), "&Mute sounds") << "keys are case-sensitive";
   EXPECT_EQ(p.gbDualMonitor->title(), "Dual Monitor Support");
@@ -560,6 +574,154 @@ TEST_F(ConfigPanel, APackageTranslationRecaptionsThePanelTheAboutBoxAndTheEditor
   };
   Click(p.btnPlaylistEditor);
   w->close();
+}
+
+}  // namespace
+}  // namespace saver
+
+namespace saver {
+namespace {
+
+QString AccessibleName(QObject* o) {
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(o);
+  return a ? a->text(QAccessible::Name) : QString();
+}
+
+// What an assistive tool reads for a control: its name and the names of the
+// labels it is labelled by (a buddy label, the titled group around it).
+QStringList Captions(QObject* o) {
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(o);
+  if (!a) return {};
+  QStringList out{a->text(QAccessible::Name)};
+  for (const auto& [label, relation] : a->relations(QAccessible::Label))
+    out << label->text(QAccessible::Name);
+  return out;
+}
+
+TEST_F(ConfigPanel, TheKeyboardReachesEveryControlInReadingOrderAndEachIsNamed) {
+  auto w = Open(Show());
+  TConfigPanel& p = *Peek(*w).CfgBox;
+  QApplication::setActiveWindow(w.get());
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == w.get(); }));
+  QWidget* bar = p.PageControl->tabBar();
+  // A group of radio buttons is one stop, at its checked button, as in
+  // every dialog; the arrow keys move within it.
+  const std::vector<std::pair<QWidget*, std::vector<QWidget*>>> pages = {
+      {p.tsGeneral, {p.edSeconds, p.rbSequential, p.cbDesktop}},
+      // The position group is off while the size is fitted to the screen.
+      {p.tsPosition, {p.rbSizeResize}},
+      {p.tsEffects,
+       {p.lbEffects, p.ImgPreviewTrans, p.btnSelectAll, p.btnSelectNone, p.tbEffectSpeed,
+        p.cmbMotion}},
+      {p.tsSound,
+       {p.cbMute, p.rbPlayBuiltIn, p.btnPlaylistEditor, p.cbLoop, p.cbShuffle, p.cbPlayOneRandom}},
+      {p.tsBehavior,
+       {p.cbExitMouseMove, p.cbExitMouseButton, p.cbExitKeyboard, p.cbExitEscape,
+        p.cbDisableDualMonitor}},
+  };
+  for (const auto& [page, controls] : pages) {
+    SCOPED_TRACE(page->objectName().toStdString());
+    ShowTab(p, page);
+    bar->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == bar; }));
+    std::vector<QWidget*> expected = controls;
+    for (QWidget* b : {static_cast<QWidget*>(p.btnAbout), static_cast<QWidget*>(p.btnWebsite),
+                       static_cast<QWidget*>(p.btnClose), bar})
+      expected.push_back(b);
+    std::vector<QWidget*> visited;
+    for (size_t i = 0; i < expected.size() + 2 && visited.size() < expected.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      visited.push_back(QApplication::focusWidget());
+    }
+    auto names = [](const std::vector<QWidget*>& ws) {
+      std::string out;
+      for (QWidget* x : ws) out += (x ? x->objectName().toStdString() : "-") + " ";
+      return out;
+    };
+    EXPECT_EQ(names(visited), names(expected)) << "each once, in reading order, then round";
+    for (QWidget* c : controls) {
+      const QString name = AccessibleName(c);
+      EXPECT_FALSE(name.isEmpty()) << c->objectName().toStdString();
+      if (auto* b = qobject_cast<QAbstractButton*>(c)) {
+        EXPECT_EQ(name, QString(b->text()).remove('&')) << "the caption it shows";
+      }
+    }
+  }
+  const std::vector<std::pair<QWidget*, QString>> shownBeside = {
+      {p.edSeconds, "Display each image for"},
+      {p.lbEffects, "Selection"},
+      {p.tbEffectSpeed, "Speed"},
+      {p.cmbMotion, "Motion"},
+      {p.ImgPreviewTrans, "Preview"},
+  };
+  for (const auto& [c, name] : shownBeside)
+    EXPECT_TRUE(Captions(c).contains(name)) << Captions(c).join('|').toStdString();
+  // Every radio button is reached from its group's stop with the arrows.
+  ShowTab(p, p.tsGeneral);
+  p.rbSequential->setFocus();
+  QTest::keyClick(p.rbSequential, Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), p.rbRandom);
+  QTest::keyClick(p.rbRandom, Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), p.rbMixed);
+  for (QGroupBox* g : p.findChildren<QGroupBox*>())
+    EXPECT_EQ(AccessibleName(g), g->title()) << g->objectName().toStdString();
+  for (QWidget* b : {static_cast<QWidget*>(p.btnAbout), static_cast<QWidget*>(p.btnClose)})
+    EXPECT_EQ(AccessibleName(b), QString(qobject_cast<QPushButton*>(b)->text()).remove('&'));
+  QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(bar);
+  ASSERT_NE(tabs, nullptr);
+  QStringList tabNames;
+  for (int i = 0; i < tabs->childCount(); ++i)
+    if (tabs->child(i)->role() == QAccessible::PageTab)
+      tabNames << tabs->child(i)->text(QAccessible::Name);
+  EXPECT_EQ(tabNames, (QStringList{"General", "Position", "Effects", "Sound", "Behavior"}));
+  w->close();
+}
+
+TEST_F(ConfigPanel, ThePreviewWorksFromTheKeyboardAndAddedMnemonicsAreFree) {
+  auto w = Open(Show());
+  TConfigPanel& p = *Peek(*w).CfgBox;
+  QApplication::setActiveWindow(w.get());
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == w.get(); }));
+  std::atomic<int> started{0}, lastEffect{0};
+  p.previewHost->Dispatch = [&](PaintTarget&, int32_t effect) {
+    lastEffect = effect;
+    ++started;
+  };
+  ShowTab(p, p.tsEffects);
+  p.lbEffects->setFocus();
+  p.lbEffects->setCurrentRow(0);
+  QTest::keyClick(p.lbEffects, Qt::Key_Down);
+  p.tmrPreviewTrans.Fire();
+  ASSERT_TRUE(WaitFor([&] { return started == 1 && !p.previewState.TransitionRunning; }));
+  EXPECT_EQ(lastEffect, 2) << "moving with the keys plays the effect reached";
+  // Tab to the preview; Space plays the effect again.
+  QTest::keyClick(p.lbEffects, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), p.ImgPreviewTrans);
+  QTest::keyClick(p.ImgPreviewTrans, Qt::Key_Space);
+  p.tmrPreviewTrans.Fire();
+  ASSERT_TRUE(WaitFor([&] { return started == 2; }));
+  EXPECT_EQ(lastEffect, 2);
+
+  // The mnemonics given to buttons that had none take letters no other
+  // control on their page (or beside the pages) uses. The package's own
+  // captions keep theirs, two pairs of which Qt cycles between.
+  const QList<QAbstractButton*> added = {p.btnSelectAll, p.btnSelectNone, p.btnWebsite, p.btnClose,
+                                         p.btnPlaylistEditor};
+  for (QWidget* page : {p.tsGeneral, p.tsPosition, p.tsEffects, p.tsSound, p.tsBehavior}) {
+    QList<QAbstractButton*> reachable = page->findChildren<QAbstractButton*>();
+    reachable << p.btnAbout << p.btnWebsite << p.btnClose;
+    for (QAbstractButton* mine : added) {
+      const QKeySequence key = QKeySequence::mnemonic(mine->text());
+      EXPECT_FALSE(key.isEmpty()) << mine->objectName().toStdString();
+      if (!reachable.contains(mine)) continue;
+      for (QAbstractButton* other : reachable)
+        EXPECT_TRUE(other == mine || QKeySequence::mnemonic(other->text()) != key)
+            << mine->objectName().toStdString() << " and " << other->objectName().toStdString();
+    }
+  }
+  QTest::keyClick(p.ImgPreviewTrans, Qt::Key_Return);  // Enter accepts
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(fake.settings->log.size(), 17u) << "Enter stores";
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ namespace {
 const char* kOrder[] = {"Seconds",      "Stretch",       "DisplayOrder",      "DesktopStart",
                         "Loop",         "Mute",          "ShuffleMelody",     "Effect",
                         "EffectSpeed",  "PlayOneRandom", "ExitMouseMove",     "ExitMouseButton",
-                        "ExitKeyboard", "ExitESC",       "UseCustomPlaylist", "DisableTwoMonitors"};
+                        "ExitKeyboard", "ExitESC",       "UseCustomPlaylist", "DisableTwoMonitors",
+                        "Motion"};
 
 PackageHeader Defaults() {
   PackageHeader h;
@@ -59,14 +60,51 @@ TEST(StoredSettings, EveryValueReadsOverItsDefault) {
        {"ExitKeyboard", 0},
        {"ExitESC", 0},
        {"UseCustomPlaylist", 1},
-       {"DisableTwoMonitors", 1}};
+       {"DisableTwoMonitors", 1},
+       {"Motion", kMotionNeverReduce}};
   PackageHeader h = Defaults();
   std::string effects;
   bool custom = false;
-  ASSERT_TRUE(ReadStoredSettings(store, "Show", h, effects, custom));
-  StoredSettings expected{33, 3,    2,     true,  true,  true,  true, "\x73\x01",
-                          10, true, false, false, false, false, true, true};
-  EXPECT_EQ(StoredSettingsFrom(h, effects, custom), expected);
+  int32_t motion = kMotionFollowDesktop;
+  ASSERT_TRUE(ReadStoredSettings(store, "Show", h, effects, custom, &motion));
+  StoredSettings expected{33,   3,     2,     true,  true,  true, true, "\x73\x01",        10,
+                          true, false, false, false, false, true, true, kMotionNeverReduce};
+  EXPECT_EQ(StoredSettingsFrom(h, effects, custom, motion), expected);
+}
+
+TEST(StoredSettings, SettingsFromBeforeMotionFollowTheDesktop) {
+  FakeSettingsStore store;
+  store.Key("Show") = {{"Seconds", 9}};
+  PackageHeader h = Defaults();
+  std::string effects;
+  bool custom = false;
+  int32_t motion = -1;
+  ASSERT_TRUE(ReadStoredSettings(store, "Show", h, effects, custom, &motion));
+  EXPECT_EQ(motion, -1) << "no value: the caller's default stays";
+  EXPECT_EQ(h.secondsPerItem, 9);
+}
+
+// The run's option, the stored choice and the desktop's wish.
+TEST(StoredSettings, ReduceMotionDecision) {
+  const struct {
+    int32_t motion;
+    bool option, desktop, reduce;
+  } cases[] = {
+      {kMotionFollowDesktop, false, false, false},
+      {kMotionFollowDesktop, false, true, true},
+      {kMotionAlwaysReduce, false, false, true},
+      {kMotionAlwaysReduce, false, true, true},
+      {kMotionNeverReduce, false, true, false},
+      {kMotionNeverReduce, false, false, false},
+      {kMotionNeverReduce, true, false, true},
+      {kMotionFollowDesktop, true, false, true},
+      {7, false, true, true},
+      {7, false, false, false},
+      {-1, false, true, true},
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(ReduceMotion(k.motion, k.option, k.desktop), k.reduce)
+        << k.motion << " option " << k.option << " desktop " << k.desktop;
 }
 
 TEST(StoredSettings, AValueOfAnotherTypeFailsTheRead) {
@@ -83,10 +121,10 @@ TEST(StoredSettings, AValueOfAnotherTypeFailsTheRead) {
   }
 }
 
-TEST(StoredSettings, WritesAllSixteenInOrderAndTitlesStayApart) {
+TEST(StoredSettings, WritesEveryValueInOrderAndTitlesStayApart) {
   FakeSettingsStore store;
-  const StoredSettings a{12, 5,    1,    true,  false, true,  false, "\x01\x02",
-                         3,  true, true, false, true,  false, true,  false};
+  const StoredSettings a{12,   5,    1,     true, false, true, false, "\x01\x02",         3,
+                         true, true, false, true, false, true, false, kMotionAlwaysReduce};
   ASSERT_TRUE(WriteStoredSettings(store, "First", a));
   std::vector<std::string> expected;
   for (const char* n : kOrder) expected.push_back(std::string("First:") + n);
@@ -99,8 +137,9 @@ TEST(StoredSettings, WritesAllSixteenInOrderAndTitlesStayApart) {
     PackageHeader h = Defaults();
     std::string effects;
     bool custom = false;
-    ASSERT_TRUE(ReadStoredSettings(store, title, h, effects, custom));
-    EXPECT_EQ(StoredSettingsFrom(h, effects, custom), want) << title;
+    int32_t motion = kMotionFollowDesktop;
+    ASSERT_TRUE(ReadStoredSettings(store, title, h, effects, custom, &motion));
+    EXPECT_EQ(StoredSettingsFrom(h, effects, custom, motion), want) << title;
   }
   store.failWrites = true;
   EXPECT_FALSE(WriteStoredSettings(store, "First", a));

@@ -678,6 +678,7 @@ std::string HackConfigXml(const std::string& fileName, const std::string& label,
          "  </select>\n"
          "\n"
          "  <boolean id=\"mute\" _label=\"Mute music and sounds\" arg-set=\"--mute\"/>\n"
+         "  <boolean id=\"reduce-motion\" _label=\"Reduce motion\" arg-set=\"--reduce-motion\"/>\n"
          "\n"
          "  <_description>\n" +
          XmlText(about) +
