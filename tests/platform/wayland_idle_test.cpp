@@ -39,6 +39,7 @@ class TestCompositor {
   ~TestCompositor() {
     wl_display_terminate(display_);
     thread_.join();
+    if (timer_) wl_event_source_remove(timer_);
     wl_display_destroy_clients(display_);
     wl_display_destroy(display_);
   }
@@ -53,6 +54,7 @@ class TestCompositor {
     idle_ = idle;
     resumed_ = resumed;
     step_ = 0;
+    if (timer_) wl_event_source_remove(timer_);
     timer_ = wl_event_loop_add_timer(
         wl_display_get_event_loop(display_),
         [](void* data) {
