@@ -142,6 +142,9 @@ class MotionWatch : public QObject {
   MotionWatch(QObject* context, std::function<void()> changed)
       : QObject(context), changed_(std::move(changed)), connection_(NewConnectionName()) {
     QDBusConnection bus = SessionBus(connection_);
+    // The slot's argument types are found by name: unregistered, the bus
+    // layer never calls it.
+    qRegisterMetaType<QDBusVariant>();
     if (bus.isConnected())
       bus.connect(kService, kPath, kSettings, "SettingChanged", this,
                   SLOT(SettingChanged(QString, QString, QDBusVariant)));
