@@ -40,8 +40,7 @@ void PrepareWaylandWindows() {
 
 bool UseX11ForForeignWindow() {
   // A platform named by the user (or a test's offscreen one) is kept.
-  if (Set("QT_QPA_PLATFORM")) return true;
-  if (!Set("WAYLAND_DISPLAY")) return true;
+  if (!WaylandSession()) return true;
   if (!Set("DISPLAY")) return false;
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   return true;
