@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 15
 FUZZ_LONG_SECONDS ?= 600
 BUILD_TSAN ?= build-tsan
 
-.PHONY: format all build deps test unit-test asan-test asan-e2e tsan-test fuzz fuzz-build fuzz-long soak soak-short bench demo release install package clean
+.PHONY: format all build deps check test unit-test asan-test asan-e2e tsan-test fuzz fuzz-build fuzz-long soak soak-short bench demo release install package clean
 
 all: build
 
@@ -21,6 +21,10 @@ deps:
 build:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The edit-compile-test loop: builds and runs the unit tests only.
+check: build
+	cd $(BUILD) && ctest -L unit -j $(JOBS) --output-on-failure
 
 test: deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -11,7 +11,7 @@
 #include <functional>
 #include <utility>
 
-#include "slideshow/placement.h"  // IntRect
+#include "base/geometry.h"
 
 namespace saver {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "slideshow/placement.h"  // IntRect
+#include "base/geometry.h"
 #include "trans/paint_target.h"
 
 namespace saver {
