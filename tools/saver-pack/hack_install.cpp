@@ -345,13 +345,6 @@ void WriteAtomically(const std::string& path, const std::function<void(std::ostr
   }
 }
 
-void WriteText(const std::string& path, const std::string& text, mode_t mode,
-               bool followLink = false) {
-  WriteAtomically(
-      path, [&](std::ostream& o) { o.write(text.data(), std::streamsize(text.size())); }, mode,
-      followLink);
-}
-
 mode_t ModeOf(const std::string& path, mode_t fallback) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : fallback;
@@ -503,6 +496,12 @@ std::string XmlText(const std::string& s) {
 }
 
 }  // namespace
+
+void WriteText(const std::string& path, const std::string& text, mode_t mode, bool followLink) {
+  WriteAtomically(
+      path, [&](std::ostream& o) { o.write(text.data(), std::streamsize(text.size())); }, mode,
+      followLink);
+}
 
 // ---------------------------------------------------------------- API
 

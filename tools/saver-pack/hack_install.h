@@ -4,6 +4,8 @@
 // moving a package found at the end of any file onto our player.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -91,6 +93,11 @@ struct UserInstall {
   std::string label, path;
 };
 UserInstall UserInstallOf(const std::string& show, const InstallPlaces& places);
+// Writes `text` through a new file beside `path` renamed into place: never a
+// partial file, and a symbolic link at `path` is replaced, not written
+// through (with `followLink`, its target is edited instead).
+void WriteText(const std::string& path, const std::string& text, mode_t mode,
+               bool followLink = false);
 std::string UserInstallPath(const std::string& name, const InstallPlaces& places);
 
 // `saver-pack import`: `output` becomes the bare part of `player` followed

@@ -1,6 +1,5 @@
 #include "idle_install.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,37 +58,6 @@ bool IsOurEntry(const std::string& path) {
   while (std::getline(f, line))
     if (line.rfind(kMark, 0) == 0) return true;
   return false;
-}
-
-// Through a temporary file beside it, renamed into place: a failure leaves
-// no partial file, and a link at `path` is replaced, never written through.
-void WriteEntry(const std::string& path, const std::string& text) {
-  const std::string dir = fs::path(path).parent_path().string();
-  std::string tmp = dir + "/." + fs::path(path).filename().string() + ".XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) throw InstallError("cannot write " + path + ": " + std::strerror(errno));
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  bool ok = done == text.size();
-  int err = ok ? 0 : errno ? errno : EIO;
-  if (ok && (fchmod(fd, 0644) != 0 || fsync(fd) != 0)) {
-    ok = false;
-    err = errno;
-  }
-  close(fd);
-  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    unlink(tmp.c_str());
-    throw InstallError("cannot write " + path + ": " + std::strerror(err));
-  }
 }
 
 }  // namespace
@@ -168,7 +136,7 @@ void InstallUserOnIdle(const std::string& show, const std::string& seconds,
   if (ec)
     throw InstallError("cannot make " + fs::path(entry).parent_path().string() + ": " +
                        ec.message());
-  WriteEntry(entry, AutostartEntry(where.label, where.path, n));
+  WriteText(entry, AutostartEntry(where.label, where.path, n), 0644);
   const std::string command = ShellWord(where.path) + " --on-idle " + std::to_string(n);
   out << "  wrote the autostart entry " << entry << ": from your next login it plays after " << n
       << " seconds without input\n"
