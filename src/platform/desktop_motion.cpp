@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "platform/desktop_portal.h"
+
 namespace saver {
 
 bool DesktopReducesMotion(const DesktopMotionAnswers& a) {
@@ -59,13 +61,6 @@ constexpr const char* kAppearance = "org.freedesktop.appearance";
 constexpr const char* kGnomeInterface = "org.gnome.desktop.interface";
 constexpr const char* kKdeGroup = "org.kde.kdeglobals.KDE";
 constexpr int kCallMs = 500;  // a desktop that keeps us waiting longer says nothing
-
-// The address is read at each use: a test points it at a bus of its own.
-QDBusConnection SessionBus(const QString& name) {
-  const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-  return address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
-                           : QDBusConnection::connectToBus(address, name);
-}
 
 QString NewConnectionName() {
   static QAtomicInt counter;
@@ -141,7 +136,7 @@ class MotionWatch : public QObject {
  public:
   MotionWatch(QObject* context, std::function<void()> changed)
       : QObject(context), changed_(std::move(changed)), connection_(NewConnectionName()) {
-    QDBusConnection bus = SessionBus(connection_);
+    QDBusConnection bus = SessionBusNamed(connection_);
     // The slot's argument types are found by name: unregistered, the bus
     // layer never calls it.
     qRegisterMetaType<QDBusVariant>();
@@ -204,7 +199,7 @@ class SystemDesktopMotion : public DesktopMotion {
     DesktopMotionAnswers a;
     const QString name = NewConnectionName();
     {
-      QDBusConnection bus = SessionBus(name);
+      QDBusConnection bus = SessionBusNamed(name);
       PortalState state = bus.isConnected() ? PortalState::Unknown : PortalState::Absent;
       if (const auto v = PortalValue(bus, state, kAppearance, "reduced-motion");
           v && v->canConvert<uint>())

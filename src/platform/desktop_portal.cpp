@@ -64,13 +64,6 @@ PortalAnswer Answer(PortalAnswer::State state, QString reason) {
   return a;
 }
 
-// The address is read now, not once per process: a test points it elsewhere.
-QDBusConnection SessionBus(const QString& name) {
-  const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-  return address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
-                           : QDBusConnection::connectToBus(address, name);
-}
-
 bool MeansAbsent(const QString& error) {
   for (const char* e :
        {"ServiceUnknown", "NameHasNoOwner", "UnknownMethod", "UnknownInterface", "UnknownObject"})
@@ -86,7 +79,7 @@ Outcome RunRequest(const QString& interface, const QString& method, QVariantList
   const QString connection = QString("saver-portal-%1").arg(n);
   Outcome out;
   {
-    QDBusConnection bus = SessionBus(connection);
+    QDBusConnection bus = SessionBusNamed(connection);
     if (!bus.isConnected()) {
       out.answer = Answer(PortalAnswer::State::Absent,
                           "no session bus (" + bus.lastError().message() + ")");
@@ -168,6 +161,12 @@ Outcome Request(const QString& interface, const QString& method, const QVariantL
 }
 
 }  // namespace
+
+QDBusConnection SessionBusNamed(const QString& name) {
+  const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+  return address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
+                           : QDBusConnection::connectToBus(address, name);
+}
 
 PortalAnswer PortalSetWallpaperFile(const QString& path, int timeoutMs) {
   const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);

@@ -6,7 +6,13 @@
 #include <QImage>
 #include <QString>
 
+class QDBusConnection;
+
 namespace saver {
+
+// A connection of its own to the session bus under `name`; the address is
+// read at each call, not once per process: a test points it elsewhere.
+QDBusConnection SessionBusNamed(const QString& name);
 
 struct PortalAnswer {
   enum class State {
