@@ -13,6 +13,10 @@
 
 #include "platform/desktop_portal.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace saver {
 
 bool DesktopReducesMotion(const DesktopMotionAnswers& a) {
@@ -162,6 +166,13 @@ class MotionWatch : public QObject {
       connect(&monitor_, &QProcess::readyReadStandardOutput, this, [this] {
         monitor_.readAllStandardOutput();
         Changed();
+      });
+      // A show ended by a signal leaves through _exit, past this object's
+      // destructor: the monitor ends with its parent instead.
+      const pid_t parent = getpid();
+      monitor_.setChildProcessModifier([parent] {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(1);
       });
       monitor_.start(gsettings, {"monitor", kGnomeInterface, "enable-animations"});
     }

@@ -13,11 +13,15 @@
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
 #include <QThread>
 
 #include <map>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include "support/gui_app.h"
 #include "support/test_files.h"
@@ -292,6 +296,59 @@ TEST_F(DesktopMotionReaders, APortalSignalAndANewKdeglobalsTellTheWatcher) {
   // KDE writes a new file in place of the old.
   Kdeglobals("config", "0");
   EXPECT_TRUE(waitFor(2));
+}
+
+// Run by the test below in a process of its own: the watcher starts its
+// gsettings monitor, then the program leaves through _exit as a show ended
+// by a signal does, past every destructor.
+TEST(DesktopMotionExit, DISABLED_WatchThenExitAtOnce) {
+  test::GuiApp();
+  const QString pidFile = qEnvironmentVariable("MONITOR_PID_FILE");
+  auto reader = MakeSystemDesktopMotion();
+  QObject context;
+  reader->Watch(&context, [] {});
+  QElapsedTimer t;
+  t.start();
+  while (QFileInfo(pidFile).size() == 0 && t.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  _exit(QFileInfo(pidFile).size() > 0 ? 0 : 3);
+}
+
+TEST_F(DesktopMotionReaders, TheGSettingsMonitorEndsWithAProgramThatExitsAtOnce) {
+  const QString pidFile = Path("monitor.pid");
+  QFile f(Path("bin/gsettings"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(("#!/bin/sh\n[ \"$1\" = monitor ] && { echo $$ > '" + pidFile +
+           "'; exec sleep 30; }\nexit 1\n").toLocal8Bit());
+  f.close();
+  f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("MONITOR_PID_FILE", pidFile);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_also_run_disabled_tests",
+               "--gtest_filter=DesktopMotionExit.DISABLED_WatchThenExitAtOnce"});
+  ASSERT_TRUE(child.waitForFinished(20000));
+  ASSERT_EQ(child.exitCode(), 0) << "the monitor was not started";
+  QFile read(pidFile);
+  ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+  const pid_t pid = read.readAll().trimmed().toInt();
+  ASSERT_GT(pid, 0);
+  // Gone, or a zombie waiting for its new parent to collect it.
+  auto alive = [pid] {
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray s = stat.readAll();
+    const int close = s.lastIndexOf(')');
+    return close > 0 && s.mid(close + 2, 1) != "Z";
+  };
+  QElapsedTimer t;
+  t.start();
+  while (alive() && t.elapsed() < 5000) QThread::msleep(20);
+  EXPECT_FALSE(alive()) << "gsettings monitor " << pid << " outlived the program";
+  if (alive()) ::kill(pid, SIGKILL);
 }
 
 }  // namespace
