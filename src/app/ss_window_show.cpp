@@ -10,6 +10,7 @@
 #include "package/extract.h"
 #include "platform/image_memory.h"
 #include "slideshow/background.h"
+#include "slideshow/compose.h"
 #include "slideshow/item_kind.h"
 #include "ui/stored_settings.h"
 
