@@ -28,15 +28,15 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
   state_.rng.seed(std::random_device{}());
   setWindowTitle(QApplication::applicationName());
   setMouseTracking(true);
+  // Named as the tests find them, through the widget tree.
   Image32 = new TImage32(this);
+  Image32->setObjectName("Image32");
   Image32->OnFirstPicture = [this] {
     Trace("First picture on screen");
     ReturnFreedMemory();  // the first decode's buffers
     state_.prepareAhead.Release();
   };
   state_.prepareAhead.Hold();  // the first picture has both cores to itself
-  // Named as the tests find them, through the widget tree.
-  Image32->setObjectName("Image32");
   PrImage = new QLabel(this);
   PrImage->setObjectName("PrImage");
   PrImage->setScaledContents(true);
@@ -44,52 +44,9 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
   PanelDisplay = new QWidget(this);
   PanelDisplay->setObjectName("PanelDisplay");
   PanelDisplay->hide();
-  flash.factory = platform_.flash;
-  flash.panelWindow = PanelDisplay;
-  flash.PlacePanel = [this](const PanelBounds& b) {
-    PanelDisplay->setGeometry(b.left, b.top, b.width, b.height);
-  };
-  flash.ShowPanel = [this](bool show) {
-    PanelDisplay->setVisible(show);
-    if (show) PanelDisplay->raise();
-    if (PresPanel->isVisible()) PresPanel->raise();
-  };
-  flash.EnablePanel = [this](bool on) { PanelDisplay->setEnabled(on); };
-  flash.OnInput = [this](FlashInput in) { FlashInputReceived(in); };
-  flash.OnMovieEnd = [this] {
-    Timer.SetInterval(PacedInterval(1));
-    Timer.SetEnabled(true);
-    for (TImage32* image : MonitorImages()) image->Repaint();
-  };
-  video.PlacePanel = flash.PlacePanel;
-  video.ShowPanel = flash.ShowPanel;
-  video.EnablePanel = flash.EnablePanel;
-  video.OnMovieEnd = [this] {
-    Timer.SetInterval(PacedInterval(1));
-    Timer.SetEnabled(true);
-  };
-  PresPanel = new TPresPanel(this, platform_.manualTimers);
-  PresPanel->setObjectName("PresPanel");
-  PresPanel->CursorPos = [this] { return platform_.desktop->CursorPos() - geometry().topLeft(); };
-  PresPanel->SetCursorVisible = [this](bool v) { SetCursorVisible(v); };
-  connect(PresPanel->ActPlay, &QAction::triggered, this, [this] { ActPlayExecute(); });
-  connect(PresPanel->ActPause, &QAction::triggered, this, [this] { ActPauseExecute(); });
-  connect(PresPanel->ActBack, &QAction::triggered, this, [this] { ActBackExecute(); });
-  connect(PresPanel->ActNext, &QAction::triggered, this, [this] { ActNextExecute(); });
-  connect(PresPanel->ActClose, &QAction::triggered, this, [this] { ActCloseExecute(); });
-
-  monitors_.PaintedBackground = [this](QSize size) { return PaintedBackground(size); };
-  monitors_.WithLogo = [this](const QImage& background, QSize size) {
-    return WithLogo(background, size);
-  };
-  monitors_.Painting = [this](const TImage32* image) {
-    return transition.TransitionRunning && transitionTarget_ == image;
-  };
-  monitors_.OnRetire = [this](const TImage32* image) {
-    if (gifTarget_ != image) return;
-    loader.gif.StopGif();
-    gifTarget_ = nullptr;
-  };
+  WireMovies();
+  MakePresPanel();
+  WireMonitorWindows();
   Timer.OnTimer = [this] { TimerTimer(); };
   HostWatchTimer.OnTimer = [this] { HostWatchTimerTimer(); };
   if (platform_.media) {
@@ -98,20 +55,7 @@ TSSWindow::TSSWindow(Platform platform, QString programFile, QStringList argumen
     video.UsePlayer(platform_.media->Create());
   }
   Sound.SetSource(this);
-  state_.transitionHost = std::make_unique<TransitionHost>(
-      transition, [this](const QImage& picture, QRect source, QRect target) {
-        if (transitionTarget_) transitionTarget_->PaintSurface(target, picture, source, true);
-      });
-  state_.transitionHost->Compose = [this](const QRegion& changed,
-                                          const PaintTarget::ComposeFn& compose) {
-    if (transitionTarget_) transitionTarget_->ComposeSurface(changed, compose);
-  };
-  state_.transitionHost->OnFrameEnd = [this] {
-    if (transitionTarget_) transitionTarget_->ShowPainted();
-  };
-  loader.gif.DrawFrame = [this](const QImage& composed, const QRect& dirty) {
-    if (gifTarget_) gifTarget_->PaintRect(dirty, composed);
-  };
+  WireTransitions();
   ScreenSaver = std::make_unique<TScreenSaver>(this, platform_.desktop, platform_.messages,
                                                arguments_);
   ScreenSaver->AutoEnable = false;

@@ -101,6 +101,12 @@ class TSSWindow : public QWidget, private SoundSource {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The constructor's wiring, by concern: the movie panel's callbacks, the
+  // presentation bar, the monitor windows, the transition worker's targets.
+  void WireMovies();
+  void MakePresPanel();
+  void WireMonitorWindows();
+  void WireTransitions();
   void FormShow();
   void FormHide();
   void FormClose();

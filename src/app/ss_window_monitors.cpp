@@ -8,6 +8,21 @@
 
 namespace saver {
 
+void TSSWindow::WireMonitorWindows() {
+  monitors_.PaintedBackground = [this](QSize size) { return PaintedBackground(size); };
+  monitors_.WithLogo = [this](const QImage& background, QSize size) {
+    return WithLogo(background, size);
+  };
+  monitors_.Painting = [this](const TImage32* image) {
+    return transition.TransitionRunning && transitionTarget_ == image;
+  };
+  monitors_.OnRetire = [this](const TImage32* image) {
+    if (gifTarget_ != image) return;
+    loader.gif.StopGif();
+    gifTarget_ = nullptr;
+  };
+}
+
 void TSSWindow::HostWatchTimerTimer() {
   const std::optional<QSize> size = platform_.desktop->ForeignWindowSize(hostWindow_);
   if (!size) {

@@ -4,6 +4,33 @@
 
 namespace saver {
 
+void TSSWindow::WireMovies() {
+  flash.factory = platform_.flash;
+  flash.panelWindow = PanelDisplay;
+  flash.PlacePanel = [this](const PanelBounds& b) {
+    PanelDisplay->setGeometry(b.left, b.top, b.width, b.height);
+  };
+  flash.ShowPanel = [this](bool show) {
+    PanelDisplay->setVisible(show);
+    if (show) PanelDisplay->raise();
+    if (PresPanel->isVisible()) PresPanel->raise();
+  };
+  flash.EnablePanel = [this](bool on) { PanelDisplay->setEnabled(on); };
+  flash.OnInput = [this](FlashInput in) { FlashInputReceived(in); };
+  flash.OnMovieEnd = [this] {
+    Timer.SetInterval(PacedInterval(1));
+    Timer.SetEnabled(true);
+    for (TImage32* image : MonitorImages()) image->Repaint();
+  };
+  video.PlacePanel = flash.PlacePanel;
+  video.ShowPanel = flash.ShowPanel;
+  video.EnablePanel = flash.EnablePanel;
+  video.OnMovieEnd = [this] {
+    Timer.SetInterval(PacedInterval(1));
+    Timer.SetEnabled(true);
+  };
+}
+
 void TSSWindow::ShowMovieFrame(const QImage& frame) {
   // Movies play on the main monitor; the others get background and logo.
   for (int d = 1; d < ItemDisplays(); ++d) {

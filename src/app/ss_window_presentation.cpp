@@ -4,6 +4,18 @@
 
 namespace saver {
 
+void TSSWindow::MakePresPanel() {
+  PresPanel = new TPresPanel(this, platform_.manualTimers);
+  PresPanel->setObjectName("PresPanel");
+  PresPanel->CursorPos = [this] { return platform_.desktop->CursorPos() - geometry().topLeft(); };
+  PresPanel->SetCursorVisible = [this](bool v) { SetCursorVisible(v); };
+  connect(PresPanel->ActPlay, &QAction::triggered, this, [this] { ActPlayExecute(); });
+  connect(PresPanel->ActPause, &QAction::triggered, this, [this] { ActPauseExecute(); });
+  connect(PresPanel->ActBack, &QAction::triggered, this, [this] { ActBackExecute(); });
+  connect(PresPanel->ActNext, &QAction::triggered, this, [this] { ActNextExecute(); });
+  connect(PresPanel->ActClose, &QAction::triggered, this, [this] { ActCloseExecute(); });
+}
+
 void TSSWindow::SkipRunningTransition() {
   if (!transition.TransitionRunning) return;
   // The running transition stops at its next frame.

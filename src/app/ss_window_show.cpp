@@ -21,6 +21,23 @@ constexpr int32_t kSlideFramePeriodMs = 9;
 
 }  // namespace
 
+void TSSWindow::WireTransitions() {
+  state_.transitionHost = std::make_unique<TransitionHost>(
+      transition, [this](const QImage& picture, QRect source, QRect target) {
+        if (transitionTarget_) transitionTarget_->PaintSurface(target, picture, source, true);
+      });
+  state_.transitionHost->Compose = [this](const QRegion& changed,
+                                          const PaintTarget::ComposeFn& compose) {
+    if (transitionTarget_) transitionTarget_->ComposeSurface(changed, compose);
+  };
+  state_.transitionHost->OnFrameEnd = [this] {
+    if (transitionTarget_) transitionTarget_->ShowPainted();
+  };
+  loader.gif.DrawFrame = [this](const QImage& composed, const QRect& dirty) {
+    if (gifTarget_) gifTarget_->PaintRect(dirty, composed);
+  };
+}
+
 void TSSWindow::FollowMotionPreference() {
   // The desktop is asked only when its answer can change the outcome.
   const bool desktopMatters = ReduceMotion(state_.motion, reduceMotionOption_, true) !=
