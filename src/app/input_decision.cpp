@@ -1,5 +1,9 @@
 #include "app/input_decision.h"
 
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
 #include <cstdlib>
 
 namespace saver {
@@ -53,6 +57,50 @@ InputDecision DecideInput(const InputMessage& m) {
     d.setWallpaper = true;
   }
   return d;
+}
+
+std::optional<InputSource> InputFromEvent(const QEvent& event) {
+  InputSource in;
+  switch (event.type()) {
+    case QEvent::MouseMove: in.event = InputEvent::MouseMove; break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      const auto& k = static_cast<const QKeyEvent&>(event);
+      if (k.isAutoRepeat() && event.type() == QEvent::KeyRelease) return std::nullopt;
+      in.event = event.type() == QEvent::KeyPress ? InputEvent::KeyDown : InputEvent::KeyUp;
+      in.key = k.key() == Qt::Key_Escape ? kVkEscape
+               : k.key() == Qt::Key_F1   ? kVkF1
+               : k.key() == Qt::Key_F2   ? kVkF2
+                                         : 0x41;
+      break;
+    }
+    case QEvent::MouseButtonPress: {
+      const auto b = static_cast<const QMouseEvent&>(event).button();
+      in.event = b == Qt::LeftButton    ? InputEvent::LeftButtonDown
+                 : b == Qt::RightButton ? InputEvent::RightButtonDown
+                                        : InputEvent::MiddleButtonDown;
+      break;
+    }
+    case QEvent::ApplicationStateChange:
+      // Only the loss counts: the show's own activation at start does not.
+      if (static_cast<const QApplicationStateChangeEvent&>(event).applicationState() ==
+          Qt::ApplicationActive)
+        return std::nullopt;
+      in.event = InputEvent::Activation;
+      break;
+    default: return std::nullopt;
+  }
+  return in;
+}
+
+InputSource InputFromFlash(FlashInput in) {
+  switch (in) {
+    case FlashInput::LeftButton: return {InputEvent::LeftButtonDown};
+    case FlashInput::RightButton: return {InputEvent::RightButtonDown};
+    case FlashInput::MiddleButton: return {InputEvent::MiddleButtonDown};
+    case FlashInput::PointerMove: break;
+  }
+  return {InputEvent::MouseMove};
 }
 
 }  // namespace saver

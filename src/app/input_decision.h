@@ -4,7 +4,12 @@
 // out the answer; keeping the decision pure lets it be tested without a window.
 #pragma once
 
+#include <optional>
+
 #include "base/geometry.h"
+#include "platform/flash_host.h"
+
+class QEvent;
 
 namespace saver {
 
@@ -65,5 +70,18 @@ struct InputDecision {
 };
 
 InputDecision DecideInput(const InputMessage& m);
+
+// One Qt event, or one pointer report of the Flash host's window, as the
+// message DecideInput takes: its kind and key. Events that mean nothing to
+// the show (a key's repeated release, the application becoming active,
+// anything not input) give none.
+struct InputSource {
+  InputEvent event = InputEvent::Other;
+  int key = 0;  // virtual key code of key messages; any other key is 'A'
+
+  friend bool operator==(const InputSource&, const InputSource&) = default;
+};
+std::optional<InputSource> InputFromEvent(const QEvent& event);
+InputSource InputFromFlash(FlashInput in);
 
 }  // namespace saver

@@ -1,5 +1,9 @@
 // The main window: a hub that owns the controls, timers and subsystems and
 // routes events between them. The run mode is decided in FormCreate.
+// Its work is split by concern: start-up (ss_window.cpp), the sequence of
+// items (ss_window_show.cpp), movies, the presentation bar, input, the host
+// window and monitors, wallpaper and exit banner, and the close, each in a
+// file ss_window_*.cpp of its own.
 #pragma once
 
 #include <QDialog>
@@ -13,9 +17,13 @@
 
 #include "app/flash_pacing.h"
 #include "app/image32.h"
+#include "app/input_decision.h"
+#include "app/monitor_windows.h"
 #include "app/pres_panel.h"
+#include "app/run_flags.h"
 #include "app/run_mode.h"
 #include "app/screensaver.h"
+#include "app/window_life.h"
 #include "package/package_reader.h"
 #include "platform/platform.h"
 #include "platform/timer.h"
@@ -31,19 +39,6 @@
 
 namespace saver {
 
-// Run-mode flags shared by the subsystems.
-struct RunFlags {
-  bool FullScreenMode = false;
-  bool PreviewMode = false;
-  bool ExeMode = false;
-  bool PresentationPlaying = true;
-  bool InputSuspended = false;
-  bool CursorShown = false;
-  bool UseSecondMonitor = false;
-  // Drawn into a screensaver daemon's window: the daemon owns input and the end.
-  bool HackMode = false;
-};
-
 // The sound sees the show only through SoundSource.
 class TSSWindow : public QWidget, private SoundSource {
  public:
@@ -54,7 +49,7 @@ class TSSWindow : public QWidget, private SoundSource {
 
   void FormCreate();
   // The program is to end without running its message loop.
-  bool Terminated() const { return terminated_; }
+  bool Terminated() const { return life_.Terminated(); }
 
   bool ReadData(bool settingsOnly);
   void SetCursorVisible(bool visible);
@@ -90,7 +85,7 @@ class TSSWindow : public QWidget, private SoundSource {
   // The package has a Flash section and no Flash player could be made.
   bool FlashControlMissing() const { return flashMissing_; }
   // Drawn into a screensaver daemon's window: the daemon owns input and focus.
-  bool InHackMode() const { return flags.HackMode; }
+  bool InHackMode() const { return flags.InHack(); }
 
   void ShowVideoItem(int index, const LoadResult& r);
   // Every monitor's display in the system's order, the main window first.
@@ -106,6 +101,12 @@ class TSSWindow : public QWidget, private SoundSource {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The constructor's wiring, by concern: the movie panel's callbacks, the
+  // presentation bar, the monitor windows, the transition worker's targets.
+  void WireMovies();
+  void MakePresPanel();
+  void WireMonitorWindows();
+  void WireTransitions();
   void FormShow();
   void FormHide();
   void FormClose();
@@ -122,9 +123,7 @@ class TSSWindow : public QWidget, private SoundSource {
   // line on stderr and draws the text in its window, staying until ended.
   void ReportFailure(const QString& text, MessageBoxes::Icon icon);
   void StopMedia();
-  // Windows for the monitors after the first, made, moved or retired to
-  // match the system's monitors; each shows the background with the logo
-  // until a picture reaches it.
+  // The monitor windows follow the system's monitors.
   void SyncMonitorWindows();
   void ShowMainOn(QRect area);
   // The background at a display's size, with the show's current colours,
@@ -135,11 +134,12 @@ class TSSWindow : public QWidget, private SoundSource {
   // first use. Null when the system gives none.
   const QImage& DesktopCopy();
   QImage WithLogo(const QImage& background, QSize size) const;
-  const QImage& DisplayBackground(int display) const;
   int ItemDisplays() const;
-  TImage32* DisplayImage(int display) const;
   bool DeactivateScrSaver(QEvent* event);
   void FlashInputReceived(FlashInput in);
+  // One input message, from the window's events or the Flash host's;
+  // eventAt: where the event itself says the pointer is.
+  void TakeInput(InputSource in, std::optional<QPoint> eventAt);
   void Terminate();
   void ShowFlashItem(int index, const LoadResult& r);
   // A movie's background and logo show at once, without a transition; the
@@ -162,7 +162,7 @@ class TSSWindow : public QWidget, private SoundSource {
   // What the sound asks of the show.
   const Package* ShowPackage() const override { return &package; }
   const std::vector<std::string>* OwnMusicList() const override {
-    return useCustomPlaylist ? &customPlaylist : nullptr;
+    return state_.useCustomPlaylist ? &state_.customPlaylist : nullptr;
   }
   int32_t Random(int32_t n) override { return RandomBelowN(n); }
   const std::string& ProgramFile() const override { return programFileName_; }
@@ -173,16 +173,9 @@ class TSSWindow : public QWidget, private SoundSource {
   // Polls the foreign window the show is drawn into (preview, hack mode).
   TTimer HostWatchTimer;
   RunFlags flags;
-  TransitionState transition;      // shared with the transition worker
-  Package package;                 // the header doubles as the live settings
-  std::string effects;             // the Effect setting held in memory
-  bool useCustomPlaylist = false;  // rbPlayMyOwn
-  std::vector<std::string> customPlaylist;
-  int32_t motion_ = 0;               // the Motion setting
+  TransitionState transition;        // shared with the transition worker
+  Package package;                   // the header doubles as the live settings
   bool reduceMotionOption_ = false;  // --reduce-motion
-  bool reduceMotion_ = false;        // every transition is the calm crossfade
-  bool motionWatched_ = false;
-  FlashPacer pacer_;
   // SndPlay and EnterSndPlay with the music list and the item sounds.
   TShowSound Sound{nullptr, nullptr};
   VideoItem video;  // MPlay and VideoPlaying
@@ -196,48 +189,50 @@ class TSSWindow : public QWidget, private SoundSource {
   TConfigPanel* CfgBox = nullptr;
   // The package's strings name CfgBox's controls (once ConfigBox() made it).
   bool controlsRenamed_ = false;
-  // The window of the second monitor; more monitors get windows of their own.
-  QWidget* SecondMonitorWindow = nullptr;
-  TImage32* SecondMonitorImage = nullptr;
   QImage BackgroundBitmap;
   QImage BackgroundPicture;  // the package's, placed on every repaint of the background
   std::optional<QImage> desktopCopy_;
   std::unique_ptr<TScreenSaver> ScreenSaver;
   ItemLoader loader;
-  std::unique_ptr<ItemSequencer> sequencer;
-  PrepareAhead prepareAhead_;  // holds copies only; stopped before the scratch folder goes
-  QPoint startPoint;
-  // Under Wayland the start point is the first position an event reports.
-  bool startPointKnown_ = true;
 
   Platform platform_;
   QString programFile_;
   std::string programFileName_;  // the same, for the package readers
   QStringList arguments_;
-  bool terminated_ = false;
+  WindowLife life_;
   bool flashMissing_ = false;
   bool filterInstalled_ = false;
-  bool closed_ = false;
   bool bannerCreated_ = false;
-  bool endingBySignal_ = false;
   unsigned long long hostWindow_ = 0;  // the foreign window we are a child of
   QSize pendingHostSize_;              // applied when the running transition ends
-  struct MonitorWindow {
-    QWidget* window = nullptr;
-    TImage32* image = nullptr;
-    QImage background;  // at the monitor's size
-  };
-  std::vector<MonitorWindow> extraMonitors_;
-  // Windows of monitors that went while a transition painted them: hidden,
-  // freed when it ends.
-  std::vector<QWidget*> retiredMonitors_;
+  // The windows of the monitors after the first.
+  TMonitorWindows monitors_{Image32, BackgroundBitmap};
   bool monitorsWatched_ = false;
-  bool outsideClose_ = false;             // closed from outside mid-transition: no password asked
   TImage32* gifTarget_ = nullptr;         // the display that received the last picture
   TImage32* transitionTarget_ = nullptr;  // the display the running transition paints
-  // Declared last: destroyed first, so no worker outlives what it paints.
-  std::unique_ptr<TransitionHost> transitionHost_;
-  std::mt19937 rng_;
+
+  // The running show's settings and sequence, shared by the concerns' files.
+  struct ShowState {
+    std::string effects;             // the Effect setting held in memory
+    bool useCustomPlaylist = false;  // rbPlayMyOwn
+    std::vector<std::string> customPlaylist;
+    int32_t motion = 0;         // the Motion setting
+    bool reduceMotion = false;  // every transition is the calm crossfade
+    bool motionWatched = false;
+    FlashPacer pacer;
+    std::unique_ptr<ItemSequencer> sequencer;
+    PrepareAhead prepareAhead;  // holds copies only; stopped before the scratch folder goes
+    QPoint startPoint;
+    // Under Wayland the start point is the first position an event reports.
+    bool startPointKnown = true;
+    std::mt19937 rng;
+    // Declared last: destroyed first, so no worker outlives what it paints.
+    std::unique_ptr<TransitionHost> transitionHost;
+  };
+  // The one random source every part of the show draws from.
+  const RandomBelow random_ = [this](int32_t n) { return RandomBelowN(n); };
+  // Declared last, for its transition host.
+  ShowState state_;
 };
 
 }  // namespace saver

@@ -134,7 +134,9 @@ void PrepareAhead::Stop() {
     ++generation_;
   }
   changed_.notify_all();
-  if (worker_.joinable()) worker_.join();
+  if (!worker_.joinable()) return;
+  worker_.join();
+  if (OnWorkerJoined) OnWorkerJoined();
 }
 
 void PrepareAhead::Hold() {

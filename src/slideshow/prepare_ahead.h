@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,6 +80,10 @@ class PrepareAhead {
   std::optional<PrepareKey> ReadyKey();
   // How many times Take handed an item over.
   int Taken() const { return taken_; }
+  // A worker thread was started and not joined yet (the owner's thread only).
+  bool HasWorker() const { return worker_.joinable(); }
+  // Called on the owner's thread right after Stop joined the worker.
+  std::function<void()> OnWorkerJoined;
 
   // Off: requests are ignored (the tick loads every item).
   bool enabled = true;

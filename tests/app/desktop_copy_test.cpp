@@ -9,19 +9,21 @@
 #include "support/gui_app.h"
 #include "support/test_files.h"
 #include "support/window_access.h"
+#include "support/window_fixture.h"
 
 namespace saver {
 namespace {
 
 constexpr QRgb kRed = 0xFFFF0000, kGreen = 0xFF00FF00;
 
-class DesktopCopy : public ::testing::Test {
+class DesktopCopy : public test::WindowFixture {
  protected:
   void SetUp() override {
-    test::GuiApp();
+    WindowFixture::SetUp();
+    showName = "d.scr";
     fake.desktop->monitors = {QRect(0, 0, 320, 240), QRect(320, 0, 200, 150)};
   }
-  std::unique_ptr<TSSWindow> Start(bool useDesktop, bool startOnDesktop) {
+  static PackageContent Show(bool useDesktop, bool startOnDesktop) {
     PackageContent c;
     c.strings.title() = "Desktop";
     c.header.useDesktopBackground = useDesktop;
@@ -35,26 +37,19 @@ class DesktopCopy : public ::testing::Test {
     it.record.extension = ".PNG";
     it.data = {test::SolidPng(10, 10, Qt::yellow), true};
     c.items = {it, it};
-    const std::string file = dir.File("d.scr");
-    test::WritePackagedFile(file, c);
-    auto w = std::make_unique<TSSWindow>(fake.Bundle(), QString::fromStdString(file),
-                                         QStringList{"/s"});
-    w->FormCreate();
-    return w;
+    return c;
   }
   static QImage Gradient(QSize size) {
     QImage g(size, QImage::Format_RGB32);
     PaintGradient(g, 1, 0x000000FF, IntRect{0, 0, size.width(), size.height()}, 0x00FF0000);
     return g;
   }
-  test::TempDir dir;
-  FakePlatform fake;
 };
 
 TEST_F(DesktopCopy, WithoutACopyTheGradientIsPaintedAndTheCopyAskedOnce) {
-  auto w = Start(true, false);
+  auto w = Start(Show(true, false));
   EXPECT_EQ(fake.desktop->grabs, 1);
-  EXPECT_EQ(Peek(*w).BackgroundBitmap, Gradient(QSize(320, 240)));
+  EXPECT_EQ(Peek(*w).monitors.DisplayBackground(0), Gradient(QSize(320, 240)));
   // The other monitor's background too, at its own size.
   const QImage& second = w->MonitorImages().at(1)->surface();
   EXPECT_EQ(second.pixel(100, 0), kRed);
@@ -65,15 +60,15 @@ TEST_F(DesktopCopy, WithoutACopyTheGradientIsPaintedAndTheCopyAskedOnce) {
 TEST_F(DesktopCopy, OneCopyServesEveryMonitorAndTheOpening) {
   fake.desktop->screen = QImage(320, 240, QImage::Format_RGB32);
   fake.desktop->screen.fill(kGreen);
-  auto w = Start(true, true);
+  auto w = Start(Show(true, true));
   EXPECT_EQ(fake.desktop->grabs, 1) << "not again for the second monitor or the opening";
-  EXPECT_EQ(Peek(*w).BackgroundBitmap.pixel(160, 120), kGreen);
+  EXPECT_EQ(Peek(*w).monitors.DisplayBackground(0).pixel(160, 120), kGreen);
   EXPECT_EQ(w->MonitorImages().at(1)->surface().pixel(100, 75), kGreen);
   EXPECT_EQ(w->MonitorImages().at(0)->surface().pixel(5, 5), kGreen) << "opens on the desktop";
 }
 
 TEST_F(DesktopCopy, WithoutACopyTheOpeningShowsTheBackground) {
-  auto w = Start(false, true);
+  auto w = Start(Show(false, true));
   EXPECT_EQ(fake.desktop->grabs, 1);
   const QImage& shown = w->MonitorImages().at(0)->surface();
   EXPECT_EQ(shown.pixel(5, 0), kRed);

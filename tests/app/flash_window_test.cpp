@@ -13,6 +13,7 @@
 #include "support/swf_writer.h"
 #include "support/test_files.h"
 #include "support/window_access.h"
+#include "support/window_fixture.h"
 
 namespace saver {
 namespace {
@@ -47,32 +48,23 @@ PackageContent MovieShow(int32_t durationSeconds) {
   return c;
 }
 
-class FlashWindow : public ::testing::Test {
+class FlashWindow : public test::WindowFixture {
  protected:
   void SetUp() override {
-    test::GuiApp();
-    fake.desktop->monitors = {QRect(0, 0, 320, 240)};
+    WindowFixture::SetUp();
+    showName = "m.scr";
   }
-  Platform Bundle() {
+  Platform Bundle() override {
     Platform p = fake.Bundle();
     p.flash = host;
     p.clock = [s = host->state] { return int64_t(s->nowMs); };  // the movies' time
     return p;
-  }
-  std::unique_ptr<TSSWindow> Start(const PackageContent& c, const std::string& name = "m.scr") {
-    const std::string path = dir.File(name);
-    test::WritePackagedFile(path, c);
-    auto w = std::make_unique<TSSWindow>(Bundle(), QString::fromStdString(path), QStringList{"/s"});
-    w->FormCreate();
-    return w;
   }
   // Moves the fake clock on by one end-watch period and fires the watch.
   bool Watch(TSSWindow& w) {
     host->state->nowMs += kFlashTimerMs;
     return Peek(w).flash.FlashTimer.Fire();
   }
-  test::TempDir dir;
-  FakePlatform fake;
   std::shared_ptr<test::FakeFlashFactory> host = std::make_shared<test::FakeFlashFactory>();
 };
 
@@ -86,9 +78,9 @@ TEST_F(FlashWindow, TheMovieGetsAPanelPlacedFromItsFrameSizeAndPlays) {
   test::FakeFlashHost* player = host->last;
   ASSERT_NE(player, nullptr);
   EXPECT_TRUE(Peek(*w).flash.FlashPlaying);
-  EXPECT_EQ(Peek(*w).PanelDisplay->geometry(), QRect(237, 184, 551, 401));
-  EXPECT_TRUE(Peek(*w).PanelDisplay->isVisibleTo(w.get()));
-  EXPECT_FALSE(Peek(*w).PanelDisplay->isEnabled())
+  EXPECT_EQ(Controls(*w).PanelDisplay->geometry(), QRect(237, 184, 551, 401));
+  EXPECT_TRUE(Controls(*w).PanelDisplay->isVisibleTo(w.get()));
+  EXPECT_FALSE(Controls(*w).PanelDisplay->isEnabled())
       << "with exit on mouse move the movie takes no input";
   EXPECT_EQ(
       (std::array{player->geometry.x, player->geometry.y, player->geometry.w, player->geometry.h}),
@@ -98,7 +90,7 @@ TEST_F(FlashWindow, TheMovieGetsAPanelPlacedFromItsFrameSizeAndPlays) {
   EXPECT_FALSE(player->menu);
   EXPECT_EQ(QString::fromStdString(player->movie).section('/', -1), "SSIMG.swf");
   // Behind the movie: the background, shown at once.
-  EXPECT_EQ(Peek(*w).Image32->surface().pixel(5, 5), qRgb(0, 0, 255));
+  EXPECT_EQ(Controls(*w).Image32->surface().pixel(5, 5), qRgb(0, 0, 255));
   EXPECT_EQ(Peek(*w).loader.ShownPicture, -1);
   EXPECT_EQ(Peek(*w).loader.ShownItem, 0);
 }
@@ -165,10 +157,10 @@ TEST_F(FlashWindow, AMovieThatStopsAfterThreeSecondsMovesTheShowOnWithinOneWatch
   ASSERT_TRUE(Peek(*w).Timer.Fire());
   EXPECT_FALSE(Peek(*w).flash.FlashPlaying);
   EXPECT_FALSE(Peek(*w).flash.FlashTimer.Enabled());
-  EXPECT_FALSE(Peek(*w).PanelDisplay->isVisibleTo(w.get()));
+  EXPECT_FALSE(Controls(*w).PanelDisplay->isVisibleTo(w.get()));
   EXPECT_EQ(player->movie, "none") << "the file is released";
   EXPECT_FALSE(player->visible || player->playing);
-  EXPECT_EQ(Peek(*w).Image32->surface().pixel(160, 120), qRgb(255, 0, 0));
+  EXPECT_EQ(Controls(*w).Image32->surface().pixel(160, 120), qRgb(255, 0, 0));
   EXPECT_EQ(Peek(*w).Timer.Interval(), 7000);
 }
 
@@ -197,12 +189,12 @@ TEST_F(FlashWindow, AMovieThatCannotBeReadIsSkippedAndTheShowGoesOn) {
   auto w = Start(c);
   ASSERT_TRUE(Peek(*w).Timer.Fire());
   EXPECT_FALSE(Peek(*w).flash.FlashPlaying);
-  EXPECT_FALSE(Peek(*w).PanelDisplay->isVisibleTo(w.get()));
+  EXPECT_FALSE(Controls(*w).PanelDisplay->isVisibleTo(w.get()));
   EXPECT_FALSE(Peek(*w).flash.FlashTimer.Enabled());
   EXPECT_EQ(Peek(*w).loader.ShownItem, 0) << "the failed item is not the shown one";
   EXPECT_TRUE(Peek(*w).Timer.Enabled());
   ASSERT_TRUE(Peek(*w).Timer.Fire());
-  EXPECT_EQ(Peek(*w).Image32->surface().pixel(160, 120), qRgb(255, 0, 0));
+  EXPECT_EQ(Controls(*w).Image32->surface().pixel(160, 120), qRgb(255, 0, 0));
 }
 
 TEST_F(FlashWindow, AFlashSectionCreatesTheFirstPlayerHiddenWithoutItsMenu) {

@@ -13,6 +13,7 @@
 #include "support/gui_app.h"
 #include "support/test_files.h"
 #include "support/window_access.h"
+#include "support/window_fixture.h"
 
 namespace saver {
 namespace {
@@ -106,26 +107,19 @@ TEST(RunModeChoice, WindowIds) {
     EXPECT_EQ(ParseWindowId(bad), std::nullopt) << '"' << bad << '"';
 }
 
-class HackWindow : public ::testing::Test {
+class HackWindow : public test::WindowFixture {
  protected:
   void SetUp() override {
-    test::GuiApp();
+    WindowFixture::SetUp();
     fake.desktop->monitors = {QRect(0, 0, 320, 240), QRect(320, 0, 320, 240)};
     fake.desktop->parentSize = QSize(200, 150);
     qunsetenv("XSCREENSAVER_WINDOW");
   }
   void TearDown() override { qunsetenv("XSCREENSAVER_WINDOW"); }
-  std::unique_ptr<TSSWindow> Start(const std::string& file, QStringList args) {
-    auto w = std::make_unique<TSSWindow>(fake.Bundle(), QString::fromStdString(file), args);
-    w->OnClosed = [this] { ++closes; };
-    w->FormCreate();
-    return w;
+  void BeforeCreate(TSSWindow& w) override {
+    w.OnClosed = [this] { ++closes; };
   }
-  std::string Show(PackageContent c) {
-    const std::string file = dir.File("hack.scr");
-    test::WritePackagedFile(file, c);
-    return file;
-  }
+  std::string Show(const PackageContent& c) { return WriteShow(c, "hack.scr"); }
   static PackageContent TwoPictures() {
     PackageContent c;
     c.strings.title() = "Hack";
@@ -144,8 +138,6 @@ class HackWindow : public ::testing::Test {
     }
     return c;
   }
-  test::TempDir dir;
-  FakePlatform fake;
   int closes = 0;
 };
 
@@ -158,11 +150,12 @@ TEST_F(HackWindow, DrawsIntoTheDaemonsWindowAndLeavesInputAndTheEndToIt) {
   ASSERT_FALSE(w->Terminated());
   EXPECT_TRUE(Peek(*w).flags.HackMode && Peek(*w).flags.FullScreenMode);
   EXPECT_EQ(fake.desktop->parentedInto, 0x400007u);
-  EXPECT_EQ(Peek(*w).Image32->bitmap().size(), QSize(200, 150)) << "composed at the window's size";
-  EXPECT_EQ(Peek(*w).Image32->surface().pixel(100, 75), qRgb(255, 0, 0));
+  EXPECT_EQ(Controls(*w).Image32->bitmap().size(), QSize(200, 150))
+      << "composed at the window's size";
+  EXPECT_EQ(Controls(*w).Image32->surface().pixel(100, 75), qRgb(255, 0, 0));
   EXPECT_EQ(Peek(*w).Timer.Interval(), 7000) << "stored settings apply";
   EXPECT_EQ(Peek(*w).package.header.effectSpeed, 2) << "the option overrides for this run";
-  EXPECT_EQ(Peek(*w).SecondMonitorWindow, nullptr) << "one process per window";
+  EXPECT_EQ(Peek(*w).monitors.SecondMonitorWindow(), nullptr) << "one process per window";
   w->show();
   QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QCoreApplication::sendEvent(w->windowHandle(), &key);
@@ -175,7 +168,7 @@ TEST_F(HackWindow, DrawsIntoTheDaemonsWindowAndLeavesInputAndTheEndToIt) {
   QCoreApplication::sendEvent(w->windowHandle(), &click);
   EXPECT_TRUE(w->isVisible()) << "keys and the mouse are the daemon's";
   EXPECT_EQ(closes, 0);
-  EXPECT_FALSE(Peek(*w).PresPanel->isVisible());
+  EXPECT_FALSE(Controls(*w).PresPanel->isVisible());
   w->EndBySignal();
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(banners, 0);
@@ -206,7 +199,7 @@ TEST_F(HackWindow, RootWithoutADaemonWindowCoversTheRootWindow) {
   ASSERT_TRUE(Peek(*w).flags.HackMode);
   EXPECT_EQ(fake.desktop->parentedInto, 0u);
   EXPECT_EQ(w->geometry(), QRect(0, 0, 640, 240));
-  EXPECT_EQ(Peek(*w).Image32->bitmap().size(), QSize(640, 240));
+  EXPECT_EQ(Controls(*w).Image32->bitmap().size(), QSize(640, 240));
 }
 
 TEST_F(HackWindow, ADamagedPackageShowsItsTextInTheWindowAndStays) {
@@ -215,8 +208,8 @@ TEST_F(HackWindow, ADamagedPackageShowsItsTextInTheWindowAndStays) {
   auto w = Start(file, {"-window-id", "0x51"});
   EXPECT_FALSE(w->Terminated()) << "a hack that exits is started again and again";
   EXPECT_TRUE(fake.messages->shown.empty()) << "no message box over a daemon's window";
-  EXPECT_TRUE(Peek(*w).PrImage->isVisibleTo(w.get()));
-  EXPECT_EQ(Peek(*w).PrImage->text().toStdString(), std::string(kReadDataFailureText));
+  EXPECT_TRUE(Controls(*w).PrImage->isVisibleTo(w.get()));
+  EXPECT_EQ(Controls(*w).PrImage->text().toStdString(), std::string(kReadDataFailureText));
   EXPECT_EQ(closes, 0);
 }
 
@@ -226,11 +219,11 @@ TEST_F(HackWindow, TheWindowFollowsItsHostAndEndsWithIt) {
   fake.desktop->parentSize = QSize(300, 100);
   ASSERT_TRUE(Peek(*w).HostWatchTimer.Fire());
   EXPECT_EQ(w->size(), QSize(300, 100));
-  EXPECT_EQ(Peek(*w).Image32->bitmap().size(), QSize(300, 100));
+  EXPECT_EQ(Controls(*w).Image32->bitmap().size(), QSize(300, 100));
   ASSERT_TRUE(Peek(*w).Timer.Fire());
   Peek(*w).transition.SkipRequested = true;  // no need to watch the transition
   while (Peek(*w).transition.TransitionRunning) QCoreApplication::processEvents();
-  EXPECT_EQ(Peek(*w).Image32->surface().pixel(299, 99), qRgb(0, 0, 255))
+  EXPECT_EQ(Controls(*w).Image32->surface().pixel(299, 99), qRgb(0, 0, 255))
       << "the next item is composed at the new size";
   fake.desktop->parentDestroyed = true;
   Peek(*w).HostWatchTimer.Fire();

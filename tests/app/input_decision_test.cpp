@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "support/gui_app.h"
 
 namespace saver {
 namespace {
@@ -192,6 +200,75 @@ TEST(InputDecision, Table) {
     EXPECT_EQ(got, c.expected) << c.name << ": got " << Describe(got) << ", expected "
                                << Describe(c.expected);
   }
+}
+
+// The window's events and the Flash host's reports as the messages above.
+TEST(InputMapping, QtEventsAndFlashReports) {
+  test::GuiApp();
+  const QPointF at(10, 20);
+  auto key = [](QEvent::Type type, int k, bool repeat = false) {
+    return std::make_unique<QKeyEvent>(type, k, Qt::NoModifier, QString(), repeat);
+  };
+  auto press = [&](Qt::MouseButton b) {
+    return std::make_unique<QMouseEvent>(QEvent::MouseButtonPress, at, at, b, b, Qt::NoModifier);
+  };
+  struct EventCase {
+    std::string name;
+    std::function<std::unique_ptr<QEvent>()> make;
+    std::optional<InputSource> expected;
+  };
+  const std::vector<EventCase> cases = {
+      {"move",
+       [&] {
+         return std::make_unique<QMouseEvent>(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton,
+                                              Qt::NoModifier);
+       },
+       InputSource{InputEvent::MouseMove}},
+      {"Esc down", [&] { return key(QEvent::KeyPress, Qt::Key_Escape); },
+       InputSource{InputEvent::KeyDown, kVkEscape}},
+      {"F1 down", [&] { return key(QEvent::KeyPress, Qt::Key_F1); },
+       InputSource{InputEvent::KeyDown, kVkF1}},
+      {"F2 up", [&] { return key(QEvent::KeyRelease, Qt::Key_F2); },
+       InputSource{InputEvent::KeyUp, kVkF2}},
+      {"other key down", [&] { return key(QEvent::KeyPress, Qt::Key_Space); },
+       InputSource{InputEvent::KeyDown, 0x41}},
+      {"repeated press counts", [&] { return key(QEvent::KeyPress, Qt::Key_Q, true); },
+       InputSource{InputEvent::KeyDown, 0x41}},
+      {"repeated release does not", [&] { return key(QEvent::KeyRelease, Qt::Key_Q, true); },
+       std::nullopt},
+      {"left", [&] { return press(Qt::LeftButton); }, InputSource{InputEvent::LeftButtonDown}},
+      {"right", [&] { return press(Qt::RightButton); }, InputSource{InputEvent::RightButtonDown}},
+      {"middle", [&] { return press(Qt::MiddleButton); },
+       InputSource{InputEvent::MiddleButtonDown}},
+      {"any other button is the middle one", [&] { return press(Qt::BackButton); },
+       InputSource{InputEvent::MiddleButtonDown}},
+      {"release of a button",
+       [&] {
+         return std::make_unique<QMouseEvent>(QEvent::MouseButtonRelease, at, at, Qt::LeftButton,
+                                              Qt::NoButton, Qt::NoModifier);
+       },
+       std::nullopt},
+      {"application loses the focus",
+       [] { return std::make_unique<QApplicationStateChangeEvent>(Qt::ApplicationInactive); },
+       InputSource{InputEvent::Activation}},
+      {"application becomes active",
+       [] { return std::make_unique<QApplicationStateChangeEvent>(Qt::ApplicationActive); },
+       std::nullopt},
+      {"not input", [] { return std::make_unique<QEvent>(QEvent::Paint); }, std::nullopt},
+  };
+  for (const EventCase& c : cases) {
+    const std::optional<InputSource> got = InputFromEvent(*c.make());
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
+
+  const std::pair<FlashInput, InputEvent> flash[] = {
+      {FlashInput::PointerMove, InputEvent::MouseMove},
+      {FlashInput::LeftButton, InputEvent::LeftButtonDown},
+      {FlashInput::RightButton, InputEvent::RightButtonDown},
+      {FlashInput::MiddleButton, InputEvent::MiddleButtonDown},
+  };
+  for (const auto& [in, event] : flash)
+    EXPECT_EQ(InputFromFlash(in), InputSource{event}) << int(in);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "support/gui_app.h"
 #include "support/test_files.h"
 #include "support/window_access.h"
+#include "support/window_fixture.h"
 
 namespace saver {
 namespace {
@@ -39,16 +40,11 @@ TEST(ItemDisplays, TurnsAcrossOneToFourMonitors) {
   EXPECT_EQ(NextItemDisplay(5, 3), 0) << "a display that went starts the turns again";
 }
 
-class Monitors : public ::testing::Test {
+class Monitors : public test::WindowFixture {
  protected:
-  void SetUp() override { test::GuiApp(); }
-  std::unique_ptr<TSSWindow> Start(PackageContent c) {
-    const std::string file = dir.File("m.scr");
-    test::WritePackagedFile(file, c);
-    auto w = std::make_unique<TSSWindow>(fake.Bundle(), QString::fromStdString(file),
-                                         QStringList{"/s"});
-    w->FormCreate();
-    return w;
+  void SetUp() override {
+    WindowFixture::SetUp();
+    showName = "m.scr";
   }
   static PackageContent Pictures(int n) {
     PackageContent c;
@@ -74,8 +70,6 @@ class Monitors : public ::testing::Test {
       out.push_back(image->surface().pixel(image->width() / 2, image->height() / 2));
     return out;
   }
-  test::TempDir dir;
-  FakePlatform fake;
 };
 
 constexpr QRgb kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kYellow = 0xFFFFFF00,
@@ -155,7 +149,7 @@ TEST_F(Monitors, MonitorsThatComeAndGoDuringTheShow) {
   fake.desktop->monitors = {QRect(0, 0, 320, 240)};
   fake.desktop->monitorsChanged();
   EXPECT_EQ(w->MonitorImages().size(), 1u);
-  EXPECT_EQ(Peek(*w).SecondMonitorWindow, nullptr);
+  EXPECT_EQ(Peek(*w).monitors.SecondMonitorWindow(), nullptr);
   ASSERT_TRUE(Peek(*w).Timer.Fire());
   EXPECT_EQ(Middles(*w), (std::vector<QRgb>{kGreen}));
 }

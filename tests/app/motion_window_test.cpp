@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <cmath>
 #include <cstdio>
@@ -18,20 +17,14 @@
 #include "support/gui_app.h"
 #include "support/test_files.h"
 #include "support/window_access.h"
+#include "support/wait_for.h"
+#include "support/window_fixture.h"
 #include "trans/frame_log.h"
 
 namespace saver {
 namespace {
 
 using test::SolidPng;
-
-bool WaitFor(const std::function<bool()>& condition) {
-  QElapsedTimer t;
-  t.start();
-  while (!condition() && t.elapsed() < 10000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return condition();
-}
 
 PackageContent::Item Picture(QColor colour, QSize size = {40, 30}) {
   PackageContent::Item it;
@@ -47,28 +40,18 @@ PackageContent::Item Video() {
   return it;
 }
 
-class MotionWindow : public ::testing::Test {
+class MotionWindow : public test::WindowFixture {
  protected:
   void SetUp() override {
-    test::GuiApp();
-    fake.desktop->monitors = {QRect(0, 0, 320, 240)};
+    WindowFixture::SetUp();
     // The log lives as long as the program; its lines go to a file of ours.
     log = std::tmpfile();
     FrameLog::Enable(log);
-  }
-  std::unique_ptr<TSSWindow> Start(const PackageContent& c, QStringList args = {"/s"}) {
-    const std::string path = dir.File("show.scr");
-    test::WritePackagedFile(path, c);
-    auto w = std::make_unique<TSSWindow>(fake.Bundle(), QString::fromStdString(path), args);
-    w->FormCreate();
-    return w;
   }
   void TearDown() override {
     FrameLog::Enable(nullptr);  // the log outlives our file
     std::fclose(log);
   }
-  test::TempDir dir;
-  FakePlatform fake;
   std::FILE* log = nullptr;
 };
 
@@ -122,9 +105,9 @@ TEST_F(MotionWindow, ReducedMotionFadesEveryTransitionAtTheCalmPace) {
     fake.motion->answers.gnomeAnimations = k.gnomeAnimations;
     auto w = Start(RandomShow(), k.args);
     ASSERT_FALSE(w->Terminated());
-    EXPECT_EQ(Peek(*w).reduceMotion, k.reduce);
+    EXPECT_EQ(Peek(*w).state.reduceMotion, k.reduce);
     // Transitions end at once here: the log tells what was asked of them.
-    Peek(*w).transitionHost->Dispatch = [](PaintTarget&, int32_t) {};
+    Peek(*w).state.transitionHost->Dispatch = [](PaintTarget&, int32_t) {};
     std::set<int32_t> effects;
     std::set<int32_t> frameCounts;
     for (int i = 0; i < 20; ++i) {
@@ -150,19 +133,19 @@ TEST_F(MotionWindow, ReducedMotionFadesEveryTransitionAtTheCalmPace) {
 
 TEST_F(MotionWindow, TheDesktopChangingItsMindDuringTheShowCountsFromTheNextItem) {
   auto w = Start(RandomShow());
-  ASSERT_FALSE(Peek(*w).reduceMotion);
+  ASSERT_FALSE(Peek(*w).state.reduceMotion);
   ASSERT_TRUE(fake.motion->changed) << "the show watches the desktop";
-  Peek(*w).transitionHost->Dispatch = [](PaintTarget&, int32_t) {};
+  Peek(*w).state.transitionHost->Dispatch = [](PaintTarget&, int32_t) {};
   fake.motion->answers.kdeAnimationFactor = 0.0;  // KDE: animations instant
   fake.motion->changed();
-  EXPECT_TRUE(Peek(*w).reduceMotion);
+  EXPECT_TRUE(Peek(*w).state.reduceMotion);
   ASSERT_TRUE(Peek(*w).Timer.Fire());
   ASSERT_TRUE(
       WaitFor([&] { return !Peek(*w).transition.TransitionRunning && Peek(*w).Timer.Enabled(); }));
   EXPECT_EQ(FrameLog::Active()->Last().effect, kCrossfadeEffect);
   fake.motion->answers.kdeAnimationFactor = 1.0;
   fake.motion->changed();
-  EXPECT_FALSE(Peek(*w).reduceMotion);
+  EXPECT_FALSE(Peek(*w).state.reduceMotion);
   w->close();
 }
 
@@ -179,7 +162,7 @@ TEST_F(MotionWindow, AGifStillAnimatesWithReducedMotion) {
   c.items.push_back(gif);
   c.header.displayOrder = 0;
   auto w = Start(c);
-  Peek(*w).transitionHost->Dispatch = [](PaintTarget&, int32_t) {};
+  Peek(*w).state.transitionHost->Dispatch = [](PaintTarget&, int32_t) {};
   for (int i = 0; i < 2; ++i) {
     ASSERT_TRUE(Peek(*w).Timer.Fire());
     ASSERT_TRUE(WaitFor(
@@ -304,12 +287,12 @@ TEST_F(MotionWindow, TheShowNeverFlashesMoreThanThreeTimesASecond) {
     const PackageContent c = StrobeShow(movies);
     auto w = Start(c);
     ASSERT_FALSE(w->Terminated());
-    Peek(*w).rng.seed(31);  // the same colours every run
+    Peek(*w).state.rng.seed(31);  // the same colours every run
     std::vector<Sample> samples;
-    auto sample = [&] { samples.push_back(Measure(now, Peek(*w).Image32->surface())); };
+    auto sample = [&] { samples.push_back(Measure(now, Controls(*w).Image32->surface())); };
     // Each frame of a transition takes its frame period, no more.
-    auto shown = Peek(*w).transitionHost->OnFrameEnd;
-    Peek(*w).transitionHost->OnFrameEnd = [&, shown] {
+    auto shown = Peek(*w).state.transitionHost->OnFrameEnd;
+    Peek(*w).state.transitionHost->OnFrameEnd = [&, shown] {
       shown();
       now += 9;
       sample();
@@ -320,9 +303,9 @@ TEST_F(MotionWindow, TheShowNeverFlashesMoreThanThreeTimesASecond) {
     for (int tick = 0; tick < 2 * int(c.items.size()); ++tick) {
       ASSERT_TRUE(WaitFor([&] {
         return !Peek(*w).transition.TransitionRunning &&
-               (Peek(*w).Timer.Enabled() || Peek(*w).VideoPlaying);
+               (Peek(*w).Timer.Enabled() || Peek(*w).video.VideoPlaying);
       }));
-      if (Peek(*w).VideoPlaying) {
+      if (Peek(*w).video.VideoPlaying) {
         ASSERT_NE(video, nullptr);
         video->Finish();  // the movie is over as soon as it began
       }

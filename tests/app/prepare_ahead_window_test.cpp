@@ -13,7 +13,9 @@
 #include "support/gif_writer.h"
 #include "support/gui_app.h"
 #include "support/test_files.h"
+#include "support/wait_for.h"
 #include "support/window_access.h"
+#include "support/window_fixture.h"
 
 namespace saver {
 namespace {
@@ -63,12 +65,8 @@ PackageContent Show(int32_t order) {
   return c;
 }
 
-class PrepareWindow : public ::testing::Test {
+class PrepareWindow : public test::WindowFixture {
  protected:
-  void SetUp() override {
-    test::GuiApp();
-    fake.desktop->monitors = {QRect(0, 0, 320, 240)};
-  }
   // What a load of `index` at the tick makes of the window's state now.
   QImage LoadedAtTick(TSSWindow& w, int index) {
     ItemLoader loader;
@@ -76,31 +74,26 @@ class PrepareWindow : public ::testing::Test {
     LoadContext ctx;
     ctx.package = &Peek(w).package;
     ctx.programFile = file;
-    ctx.frameSize = Peek(w).Image32->bitmap().size();
-    ctx.background = &Peek(w).BackgroundBitmap;
+    ctx.frameSize = Controls(w).Image32->bitmap().size();
+    ctx.background = &Peek(w).monitors.DisplayBackground(0);
     ctx.random = [](int32_t) { return 0; };
     return loader.LoadImage(index, false, ctx).frame;
   }
-  test::TempDir dir;
-  FakePlatform fake;
   std::string file;
 };
 
 TEST_F(PrepareWindow, EveryTickShowsTheItemLoadedAtTheTickInEveryOrderAndAfterBack) {
   for (int32_t order : {kOrderSequential, kOrderRandom, kOrderShuffle}) {
     SCOPED_TRACE(order);
-    file = dir.File("ahead" + std::to_string(order) + ".scr");
-    test::WritePackagedFile(file, Show(order));
-    auto w = std::make_unique<TSSWindow>(fake.Bundle(), QString::fromStdString(file),
-                                         QStringList{"/s"});
-    w->FormCreate();
+    file = WriteShow(Show(order), "ahead" + std::to_string(order) + ".scr");
+    auto w = Start(file);
     ASSERT_FALSE(w->Terminated());
-    PrepareAhead& ahead = Peek(*w).prepareAhead;
+    PrepareAhead& ahead = Peek(*w).state.prepareAhead;
     int prepared = 0;
     for (int tick = 0; tick < 12; ++tick) {
       const bool back = tick == 5 || tick == 9;
       if (back) w->StepBack();  // the guess was the item after this one
-      const int index = Peek(*w).sequencer->ItemCounter();
+      const int index = Peek(*w).state.sequencer->ItemCounter();
       ahead.WaitIdle();
       const bool ready = ahead.ReadyKey() && ahead.ReadyKey()->index == index;
       EXPECT_EQ(ready, !back && index != 4) << "tick " << tick << " item " << index;
@@ -110,7 +103,7 @@ TEST_F(PrepareWindow, EveryTickShowsTheItemLoadedAtTheTickInEveryOrderAndAfterBa
       prepared += ready;
       EXPECT_EQ(Peek(*w).loader.ShownItem, index) << "tick " << tick;
       if (index != 4) {
-        EXPECT_EQ(Peek(*w).Image32->bitmap(), LoadedAtTick(*w, index))
+        EXPECT_EQ(Controls(*w).Image32->bitmap(), LoadedAtTick(*w, index))
             << "tick " << tick << " item " << index;
       }
     }
@@ -123,15 +116,12 @@ TEST_F(PrepareWindow, WhileATransitionPaintsNothingIsMadeItsEndAsksForTheNextIte
   PackageContent c = Show(kOrderSequential);
   c.strings.defaultEffects() = std::string(1, char(5));  // a slide
   c.header.effectSpeed = 10;
-  file = dir.File("slide.scr");
-  test::WritePackagedFile(file, c);
-  auto w = std::make_unique<TSSWindow>(fake.Bundle(), QString::fromStdString(file),
-                                       QStringList{"/s"});
-  w->FormCreate();
+  file = WriteShow(c, "slide.scr");
+  auto w = Start(file);
   w->show();
-  PrepareAhead& ahead = Peek(*w).prepareAhead;
+  PrepareAhead& ahead = Peek(*w).state.prepareAhead;
   for (int tick = 0; tick < 3; ++tick) {
-    const int index = Peek(*w).sequencer->ItemCounter();
+    const int index = Peek(*w).state.sequencer->ItemCounter();
     ahead.WaitIdle();
     ASSERT_TRUE(ahead.ReadyKey()) << "tick " << tick;
     EXPECT_EQ(ahead.ReadyKey()->index, index);
@@ -140,47 +130,49 @@ TEST_F(PrepareWindow, WhileATransitionPaintsNothingIsMadeItsEndAsksForTheNextIte
     EXPECT_EQ(ahead.Taken(), taken + 1);
     ASSERT_TRUE(Peek(*w).transition.TransitionRunning);
     EXPECT_FALSE(ahead.ReadyKey()) << "asked for only once the transition is over";
-    QElapsedTimer t;
-    t.start();
-    while ((Peek(*w).transition.TransitionRunning || !Peek(*w).Timer.Enabled()) &&
-           t.elapsed() < 10000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    WaitFor([&] { return !Peek(*w).transition.TransitionRunning && Peek(*w).Timer.Enabled(); });
     ASSERT_FALSE(Peek(*w).transition.TransitionRunning);
-    EXPECT_EQ(Peek(*w).Image32->surface(), LoadedAtTick(*w, index)) << "tick " << tick;
+    EXPECT_EQ(Controls(*w).Image32->surface(), LoadedAtTick(*w, index)) << "tick " << tick;
   }
   w->close();
 }
 
 TEST_F(PrepareWindow, NothingIsMadeAheadBeforeTheFirstPictureIsOnScreen) {
-  file = dir.File("first.scr");
-  test::WritePackagedFile(file, Show(kOrderSequential));
-  auto w = std::make_unique<TSSWindow>(fake.Bundle(), QString::fromStdString(file),
-                                       QStringList{"/s"});
-  w->FormCreate();
-  PrepareAhead& ahead = Peek(*w).prepareAhead;
+  file = WriteShow(Show(kOrderSequential), "first.scr");
+  auto w = Start(file);
+  PrepareAhead& ahead = Peek(*w).state.prepareAhead;
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   EXPECT_FALSE(ahead.ReadyKey()) << "made before the first picture was painted";
   w->show();
-  t.restart();
-  while (!ahead.ReadyKey() && t.elapsed() < 10000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  ASSERT_TRUE(ahead.ReadyKey());
-  EXPECT_EQ(ahead.ReadyKey()->index, Peek(*w).sequencer->ItemCounter());
+  ASSERT_TRUE(WaitFor([&] { return ahead.ReadyKey().has_value(); }));
+  EXPECT_EQ(ahead.ReadyKey()->index, Peek(*w).state.sequencer->ItemCounter());
   w->close();
 }
 
+// Closed or only destroyed, the window joins the worker it started before
+// its close ends: the close removes the scratch folder the worker writes to.
 TEST_F(PrepareWindow, AClosedWindowLeavesNoWorkerBehind) {
-  file = dir.File("close.scr");
-  test::WritePackagedFile(file, Show(kOrderSequential));
+  file = WriteShow(Show(kOrderSequential), "close.scr");
   for (int round = 0; round < 5; ++round) {
-    auto w = std::make_unique<TSSWindow>(fake.Bundle(), QString::fromStdString(file),
-                                         QStringList{"/s"});
-    w->FormCreate();
+    const bool closedFirst = round % 2;
+    SCOPED_TRACE(closedFirst ? "closed" : "destroyed");
+    auto w = Start(file);
+    PrepareAhead& ahead = Peek(*w).state.prepareAhead;
+    int joins = 0;
+    ahead.OnWorkerJoined = [&] { ++joins; };
+    int joinsAtClose = -1;
+    w->OnClosed = [&] { joinsAtClose = joins; };
     ASSERT_TRUE(Peek(*w).Timer.Fire());  // the next one is being made now
-    if (round % 2) w->close();
+    ASSERT_TRUE(ahead.HasWorker());
+    if (closedFirst) {
+      w->close();
+      EXPECT_FALSE(ahead.HasWorker());
+    }
     w.reset();
+    EXPECT_EQ(joins, 1);
+    EXPECT_EQ(joinsAtClose, 1) << "the worker outlived the close";
   }
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -12,6 +11,8 @@
 #include "support/gui_app.h"
 #include "support/test_files.h"
 #include "support/window_access.h"
+#include "support/wait_for.h"
+#include "support/window_fixture.h"
 
 namespace saver {
 namespace {
@@ -40,30 +41,14 @@ PackageContent FourPictures() {
   return c;
 }
 
-bool WaitFor(const std::function<bool()>& condition) {
-  QElapsedTimer t;
-  t.start();
-  while (!condition() && t.elapsed() < 5000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return condition();
-}
-
-class Presentation : public ::testing::Test {
+class Presentation : public test::WindowFixture {
  protected:
   void SetUp() override {
-    test::GuiApp();
-    fake.desktop->monitors = {QRect(0, 0, 320, 240)};
+    WindowFixture::SetUp();
     fake.desktop->cursor = QPoint(100, 100);
+    showName = "show.exe";  // a stand-alone presentation
   }
-  std::unique_ptr<TSSWindow> Start(const PackageContent& c) {
-    const std::string path = dir.File("show.exe");
-    test::WritePackagedFile(path, c);
-    auto w = std::make_unique<TSSWindow>(fake.Bundle(), QString::fromStdString(path),
-                                         QStringList{"/s"});
-    w->FormCreate();
-    w->show();
-    return w;
-  }
+  void AfterCreate(TSSWindow& w) override { w.show(); }
   void Move(TSSWindow& w, QPoint p) {
     fake.desktop->cursor = p;
     QTest::mouseMove(w.windowHandle(), p);
@@ -74,29 +59,26 @@ class Presentation : public ::testing::Test {
   }
   // Brings the bar up if needed and clicks button 0..4 (Play .. Close).
   void ClickButton(TSSWindow& w, int index) {
-    if (!Peek(w).PresPanel->isVisible()) Move(w, fake.desktop->cursor + QPoint(50, 0));
-    const auto buttons = Peek(w).PresPanel->findChildren<QToolButton*>();
+    if (!Controls(w).PresPanel->isVisible()) Move(w, fake.desktop->cursor + QPoint(50, 0));
+    const auto buttons = Controls(w).PresPanel->findChildren<QToolButton*>();
     ASSERT_EQ(buttons.size(), 5);
-    Click(w, Peek(w).PresPanel->mapTo(&w, buttons[index]->geometry().center()));
+    Click(w, Controls(w).PresPanel->mapTo(&w, buttons[index]->geometry().center()));
   }
-  static QRgb Shown(const TSSWindow& w) { return Peek(w).Image32->surface().pixel(160, 60); }
-
-  test::TempDir dir;
-  FakePlatform fake;
+  static QRgb Shown(const TSSWindow& w) { return Controls(w).Image32->surface().pixel(160, 60); }
 };
 
 TEST_F(Presentation, TheBarSitsAboveTheBottomWithItsFiveActions) {
   auto w = Start(FourPictures());
   ASSERT_TRUE(Peek(*w).flags.ExeMode);
   EXPECT_TRUE(fake.desktop->screenSaverRunning) << "the desktop's own screensaver stays off";
-  EXPECT_EQ(Peek(*w).PresPanel->geometry(), QRect(63, 179, 193, 41));
-  EXPECT_FALSE(Peek(*w).PresPanel->isVisible());
+  EXPECT_EQ(Controls(*w).PresPanel->geometry(), QRect(63, 179, 193, 41));
+  EXPECT_FALSE(Controls(*w).PresPanel->isVisible());
   struct Expected {
     QAction* action;
     const char *caption, *hint;
     bool enabled;
   };
-  const TPresPanel& p = *Peek(*w).PresPanel;
+  const TPresPanel& p = *Controls(*w).PresPanel;
   const Expected actions[] = {{p.ActPlay, "&Play", "Play", false},
                               {p.ActPause, "P&ause", "Pause", true},
                               {p.ActBack, "&Back", "Back", true},
@@ -119,27 +101,27 @@ TEST_F(Presentation, MovesBeyondFivePixelsBringUpTheBarWhichStaysWhileTheCursorR
   const int hidden = fake.desktop->cursorCounter;
   // Jitter of up to 5 pixels: nothing, and the remembered point stays.
   Move(*w, {105, 95});
-  EXPECT_FALSE(Peek(*w).PresPanel->isVisible());
-  EXPECT_EQ(Peek(*w).startPoint, QPoint(100, 100));
+  EXPECT_FALSE(Controls(*w).PresPanel->isVisible());
+  EXPECT_EQ(Peek(*w).state.startPoint, QPoint(100, 100));
   EXPECT_EQ(fake.desktop->cursorCounter, hidden);
 
   Move(*w, {106, 100});
-  EXPECT_TRUE(Peek(*w).PresPanel->isVisible());
-  EXPECT_EQ(Peek(*w).startPoint, QPoint(106, 100));
+  EXPECT_TRUE(Controls(*w).PresPanel->isVisible());
+  EXPECT_EQ(Peek(*w).state.startPoint, QPoint(106, 100));
   EXPECT_EQ(fake.desktop->cursorCounter, hidden + 1) << "the cursor shows with the bar";
-  EXPECT_TRUE(Peek(*w).PresPanel->PresPanelHideTimer.Enabled());
-  EXPECT_EQ(Peek(*w).PresPanel->PresPanelHideTimer.Interval(), 5000);
+  EXPECT_TRUE(Controls(*w).PresPanel->PresPanelHideTimer.Enabled());
+  EXPECT_EQ(Controls(*w).PresPanel->PresPanelHideTimer.Interval(), 5000);
 
   // Resting on the bar (its right edge excluded) keeps it, however often the
   // timer would come round; moving off lets the next timeout hide it.
   Move(*w, {255, 200});
-  ASSERT_TRUE(Peek(*w).PresPanel->PresPanelHideTimer.Fire());
-  EXPECT_TRUE(Peek(*w).PresPanel->isVisible());
-  EXPECT_FALSE(Peek(*w).PresPanel->PresPanelHideTimer.Fire()) << "disarmed until the next move";
+  ASSERT_TRUE(Controls(*w).PresPanel->PresPanelHideTimer.Fire());
+  EXPECT_TRUE(Controls(*w).PresPanel->isVisible());
+  EXPECT_FALSE(Controls(*w).PresPanel->PresPanelHideTimer.Fire()) << "disarmed until the next move";
   EXPECT_EQ(fake.desktop->cursorCounter, hidden + 1);
   Move(*w, {256, 160});
-  ASSERT_TRUE(Peek(*w).PresPanel->PresPanelHideTimer.Fire());
-  EXPECT_FALSE(Peek(*w).PresPanel->isVisible());
+  ASSERT_TRUE(Controls(*w).PresPanel->PresPanelHideTimer.Fire());
+  EXPECT_FALSE(Controls(*w).PresPanel->isVisible());
   EXPECT_EQ(fake.desktop->cursorCounter, hidden) << "and hides with it";
   EXPECT_TRUE(w->isVisible()) << "moves never end a presentation";
 }
@@ -170,8 +152,8 @@ TEST_F(Presentation, NextWhilePausedShowsExactlyOneItemAndPlayResumesAtOnce) {
   auto w = Start(FourPictures());
   ClickButton(*w, 1);  // Pause
   EXPECT_FALSE(Peek(*w).flags.PresentationPlaying);
-  EXPECT_TRUE(Peek(*w).PresPanel->ActPlay->isEnabled());
-  EXPECT_FALSE(Peek(*w).PresPanel->ActPause->isEnabled());
+  EXPECT_TRUE(Controls(*w).PresPanel->ActPlay->isEnabled());
+  EXPECT_FALSE(Controls(*w).PresPanel->ActPause->isEnabled());
   EXPECT_FALSE(Peek(*w).Timer.Enabled());
 
   ClickButton(*w, 3);  // Next
@@ -181,7 +163,7 @@ TEST_F(Presentation, NextWhilePausedShowsExactlyOneItemAndPlayResumesAtOnce) {
 
   ClickButton(*w, 0);  // Play
   EXPECT_TRUE(Peek(*w).flags.PresentationPlaying);
-  EXPECT_FALSE(Peek(*w).PresPanel->ActPlay->isEnabled());
+  EXPECT_FALSE(Controls(*w).PresPanel->ActPlay->isEnabled());
   EXPECT_EQ(Peek(*w).Timer.Interval(), 1);
   ASSERT_TRUE(Peek(*w).Timer.Fire());
   EXPECT_EQ(Shown(*w), kBlue);
@@ -199,11 +181,11 @@ TEST_F(Presentation, PlayDuringATransitionLetsItFinishAndTheShowGoesOn) {
   c.strings.defaultEffects() = std::string(1, char(5));
   c.header.effectSpeed = 9;
   auto w = Start(c);
-  Peek(*w).PresPanel->ActPause->trigger();
-  Peek(*w).PresPanel->ActNext->trigger();
+  Controls(*w).PresPanel->ActPause->trigger();
+  Controls(*w).PresPanel->ActNext->trigger();
   ASSERT_TRUE(Peek(*w).Timer.Fire());
   ASSERT_TRUE(Peek(*w).transition.TransitionRunning);
-  Peek(*w).PresPanel->ActPlay->trigger();
+  Controls(*w).PresPanel->ActPlay->trigger();
   EXPECT_FALSE(Peek(*w).transition.SkipRequested);
   EXPECT_FALSE(Peek(*w).Timer.Enabled()) << "the transition's end enables the timer";
   ASSERT_TRUE(
@@ -223,11 +205,11 @@ TEST_F(Presentation, PauseDuringATransitionEndsItAtOnceWithTheNewPictureWhole) {
   auto w = Start(c);
   ASSERT_TRUE(Peek(*w).Timer.Fire());
   ASSERT_TRUE(Peek(*w).transition.TransitionRunning);
-  Peek(*w).PresPanel->ActPause->trigger();
+  Controls(*w).PresPanel->ActPause->trigger();
   ASSERT_TRUE(WaitFor([&] { return !Peek(*w).transition.TransitionRunning; }));
   QCoreApplication::processEvents();
   for (QPoint p : {QPoint(0, 0), QPoint(1023, 767), QPoint(512, 384)})
-    EXPECT_EQ(Peek(*w).Image32->surface().pixel(p), kGreen);
+    EXPECT_EQ(Controls(*w).Image32->surface().pixel(p), kGreen);
   EXPECT_FALSE(Peek(*w).Timer.Enabled());
 }
 
@@ -245,7 +227,7 @@ TEST_F(Presentation, CloseEndsThePresentationWithTheExitBannerEvenMidTransition)
       ASSERT_TRUE(Peek(*w).Timer.Fire());
       ASSERT_TRUE(Peek(*w).transition.TransitionRunning);
     }
-    Peek(*w).PresPanel->ActClose->trigger();
+    Controls(*w).PresPanel->ActClose->trigger();
     EXPECT_FALSE(w->isVisible()) << midTransition;
     EXPECT_FALSE(Peek(*w).transition.TransitionRunning);
     EXPECT_EQ(banners, 1) << midTransition;

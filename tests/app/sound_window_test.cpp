@@ -14,6 +14,7 @@
 #include "support/gui_app.h"
 #include "support/test_files.h"
 #include "support/window_access.h"
+#include "support/window_fixture.h"
 
 namespace saver {
 namespace {
@@ -60,19 +61,8 @@ PackageContent Show(int tracks) {
   return c;
 }
 
-class SoundWindow : public ::testing::Test {
+class SoundWindow : public test::WindowFixture {
  protected:
-  void SetUp() override {
-    test::GuiApp();
-    fake.desktop->monitors = {QRect(0, 0, 320, 240)};
-  }
-  std::unique_ptr<TSSWindow> Start(const PackageContent& c, QStringList args = {"/s"}) {
-    const std::string path = dir.File("show.scr");
-    test::WritePackagedFile(path, c);
-    auto w = std::make_unique<TSSWindow>(fake.Bundle(), QString::fromStdString(path), args);
-    w->FormCreate();
-    return w;
-  }
   FakeMediaPlayer& Player(int id) { return *fake.media->created.at(size_t(id)); }
   // The track index of each built-in melody played so far.
   std::vector<int> Tracks() {
@@ -87,8 +77,6 @@ class SoundWindow : public ::testing::Test {
       if (fs::exists(ScratchFile(kScratchMelody, ext))) return true;
     return false;
   }
-  test::TempDir dir;
-  FakePlatform fake;
 };
 
 struct MusicCase {
@@ -228,7 +216,7 @@ TEST_F(SoundWindow, ATrackThatCannotBePlayedEndsTheMusicQuietly) {
   EXPECT_FALSE(Player(kSndPlay).playing);
   EXPECT_FALSE(w->Terminated());
   ASSERT_TRUE(Peek(*w).Timer.Fire());
-  EXPECT_EQ(Peek(*w).Image32->surface().pixel(160, 120), qRgb(0, 255, 0)) << "the show goes on";
+  EXPECT_EQ(Controls(*w).Image32->surface().pixel(160, 120), qRgb(0, 255, 0)) << "the show goes on";
   w->close();
 }
 
@@ -271,7 +259,7 @@ TEST_F(SoundWindow, EachPictureStartsItsOwnSound) {
 
   fake.media->created[kMPlay]->natural = QSize(32, 24);
   ASSERT_TRUE(Peek(*w).Timer.Fire());  // the video
-  ASSERT_TRUE(Peek(*w).VideoPlaying);
+  ASSERT_TRUE(Peek(*w).video.VideoPlaying);
   Player(kMPlay).Finish();
   ASSERT_TRUE(Peek(*w).Timer.Fire());  // the Flash movie
   EXPECT_EQ(snd.played.size(), 2u) << "video and Flash items start no sound";
@@ -322,12 +310,12 @@ TEST_F(SoundWindow, AVideoPlaysInThePanelAndItsEndMovesTheShowOn) {
   ASSERT_TRUE(Peek(*w).Timer.Fire());
   const std::string file = ScratchFile(kScratchItem, ".avi");
   ASSERT_EQ(video.played, std::vector<std::string>{file});
-  EXPECT_TRUE(Peek(*w).VideoPlaying);
-  EXPECT_EQ(Peek(*w).PanelDisplay->geometry(), QRect(352, 264, 321, 241));
-  EXPECT_TRUE(Peek(*w).PanelDisplay->isVisibleTo(w.get()));
-  EXPECT_FALSE(Peek(*w).PanelDisplay->isEnabled()) << "the video takes no mouse input";
-  EXPECT_EQ(video.display, Peek(*w).PanelDisplay);
-  EXPECT_EQ(Peek(*w).Image32->surface().pixel(10, 10), qRgb(0, 0, 0))
+  EXPECT_TRUE(Peek(*w).video.VideoPlaying);
+  EXPECT_EQ(Controls(*w).PanelDisplay->geometry(), QRect(352, 264, 321, 241));
+  EXPECT_TRUE(Controls(*w).PanelDisplay->isVisibleTo(w.get()));
+  EXPECT_FALSE(Controls(*w).PanelDisplay->isEnabled()) << "the video takes no mouse input";
+  EXPECT_EQ(video.display, Controls(*w).PanelDisplay);
+  EXPECT_EQ(Controls(*w).Image32->surface().pixel(10, 10), qRgb(0, 0, 0))
       << "the background replaces the picture";
   EXPECT_TRUE(video.silent);
   EXPECT_FALSE(Peek(*w).Timer.Enabled()) << "the timer waits for the video";
@@ -335,13 +323,13 @@ TEST_F(SoundWindow, AVideoPlaysInThePanelAndItsEndMovesTheShowOn) {
 
   *fake.nowMs += 5000;  // the video played five seconds
   video.Finish();
-  EXPECT_FALSE(Peek(*w).VideoPlaying);
-  EXPECT_FALSE(Peek(*w).PanelDisplay->isVisibleTo(w.get()));
+  EXPECT_FALSE(Peek(*w).video.VideoPlaying);
+  EXPECT_FALSE(Controls(*w).PanelDisplay->isVisibleTo(w.get()));
   EXPECT_FALSE(fs::exists(file));
   EXPECT_TRUE(Peek(*w).Timer.Enabled());
   EXPECT_EQ(Peek(*w).Timer.Interval(), 1) << "the next item follows at once";
   ASSERT_TRUE(Peek(*w).Timer.Fire());
-  EXPECT_EQ(Peek(*w).Image32->bitmap().pixel(512, 384), qRgb(0, 255, 0));
+  EXPECT_EQ(Controls(*w).Image32->bitmap().pixel(512, 384), qRgb(0, 255, 0));
   EXPECT_EQ(video.played.size(), 1u);
   w->close();
 }
@@ -355,7 +343,7 @@ TEST_F(SoundWindow, ASingleVideoLoops) {
   video.Finish();
   video.Finish();
   EXPECT_EQ(video.played.size(), 3u);
-  EXPECT_TRUE(Peek(*w).VideoPlaying);
+  EXPECT_TRUE(Peek(*w).video.VideoPlaying);
   EXPECT_TRUE(fs::exists(video.FileName));
   w->close();
 }
@@ -364,11 +352,11 @@ TEST_F(SoundWindow, AVideoThatCannotBeOpenedLeavesTheTimerRunning) {
   fake.media->unplayable->push_back(ScratchFile(kScratchItem, ".avi"));
   auto w = Start(VideoShow());
   ASSERT_TRUE(Peek(*w).Timer.Fire());
-  EXPECT_FALSE(Peek(*w).VideoPlaying);
-  EXPECT_FALSE(Peek(*w).PanelDisplay->isVisibleTo(w.get()));
+  EXPECT_FALSE(Peek(*w).video.VideoPlaying);
+  EXPECT_FALSE(Controls(*w).PanelDisplay->isVisibleTo(w.get()));
   EXPECT_TRUE(Peek(*w).Timer.Enabled());
   ASSERT_TRUE(Peek(*w).Timer.Fire());
-  EXPECT_EQ(Peek(*w).Image32->bitmap().pixel(160, 120), qRgb(0, 255, 0));
+  EXPECT_EQ(Controls(*w).Image32->bitmap().pixel(160, 120), qRgb(0, 255, 0));
   w->close();
 }
 
@@ -381,7 +369,7 @@ TEST_F(SoundWindow, TheFinishStopsVideoThenMusicThenItemSoundAndDeletesTheirFile
   c.sounds.push_back(s);
   auto w = Start(c);
   ASSERT_TRUE(Peek(*w).Timer.Fire());  // the video plays, the music and the sound too
-  ASSERT_TRUE(Peek(*w).VideoPlaying);
+  ASSERT_TRUE(Peek(*w).video.VideoPlaying);
   const std::string files[] = {Player(kMPlay).FileName, Player(kSndPlay).FileName,
                                Player(kEnterSndPlay).FileName};
   fake.media->closeLog->clear();

@@ -50,13 +50,13 @@ QImage AfterF2(const QString& failure, std::string* err) {
                                        QStringList{"/s"});
   w->FormCreate();
   w->show();
-  EXPECT_EQ(Peek(*w).Image32->bitmap().pixel(120, 200), kNavy);
+  EXPECT_EQ(Controls(*w).Image32->bitmap().pixel(120, 200), kNavy);
   testing::internal::CaptureStderr();
   QKeyEvent press(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
   QCoreApplication::sendEvent(w->windowHandle(), &press);
   *err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(fake.desktop->wallpapers.size(), failure.isEmpty() ? 1u : 0u);
-  const QImage shown = Peek(*w).Image32->bitmap().copy();
+  const QImage shown = Controls(*w).Image32->bitmap().copy();
   qputenv("XDG_DATA_HOME", data);
   return shown;
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QWindow>
 #include <QMouseEvent>
@@ -19,32 +18,16 @@
 #include "slideshow/sequencing.h"
 #include "support/gui_app.h"
 #include "support/test_files.h"
+#include "support/wait_for.h"
 #include "support/window_access.h"
+#include "support/window_fixture.h"
 
 namespace saver {
 namespace {
 
 using test::SolidPng;
 
-class Window : public ::testing::Test {
- protected:
-  void SetUp() override {
-    test::GuiApp();
-    fake.desktop->monitors = {QRect(0, 0, 320, 240)};
-  }
-  std::string MakeShow(const std::string& name, PackageContent c) {
-    const std::string path = dir.File(name);
-    test::WritePackagedFile(path, c);
-    return path;
-  }
-  std::unique_ptr<TSSWindow> Start(const std::string& file, QStringList args) {
-    auto w = std::make_unique<TSSWindow>(fake.Bundle(), QString::fromStdString(file), args);
-    w->FormCreate();
-    return w;
-  }
-  test::TempDir dir;
-  FakePlatform fake;
-};
+class Window : public test::WindowFixture {};
 
 PackageContent ThreePictures() {
   PackageContent c;
@@ -63,7 +46,7 @@ PackageContent ThreePictures() {
 }
 
 TEST_F(Window, ShowsThePicturesInOrderAsTheTimerFires) {
-  auto w = Start(MakeShow("three.scr", ThreePictures()), {"/s"});
+  auto w = Start(WriteShow(ThreePictures(), "three.scr"), {"/s"});
   ASSERT_FALSE(w->Terminated());
   EXPECT_TRUE(Peek(*w).flags.FullScreenMode);
   EXPECT_EQ(w->geometry(), QRect(0, 0, 320, 240));
@@ -71,13 +54,13 @@ TEST_F(Window, ShowsThePicturesInOrderAsTheTimerFires) {
   EXPECT_LT(fake.desktop->cursorCounter, 0) << "the cursor is hidden";
   // The first picture is on screen at once, the timer waits for the second.
   const QRgb expected[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 0, 0)};
-  EXPECT_EQ(Peek(*w).Image32->surface().pixel(160, 120), expected[0]);
+  EXPECT_EQ(Controls(*w).Image32->surface().pixel(160, 120), expected[0]);
   EXPECT_TRUE(Peek(*w).Timer.Enabled());
   EXPECT_EQ(Peek(*w).Timer.Interval(), 4000);
   for (int i = 1; i < 4; ++i) {
     ASSERT_TRUE(Peek(*w).Timer.Fire());
     for (QPoint p : {QPoint(0, 0), QPoint(319, 239), QPoint(100, 50)})
-      EXPECT_EQ(Peek(*w).Image32->surface().pixel(p), expected[i]) << "tick " << i;
+      EXPECT_EQ(Controls(*w).Image32->surface().pixel(p), expected[i]) << "tick " << i;
   }
   w->close();
   EXPECT_TRUE(fake.settings->log.empty()) << "a show writes no settings";
@@ -109,7 +92,7 @@ TEST_F(Window, AShowOfTwentyThousandItemsShowsEachItemsOwnPictureInEveryOrder) {
   for (int32_t order : {kOrderSequential, kOrderRandom, kOrderShuffle}) {
     SCOPED_TRACE(order);
     c.header.displayOrder = order;
-    auto w = Start(MakeShow("archive.scr", c), {"/s"});
+    auto w = Start(WriteShow(c, "archive.scr"), {"/s"});
     ASSERT_FALSE(w->Terminated());
     ASSERT_EQ(Peek(*w).package.items.size(), size_t(kItems));
     std::vector<int> shown;
@@ -119,7 +102,7 @@ TEST_F(Window, AShowOfTwentyThousandItemsShowsEachItemsOwnPictureInEveryOrder) {
       }
       const int item = Peek(*w).loader.ShownItem;
       ASSERT_TRUE(item >= 0 && item < kItems) << "tick " << tick;
-      ASSERT_EQ(Peek(*w).Image32->surface().pixel(160, 120), colour(item).rgb())
+      ASSERT_EQ(Controls(*w).Image32->surface().pixel(160, 120), colour(item).rgb())
           << "tick " << tick << " item " << item;
       shown.push_back(item);
     }
@@ -146,10 +129,10 @@ TEST_F(Window, ADamagedPackageShowsTheFailureTextAndEnds) {
 }
 
 TEST_F(Window, ClosingTheConfigurationWritesEveryValue) {
-  auto w = Start(MakeShow("cfg.scr", ThreePictures()), {"/c"});
+  auto w = Start(WriteShow(ThreePictures(), "cfg.scr"), {"/c"});
   ASSERT_FALSE(w->Terminated());
   EXPECT_FALSE(Peek(*w).flags.FullScreenMode);
-  EXPECT_TRUE(Peek(*w).CfgBox->isVisibleTo(w.get()));
+  EXPECT_TRUE(Controls(*w).CfgBox->isVisibleTo(w.get()));
   w->close();
   ASSERT_EQ(fake.settings->log.size(), 17u);
   EXPECT_EQ(fake.settings->log.front(), "Three:Seconds");
@@ -158,7 +141,7 @@ TEST_F(Window, ClosingTheConfigurationWritesEveryValue) {
 }
 
 TEST_F(Window, APresentationIgnoresTheCommandLineAndOnlyEscEnds) {
-  auto w = Start(MakeShow("show.exe", ThreePictures()), {"/c"});
+  auto w = Start(WriteShow(ThreePictures(), "show.exe"), {"/c"});
   ASSERT_FALSE(w->Terminated());
   EXPECT_TRUE(Peek(*w).flags.FullScreenMode && Peek(*w).flags.ExeMode);
   const PackageHeader& h = Peek(*w).package.header;
@@ -171,32 +154,32 @@ TEST_F(Window, PreviewDrawsThePreviewPictureIntoTheHostWindow) {
   QImage preview(160, 120, QImage::Format_RGB32);
   preview.fill(Qt::yellow);
   c.previewImage = test::ImageBytes(preview, "BMP");
-  auto w = Start(MakeShow("p.scr", c), {"/p", "1234"});
+  auto w = Start(WriteShow(c, "p.scr"), {"/p", "1234"});
   EXPECT_TRUE(Peek(*w).flags.PreviewMode);
   EXPECT_EQ(fake.desktop->parentedInto, 1234u);
   EXPECT_FALSE(Peek(*w).Timer.Enabled());
-  ASSERT_TRUE(Peek(*w).PrImage->isVisibleTo(w.get()));
-  EXPECT_EQ(Peek(*w).PrImage->size(), QSize(152, 112)) << "stretched over the host window";
-  EXPECT_EQ(Peek(*w).PrImage->pixmap().toImage().pixel(10, 10), qRgb(255, 255, 0));
+  ASSERT_TRUE(Controls(*w).PrImage->isVisibleTo(w.get()));
+  EXPECT_EQ(Controls(*w).PrImage->size(), QSize(152, 112)) << "stretched over the host window";
+  EXPECT_EQ(Controls(*w).PrImage->pixmap().toImage().pixel(10, 10), qRgb(255, 255, 0));
 }
 
 TEST_F(Window, PicturesAlternateBetweenTwoMonitors) {
   fake.desktop->monitors = {QRect(0, 0, 320, 240), QRect(320, 0, 200, 150)};
-  auto w = Start(MakeShow("two.scr", ThreePictures()), {"/s"});
+  auto w = Start(WriteShow(ThreePictures(), "two.scr"), {"/s"});
   ASSERT_TRUE(Peek(*w).flags.UseSecondMonitor);
-  ASSERT_NE(Peek(*w).SecondMonitorImage, nullptr);
-  EXPECT_EQ(Peek(*w).SecondMonitorWindow->geometry(), QRect(320, 0, 200, 150));
+  ASSERT_NE(Peek(*w).monitors.SecondMonitorImage(), nullptr);
+  EXPECT_EQ(Peek(*w).monitors.SecondMonitorWindow()->geometry(), QRect(320, 0, 200, 150));
   const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255);
   // The first picture, shown at once, goes to both; then the second monitor
   // takes pictures 2, 4, ... and the main one 3, 5, ...
-  EXPECT_EQ(Peek(*w).Image32->surface().pixel(10, 10), red);
-  EXPECT_EQ(Peek(*w).SecondMonitorImage->surface().pixel(10, 10), red);
+  EXPECT_EQ(Controls(*w).Image32->surface().pixel(10, 10), red);
+  EXPECT_EQ(Peek(*w).monitors.SecondMonitorImage()->surface().pixel(10, 10), red);
   ASSERT_TRUE(Peek(*w).Timer.Fire());
-  EXPECT_EQ(Peek(*w).Image32->surface().pixel(10, 10), red);
-  EXPECT_EQ(Peek(*w).SecondMonitorImage->surface().pixel(10, 10), green);
+  EXPECT_EQ(Controls(*w).Image32->surface().pixel(10, 10), red);
+  EXPECT_EQ(Peek(*w).monitors.SecondMonitorImage()->surface().pixel(10, 10), green);
   ASSERT_TRUE(Peek(*w).Timer.Fire());
-  EXPECT_EQ(Peek(*w).Image32->surface().pixel(10, 10), blue);
-  EXPECT_EQ(Peek(*w).SecondMonitorImage->surface().pixel(10, 10), green);
+  EXPECT_EQ(Controls(*w).Image32->surface().pixel(10, 10), blue);
+  EXPECT_EQ(Peek(*w).monitors.SecondMonitorImage()->surface().pixel(10, 10), green);
 }
 
 // Input reaches the filter the way Qt delivers it: first to the window.
@@ -210,7 +193,7 @@ TEST_F(Window, ExitRulesPasswordAndExitAddress) {
   c.strings.all[PackageStrings::ExitUrl] = "https://example.org/bye";
   c.strings.all[PackageStrings::HelpKeyUrl] = "https://example.org/help";
   {
-    auto w = Start(MakeShow("a.scr", c), {"/s"});
+    auto w = Start(WriteShow(c, "a.scr"), {"/s"});
     w->show();
     fake.desktop->passwordAccepted = false;
     Press(*w, Qt::Key_A);
@@ -227,7 +210,7 @@ TEST_F(Window, ExitRulesPasswordAndExitAddress) {
   fake.desktop->opened.clear();
   c.strings.all[PackageStrings::ExitUrl] = "file:///etc/passwd";
   {
-    auto w = Start(MakeShow("b.scr", c), {"/s"});
+    auto w = Start(WriteShow(c, "b.scr"), {"/s"});
     w->show();
     fake.desktop->cursor = QPoint(5, 5);  // within 5 pixels of the start point
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
@@ -248,7 +231,7 @@ TEST_F(Window, TheExitBannerShowsOnceAfterAShowCentredOnTheScreen) {
   c.exitBanner = test::PngBytes(banner);
   c.header.exitBannerExt = ".PNG";
   c.strings.all[PackageStrings::ExitBannerUrl] = "https://example.org/offer";
-  const std::string file = MakeShow("banner.scr", c);
+  const std::string file = WriteShow(c, "banner.scr");
 
   for (const QStringList& args : {QStringList{"/s"}, QStringList{"/p", "77"}, QStringList{"/c"}}) {
     auto w = Start(file, args);
@@ -275,7 +258,7 @@ TEST_F(Window, F2SetsTheWallpaperWithoutEndingTheShowAndItsReleaseEnds) {
   PackageContent c = ThreePictures();
   c.header.wallpaperKeyEnabled = true;
   qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.File("data")));
-  auto w = Start(MakeShow("f2.scr", c), {"/s"});
+  auto w = Start(WriteShow(c, "f2.scr"), {"/s"});
   w->show();
   Press(*w, Qt::Key_F2);
   ASSERT_EQ(fake.desktop->wallpapers.size(), 1u);
@@ -293,12 +276,12 @@ TEST_F(Window, APackageDamagedAfterItsStringsOnlyShowsTheMessage) {
   c.strings.all[PackageStrings::ExitUrl] = "https://example.org/bye";
   c.background = test::RandomBytes(300, 5);
   c.header.backgroundExt = ".PNG";
-  const std::string plain = MakeShow("damaged.scr", c);
+  const std::string plain = WriteShow(c, "damaged.scr");
   QImage banner(60, 40, QImage::Format_RGB32);
   banner.fill(Qt::yellow);
   c.exitBanner = test::PngBytes(banner);
   c.header.exitBannerExt = ".PNG";
-  const std::string withBanner = MakeShow("damaged-banner.scr", c);
+  const std::string withBanner = WriteShow(c, "damaged-banner.scr");
 
   const QStringList args{"/s"};
   {
@@ -328,10 +311,10 @@ TEST_F(Window, WithoutItemsTheBackgroundAndLogoShowOnEveryMonitor) {
   c.logo = SolidPng(8, 6, Qt::red);
   c.header.logoExt = ".png";
   c.header.logoPosition = 0;  // top left
-  auto w = Start(MakeShow("empty.scr", c), {"/s"});
+  auto w = Start(WriteShow(c, "empty.scr"), {"/s"});
   ASSERT_FALSE(w->Terminated());
   EXPECT_FALSE(Peek(*w).Timer.Enabled());
-  for (TImage32* image : {Peek(*w).Image32, Peek(*w).SecondMonitorImage}) {
+  for (TImage32* image : {Controls(*w).Image32, Peek(*w).monitors.SecondMonitorImage()}) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->surface().pixel(2, 2), qRgb(255, 0, 0)) << "the logo";
     EXPECT_EQ(image->surface().pixel(100, 100), qRgb(0, 0, 255)) << "the background";
@@ -343,7 +326,7 @@ TEST_F(Window, LosingTheFocusToAnotherProgramEndsTheShowOnlyWithMouseButtonExit)
     SCOPED_TRACE(buttonExit ? "exitOnMouseButton" : "without");
     PackageContent c = ThreePictures();
     c.header.exitOnMouseButton = buttonExit;
-    auto w = Start(MakeShow("focus.scr", c), {"/s"});
+    auto w = Start(WriteShow(c, "focus.scr"), {"/s"});
     w->show();
     QApplicationStateChangeEvent active(Qt::ApplicationActive);
     QCoreApplication::sendEvent(qApp, &active);
@@ -359,20 +342,11 @@ TEST_F(Window, LosingTheFocusToAnotherProgramEndsTheShowOnlyWithMouseButtonExit)
   }
 }
 
-// Runs the event loop until the condition holds (at most five seconds).
-bool WaitFor(const std::function<bool()>& condition) {
-  QElapsedTimer t;
-  t.start();
-  while (!condition() && t.elapsed() < 5000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return condition();
-}
-
 TEST_F(Window, PicturesArriveThroughTheSelectedTransitionAndTheTimerWaitsForIt) {
   PackageContent c = ThreePictures();
   c.strings.defaultEffects() = std::string(1, char(5));  // "Slide From Left"
   c.header.effectSpeed = 9;
-  auto w = Start(MakeShow("t.scr", c), {"/s"});
+  auto w = Start(WriteShow(c, "t.scr"), {"/s"});
   w->show();
   ASSERT_TRUE(Peek(*w).Timer.Fire());
   EXPECT_TRUE(Peek(*w).transition.TransitionRunning);
@@ -380,7 +354,7 @@ TEST_F(Window, PicturesArriveThroughTheSelectedTransitionAndTheTimerWaitsForIt) 
   ASSERT_TRUE(
       WaitFor([&] { return !Peek(*w).transition.TransitionRunning && Peek(*w).Timer.Enabled(); }));
   for (QPoint p : {QPoint(0, 0), QPoint(319, 239), QPoint(160, 120)})
-    EXPECT_EQ(Peek(*w).Image32->surface().pixel(p), qRgb(0, 255, 0));
+    EXPECT_EQ(Controls(*w).Image32->surface().pixel(p), qRgb(0, 255, 0));
 
   // Ending the show during a transition: the close waits for its end, and
   // the last frame is not painted whole.
@@ -401,7 +375,7 @@ TEST_F(Window, ACloseFromOutsideDuringATransitionWaitsForItsEndThenShowsTheBanne
   banner.fill(Qt::yellow);
   c.exitBanner = test::PngBytes(banner);
   c.header.exitBannerExt = ".PNG";
-  auto w = Start(MakeShow("outside.scr", c), {"/s"});
+  auto w = Start(WriteShow(c, "outside.scr"), {"/s"});
   int banners = 0;
   w->RunModal = [&](QDialog&) { ++banners; };
   w->show();

@@ -328,12 +328,12 @@ TEST_F(SystemPlayerShow, AVideoPlaysAndTheShowMovesOnAfterIt) {
   auto w = Start(c);
   ASSERT_TRUE(Peek(*w).Timer.Fire());
   // The video starts once it has loaded.
-  ASSERT_TRUE(WaitFor([&] { return Peek(*w).VideoPlaying; }));
+  ASSERT_TRUE(WaitFor([&] { return Peek(*w).video.VideoPlaying; }));
   EXPECT_FALSE(Peek(*w).Timer.Enabled());
-  ASSERT_TRUE(WaitFor([&] { return !Peek(*w).VideoPlaying; }));
+  ASSERT_TRUE(WaitFor([&] { return !Peek(*w).video.VideoPlaying; }));
   EXPECT_TRUE(Peek(*w).Timer.Enabled());
   ASSERT_TRUE(Peek(*w).Timer.Fire());
-  EXPECT_EQ(Peek(*w).Image32->surface().pixel(160, 120), qRgb(0, 255, 0));
+  EXPECT_EQ(Controls(*w).Image32->surface().pixel(160, 120), qRgb(0, 255, 0));
   w->close();
 }
 
@@ -349,11 +349,11 @@ TEST_F(SystemPlayerShow, TheVideoIsDrawnInsideTheDisplayPanel) {
   video.data = {ReadFileBytes(avi), true};
   c.items = {video, Picture(Qt::red)};
   auto w = Start(c);
-  ASSERT_TRUE(WaitFor([&] { return Peek(*w).VideoPlaying; }));
-  ASSERT_EQ(Peek(*w).PanelDisplay->size(), QSize(321, 241));
+  ASSERT_TRUE(WaitFor([&] { return Peek(*w).video.VideoPlaying; }));
+  ASSERT_EQ(Controls(*w).PanelDisplay->size(), QSize(321, 241));
   // The test pattern is colourful; a panel that shows nothing stays black.
   auto coloured = [&] {
-    const QImage shot = Peek(*w).PanelDisplay->grab().toImage();
+    const QImage shot = Controls(*w).PanelDisplay->grab().toImage();
     int lit = 0;
     for (int y = 10; y < shot.height(); y += 40)
       for (int x = 10; x < shot.width(); x += 40)

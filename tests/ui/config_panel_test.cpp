@@ -6,7 +6,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <atomic>
@@ -21,18 +20,11 @@
 #include "ui/exit_banner.h"
 #include "ui/playlist_window.h"
 #include "ui/program_icon.h"
+#include "support/wait_for.h"
 #include "support/window_access.h"
 
 namespace saver {
 namespace {
-
-bool WaitFor(const std::function<bool()>& condition) {
-  QElapsedTimer t;
-  t.start();
-  while (!condition() && t.elapsed() < 5000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return condition();
-}
 
 using test::PngBytes;
 
@@ -267,9 +259,9 @@ TEST_F(ConfigPanel, OpensAsThePackageAndTheStoredValuesSay) {
     auto w = Open(c);
     ASSERT_FALSE(w->Terminated());
     if (!c.header.hideGeneralTab) {
-      EXPECT_EQ(Peek(*w).CfgBox->PageControl->currentWidget(), Peek(*w).CfgBox->tsGeneral);
+      EXPECT_EQ(Controls(*w).CfgBox->PageControl->currentWidget(), Controls(*w).CfgBox->tsGeneral);
     }
-    oc.check(*Peek(*w).CfgBox);
+    oc.check(*Controls(*w).CfgBox);
     fake.settings->log.clear();
     w->close();
     EXPECT_EQ(fake.settings->log.size(), 17u) << "closing saves every value";
@@ -284,7 +276,7 @@ TEST_F(ConfigPanel, OpensAsThePackageAndTheStoredValuesSay) {
 
 TEST_F(ConfigPanel, GroupHandlersFollowTheClicks) {
   auto w = Open(Show());
-  TConfigPanel& p = *Peek(*w).CfgBox;
+  TConfigPanel& p = *Controls(*w).CfgBox;
   ShowTab(p, p.tsBehavior);
   // Clearing all four: the last one clicked stays on.
   Click(p.cbExitMouseMove);
@@ -312,14 +304,14 @@ TEST_F(ConfigPanel, GroupHandlersFollowTheClicks) {
   EXPECT_EQ(StoredInt("ExitESC"), 0);
 
   auto again = Open(Show());
-  EXPECT_TRUE(Peek(*again).CfgBox->rbSizeResize->isChecked());
-  EXPECT_FALSE(Peek(*again).CfgBox->gbPosition->isEnabled());
-  EXPECT_TRUE(Peek(*again).CfgBox->rbRandom->isChecked());
+  EXPECT_TRUE(Controls(*again).CfgBox->rbSizeResize->isChecked());
+  EXPECT_FALSE(Controls(*again).CfgBox->gbPosition->isEnabled());
+  EXPECT_TRUE(Controls(*again).CfgBox->rbRandom->isChecked());
 }
 
 TEST_F(ConfigPanel, EveryChangeSurvivesReopeningAndTheShowReadsIt) {
   auto w = Open(Show());
-  TConfigPanel& p = *Peek(*w).CfgBox;
+  TConfigPanel& p = *Controls(*w).CfgBox;
   p.edSeconds->selectAll();
   QTest::keyClicks(p.edSeconds, "12");
   Click(p.rbMixed);
@@ -352,10 +344,10 @@ TEST_F(ConfigPanel, EveryChangeSurvivesReopeningAndTheShowReadsIt) {
   w->close();
 
   auto again = Open(Show());
-  EXPECT_EQ(Peek(*again).CfgBox->ControlSettings(), expected);
-  EXPECT_TRUE(Peek(*again).CfgBox->rbSizeResizeBig->isChecked() &&
-              Peek(*again).CfgBox->rbPosRandom->isChecked());
-  EXPECT_TRUE(Peek(*again).CfgBox->lbEffects->item(114)->checkState() == Qt::Checked);
+  EXPECT_EQ(Controls(*again).CfgBox->ControlSettings(), expected);
+  EXPECT_TRUE(Controls(*again).CfgBox->rbSizeResizeBig->isChecked() &&
+              Controls(*again).CfgBox->rbPosRandom->isChecked());
+  EXPECT_TRUE(Controls(*again).CfgBox->lbEffects->item(114)->checkState() == Qt::Checked);
   again->close();
 
   fake.settings->log.clear();
@@ -364,31 +356,32 @@ TEST_F(ConfigPanel, EveryChangeSurvivesReopeningAndTheShowReadsIt) {
   const PackageHeader& h = Peek(*show).package.header;
   StoredSettings read = expected;
   read.desktopStart = false;  // the show uses it up when it starts from the desktop
-  EXPECT_EQ(
-      StoredSettingsFrom(h, Peek(*show).effects, Peek(*show).useCustomPlaylist, Peek(*show).motion),
-      read);
-  EXPECT_TRUE(Peek(*show).reduceMotion) << "always reduce, whatever the desktop says";
+  EXPECT_EQ(StoredSettingsFrom(h, Peek(*show).state.effects, Peek(*show).state.useCustomPlaylist,
+                               Peek(*show).state.motion),
+            read);
+  EXPECT_TRUE(Peek(*show).state.reduceMotion) << "always reduce, whatever the desktop says";
   show->close();
   EXPECT_TRUE(fake.settings->log.empty()) << "a show writes nothing";
 }
 
 TEST_F(ConfigPanel, EveryWayOfClosingSavesButEscCancels) {
   const std::vector<std::tuple<const char*, std::function<void(TSSWindow&)>, size_t>> ways = {
-      {"button", [](TSSWindow& w) { Click(Peek(w).CfgBox->btnClose); }, 17},
-      {"Enter", [](TSSWindow& w) { QTest::keyClick(Peek(w).CfgBox->cbDesktop, Qt::Key_Return); },
-       17},
+      {"button", [](TSSWindow& w) { Click(Controls(w).CfgBox->btnClose); }, 17},
+      {"Enter",
+       [](TSSWindow& w) { QTest::keyClick(Controls(w).CfgBox->cbDesktop, Qt::Key_Return); }, 17},
       {"Enter in the motion list",
-       [](TSSWindow& w) { QTest::keyClick(Peek(w).CfgBox->cmbMotion, Qt::Key_Return); }, 17},
-      {"Esc", [](TSSWindow& w) { QTest::keyClick(Peek(w).CfgBox->edSeconds, Qt::Key_Escape); }, 0},
+       [](TSSWindow& w) { QTest::keyClick(Controls(w).CfgBox->cmbMotion, Qt::Key_Return); }, 17},
+      {"Esc", [](TSSWindow& w) { QTest::keyClick(Controls(w).CfgBox->edSeconds, Qt::Key_Escape); },
+       0},
       {"Esc in the effect list",
-       [](TSSWindow& w) { QTest::keyClick(Peek(w).CfgBox->lbEffects, Qt::Key_Escape); }, 0},
+       [](TSSWindow& w) { QTest::keyClick(Controls(w).CfgBox->lbEffects, Qt::Key_Escape); }, 0},
       {"close box", [](TSSWindow& w) { w.close(); }, 17},
   };
   for (const auto& [name, close, written] : ways) {
     SCOPED_TRACE(name);
     fake.settings->log.clear();
     auto w = Open(Show());
-    Click(Peek(*w).CfgBox->cbDesktop);  // a change Esc must not keep
+    Click(Controls(*w).CfgBox->cbDesktop);  // a change Esc must not keep
     close(*w);
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(fake.settings->log.size(), written);
@@ -397,7 +390,7 @@ TEST_F(ConfigPanel, EveryWayOfClosingSavesButEscCancels) {
 
 TEST_F(ConfigPanel, AClickedEffectPlaysInThePreviewAndAClickDuringItStopsIt) {
   auto w = Open(Show());
-  TConfigPanel& p = *Peek(*w).CfgBox;
+  TConfigPanel& p = *Controls(*w).CfgBox;
   std::atomic<int> started{0}, lastEffect{0}, frameCount{0};
   p.previewHost->Dispatch = [&](PaintTarget& t, int32_t effect) {
     frameCount = t.FrameCount;
@@ -438,7 +431,7 @@ TEST_F(ConfigPanel, AClickedEffectPlaysInThePreviewAndAClickDuringItStopsIt) {
 
 TEST_F(ConfigPanel, APreviewRunsTheRealEffectToTheOtherSample) {
   auto w = Open(Show());
-  TConfigPanel& p = *Peek(*w).CfgBox;
+  TConfigPanel& p = *Controls(*w).CfgBox;
   EXPECT_NE(p.ImgPT1, p.ImgPT2);
   EXPECT_EQ(p.ImgPT1.size(), QSize(119, 95));
   for (int round = 0; round < 2; ++round) {
@@ -466,7 +459,7 @@ TEST_F(ConfigPanel, WebLinksOpenThroughTheDesktop) {
     PackageContent c = Show();
     c.strings.all[PackageStrings::WebsiteUrl] = k.website;
     auto w = Open(c);
-    TConfigPanel& p = *Peek(*w).CfgBox;
+    TConfigPanel& p = *Controls(*w).CfgBox;
     Click(p.btnWebsite);
     EXPECT_EQ(fake.desktop->opened, QStringList{k.opened});
     // The about box shows the address the button opened, and its link opens it.
@@ -497,7 +490,7 @@ TEST_F(ConfigPanel, AboutBoxWithoutTitleOrAddressAndTheBannerClick) {
   c.strings.all[PackageStrings::BannerUrl] = "https://example.com/banner";
   c.configBanner = Bytes(10, 1);
   auto w = Open(c);
-  TConfigPanel& p = *Peek(*w).CfgBox;
+  TConfigPanel& p = *Controls(*w).CfgBox;
   w->RunModal = [&](QDialog& d) {
     d.show();
     auto& about = dynamic_cast<TAboutWindow&>(d);
@@ -541,7 +534,7 @@ TEST_F(ConfigPanel, APackageTranslationRecaptionsThePanelTheAboutBoxAndTheEditor
       "Other\r\n"
       "Website=Not this section\r\n";
   auto w = Open(c);
-  TConfigPanel& p = *Peek(*w).CfgBox;
+  TConfigPanel& p = *Controls(*w).CfgBox;
   EXPECT_EQ(p.PageControl->tabText(p.PageControl->indexOf(p.tsGeneral)), "Allgemein");
   EXPECT_EQ(p.GroupBox10->title(), "Allgemein") << "one key, two controls";
   EXPECT_EQ(p.btnAbout->text(), QString::fromUtf8("Über..."));
@@ -600,7 +593,7 @@ QStringList Captions(QObject* o) {
 
 TEST_F(ConfigPanel, TheKeyboardReachesEveryControlInReadingOrderAndEachIsNamed) {
   auto w = Open(Show());
-  TConfigPanel& p = *Peek(*w).CfgBox;
+  TConfigPanel& p = *Controls(*w).CfgBox;
   QApplication::setActiveWindow(w.get());
   ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == w.get(); }));
   QWidget* bar = p.PageControl->tabBar();
@@ -679,7 +672,7 @@ TEST_F(ConfigPanel, TheKeyboardReachesEveryControlInReadingOrderAndEachIsNamed) 
 
 TEST_F(ConfigPanel, ThePreviewWorksFromTheKeyboardAndAddedMnemonicsAreFree) {
   auto w = Open(Show());
-  TConfigPanel& p = *Peek(*w).CfgBox;
+  TConfigPanel& p = *Controls(*w).CfgBox;
   QApplication::setActiveWindow(w.get());
   ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == w.get(); }));
   std::atomic<int> started{0}, lastEffect{0};

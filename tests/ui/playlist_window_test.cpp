@@ -36,7 +36,7 @@ class PlaylistEditor : public ::testing::Test {
                                          QStringList{"/c"});
     w->FormCreate();
     w->show();
-    Peek(*w).CfgBox->PageControl->setCurrentWidget(Peek(*w).CfgBox->tsSound);
+    Controls(*w).CfgBox->PageControl->setCurrentWidget(Controls(*w).CfgBox->tsSound);
     return w;
   }
   // Opens the editor from the panel's button and runs `inside` while it shows.
@@ -48,7 +48,7 @@ class PlaylistEditor : public ::testing::Test {
       d.close();
       ran = true;
     };
-    QTest::mouseClick(Peek(w).CfgBox->btnPlaylistEditor, Qt::LeftButton);
+    QTest::mouseClick(Controls(w).CfgBox->btnPlaylistEditor, Qt::LeftButton);
     ASSERT_TRUE(ran);
   }
   Values& StoredList() { return fake.settings->Key("Tunes", "PlayList"); }
