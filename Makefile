@@ -141,7 +141,8 @@ release: deps
 install: release
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_RELEASE) --prefix "$(PREFIX)"
 
-# A .deb of the release build, its dependencies read from the programs.
+# The .debs of the release build (saver and saver-flash), each one's
+# dependencies read from its own programs.
 package: release
 	cd $(BUILD_RELEASE) && cpack -G DEB
 	@ls $(BUILD_RELEASE)/*.deb

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <fstream>
 
+#include "platform/platform.h"
 #include "support/gui_app.h"
 #include "support/test_files.h"
 
@@ -78,6 +79,27 @@ TEST(FlashHostStart, AHostThatKeepsDyingBeforeAnyFrameIsStartedAgainOnlyAFewTime
   QTest::qWait(1000);
   EXPECT_EQ(Starts(dir), 4) << "the first start and three more";
   EXPECT_EQ(factory->Create(nullptr), nullptr);
+}
+
+// The host is looked for at run time: where it is missing (its package not
+// installed) or cannot run, the show gets no Flash players, and a show with a
+// Flash section ends with its message (tests/app/flash_window_test.cpp).
+TEST(FlashHostLookup, OnlyAnInstalledHostGivesTheShowFlashPlayers) {
+  test::GuiApp();
+  test::TempDir dir;
+  const std::string plainFile = dir.File("not-a-program");
+  std::ofstream(plainFile) << "#!/bin/sh\n";
+  const std::pair<std::string, bool> cases[] = {
+      {dir.File("missing/saver-flash"), false},
+      {plainFile, false},
+      {Script(dir, "exec sleep 30\n"), true},
+  };
+  for (const auto& [program, found] : cases) {
+    qputenv("SAVER_FLASH_HOST", program.c_str());
+    EXPECT_EQ(MakeSystemPlatform().flash != nullptr, found) << program;
+  }
+  qunsetenv("SAVER_FLASH_HOST");
+  EXPECT_EQ(Starts(dir), 0) << "looking starts nothing";
 }
 
 }  // namespace

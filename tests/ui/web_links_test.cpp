@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/browser.h"
-#include "platform/fake_platform.h"
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "package/extract.h"
+#include "platform/platform.h"
+#include "support/gui_app.h"
 
 namespace saver {
 namespace {
@@ -21,31 +25,45 @@ TEST(WebLinks, TheWebsiteAddressGetsASchemeOnlyWhenItHasNone) {
   for (const auto& [given, expected] : cases) EXPECT_EQ(WebsiteAddress(given), expected) << given;
 }
 
-TEST(WebLinks, TheBrowserIsTheOneInProgramFilesWhenItExists) {
-  const auto exists = [](const QString& p) {
-    return p == "C:\\Program Files\\Internet Explorer\\iexplore.exe";
-  };
-  EXPECT_EQ(BrowserProgram("C:\\Program Files\\", exists),
-            "C:\\Program Files\\Internet Explorer\\iexplore.exe");
-  EXPECT_EQ(BrowserProgram("C:\\Program Files", exists),
-            "C:\\Program Files\\Internet Explorer\\iexplore.exe")
-      << "a backslash is added";
-  EXPECT_EQ(BrowserProgram("D:\\Apps\\", exists), "explorer");
-  EXPECT_EQ(BrowserProgram("", exists), "explorer");
-}
+// Stands in for the user's browser: the desktop hands it each address it is
+// asked to open.
+class AddressCatcher : public QObject {
+  Q_OBJECT
 
-TEST(WebLinks, TheExitAddressOpensThroughTheDesktopWithoutWaiting) {
-  FakeDesktop desktop;
-  OpenExitAddress(desktop, "", -1);
-  EXPECT_TRUE(desktop.opened.isEmpty());
-  OpenExitAddress(desktop, "https://example.com/bye", -1);  // no version code here
-  OpenExitAddress(desktop, "http://example.com/old", 4);
-  EXPECT_EQ(desktop.opened, (QStringList{"https://example.com/bye", "http://example.com/old"}));
-  // A waiting start never takes an address that is not a web or mail address.
-  EXPECT_FALSE(OpenInBrowserAndWait("file:///etc/passwd", ""));
-  OpenExitAddress(desktop, "javascript:alert(1)", 6);
-  EXPECT_EQ(desktop.opened.size(), 2);
+ public:
+  QStringList opened;
+
+ public slots:
+  void Open(const QUrl& url) { opened << QString::fromLatin1(url.toEncoded()); }
+};
+
+// The show's end here: the system's desktop, the version code this system
+// gives. The address reaches the desktop as the package wrote it, at once;
+// anything but a web or mail address reaches nothing.
+TEST(WebLinks, TheExitAddressIsOpenedThroughTheDesktopAsWritten) {
+  test::GuiApp();
+  AddressCatcher browser;
+  const QStringList schemes{"http", "https", "mailto", "file", "javascript", "ftp"};
+  for (const QString& scheme : schemes) QDesktopServices::setUrlHandler(scheme, &browser, "Open");
+  const Platform system = MakeSystemPlatform();
+  const std::pair<const char*, bool> cases[] = {
+      {"https://example.com/bye?from=saver&name=%C3%A9#end", true},
+      {"http://example.com/old", true},
+      {"mailto:someone@example.com?subject=Bye", true},
+      {"", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"ftp://example.com/file", false},
+  };
+  for (const auto& [address, opens] : cases) {
+    browser.opened.clear();
+    OpenExitAddress(*system.desktop, address, GetOSVersionCode());
+    EXPECT_EQ(browser.opened.join('\n').toStdString(), opens ? address : "") << address;
+  }
+  for (const QString& scheme : schemes) QDesktopServices::unsetUrlHandler(scheme);
 }
 
 }  // namespace
 }  // namespace saver
+
+#include "web_links_test.moc"
