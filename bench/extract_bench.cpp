@@ -11,6 +11,7 @@
 #include <random>
 
 #include "package/extract.h"
+#include "platform/scratch_folder.h"
 #include "package/package_writer.h"
 
 #include "ratio_report.h"

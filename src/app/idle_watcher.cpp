@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "package/extract.h"
+#include "platform/scratch_folder.h"
 #include "platform/end_signals.h"
 
 namespace saver {

@@ -17,6 +17,7 @@
 #include "app/show_reading.h"
 #include "base/text.h"
 #include "package/extract.h"
+#include "platform/scratch_folder.h"
 #include "package/translation.h"
 #include "platform/image_memory.h"
 #include "platform/session.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "package/extract.h"
+#include "platform/scratch_folder.h"
 #include "package/package_reader.h"
 
 namespace saver {

@@ -1,6 +1,6 @@
 #include "slideshow/prepare_ahead.h"
 
-#include "package/extract.h"
+#include "platform/scratch_folder.h"
 #include "platform/image_memory.h"
 #include "slideshow/compose.h"
 #include "slideshow/item_kind.h"

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "app/ss_window.h"
-#include "package/extract.h"
+#include "platform/scratch_folder.h"
 #include "platform/fake_platform.h"
 #include "support/gui_app.h"
 #include "support/test_files.h"

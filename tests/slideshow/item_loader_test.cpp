@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "package/extract.h"
+#include "platform/scratch_folder.h"
 #include "slideshow/metafile.h"
 #include "slideshow/metafile_plugin.h"
 #include "slideshow/picture_decode.h"
@@ -62,7 +62,7 @@ struct OneItem {
     c.items.push_back(it);
     file = dir.File("show.scr");
     test::WritePackagedFile(file, c);
-    EXPECT_EQ(ReadPackageFile(file, package, true), ReadStatus::Ok);
+    EXPECT_TRUE(ReadPackageFile(file, package, true));
     ctx.package = &package;
     ctx.programFile = file;
     ctx.frameSize = frame;
@@ -108,7 +108,7 @@ TEST(ItemLoader, JpegsArePlacedByTheirFullSizeAndDecodedNoLargerThanNeeded) {
     const std::string file = dir.File("show.scr");
     test::WritePackagedFile(file, c);
     Package p;
-    ASSERT_EQ(ReadPackageFile(file, p, true), ReadStatus::Ok);
+    ASSERT_TRUE(ReadPackageFile(file, p, true));
 
     ItemLoader loader;
     LoadContext ctx;

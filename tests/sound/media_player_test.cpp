@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "app/ss_window.h"
-#include "package/extract.h"
+#include "platform/scratch_folder.h"
 #include "platform/fake_platform.h"
 #include "platform/media_player.h"
 #include "support/gui_app.h"

@@ -93,7 +93,7 @@ TEST_F(SaverPack, FullManifestRoundTripsThroughTheToolAndItsDump) {
   EXPECT_TRUE(st.st_mode & S_IXUSR);
 
   Package p;
-  ASSERT_EQ(ReadPackageFile(out, p, true), ReadStatus::Ok);
+  ASSERT_TRUE(ReadPackageFile(out, p, true));
   EXPECT_EQ(p.packageStart(), int64_t(player.size()));
   const PackageHeader& h = p.header;
   EXPECT_EQ(h.secondsPerItem, 17);
@@ -173,7 +173,7 @@ TEST_F(SaverPack, ABareListOfPicturesMakesAWorkingShowAndErrorsAreClear) {
   const Bytes package = BuildPackage(LoadManifest(dir.File("min.json"), "Minimal"));
   WriteFileBytes(dir.File("min.pkg"), package);
   Package p;
-  ASSERT_EQ(ReadPackageFile(dir.File("min.pkg"), p, true), ReadStatus::Ok);
+  ASSERT_TRUE(ReadPackageFile(dir.File("min.pkg"), p, true));
   EXPECT_EQ(p.strings.title(), "Minimal");
   EXPECT_EQ(p.header.secondsPerItem, 5);
   EXPECT_TRUE(p.header.exitOnMouseMove && p.header.exitOnEscape);
