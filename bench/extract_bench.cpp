@@ -11,8 +11,8 @@
 #include <random>
 
 #include "package/extract.h"
-#include "platform/scratch_folder.h"
 #include "package/package_writer.h"
+#include "platform/scratch_folder.h"
 
 #include "ratio_report.h"
 

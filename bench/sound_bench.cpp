@@ -21,9 +21,9 @@
 
 #include "app/ss_window.h"
 #include "package/extract.h"
-#include "platform/scratch_folder.h"
 #include "package/package_writer.h"
 #include "platform/fake_platform.h"
+#include "platform/scratch_folder.h"
 #include "support/window_access.h"
 
 using namespace saver;
