@@ -3,10 +3,9 @@
 #include "slideshow/item_kind.h"
 
 #include "base/log_categories.h"
-
-#include "platform/scratch_folder.h"
 #include "package/melody_list.h"
 #include "package/translation.h"
+#include "platform/scratch_folder.h"
 #include "slideshow/background.h"
 #include "sound/custom_playlist.h"
 #include "ui/stored_settings.h"

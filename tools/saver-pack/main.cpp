@@ -51,7 +51,7 @@ int Dump(const std::string& file) {
   saver::Package p;
   if (auto r = saver::ReadPackageFile(file, p, true); !r) {
     if (r.failure().kind == saver::Failure::Kind::CannotOpen)
-      std::fprintf(stderr, "saver-pack: cannot open %s (%s)\n", file.c_str(), r.message().c_str());
+      std::fprintf(stderr, "saver-pack: cannot open %s\n", r.message().c_str());
     else
       std::fprintf(stderr, "saver-pack: %s holds no readable package (missing or damaged): %s\n",
                    file.c_str(), r.message().c_str());
