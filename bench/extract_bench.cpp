@@ -12,6 +12,7 @@
 
 #include "package/extract.h"
 #include "package/package_writer.h"
+#include "platform/scratch_folder.h"
 
 #include "ratio_report.h"
 

@@ -50,7 +50,7 @@ struct ShowFile {
     file.insert(file.end(), package.begin(), package.end());
     WriteFileBytes(path, file);
     Package p;
-    if (ReadPackageFile(path, p, false) != ReadStatus::Ok) return;
+    if (!ReadPackageFile(path, p, false)) return;
     recordsAt = p.SectionStart(Section::ItemRecords);
     recordBytes = int64_t(items) * kItemRecordSize;
   }
@@ -76,7 +76,7 @@ void BM_ReadRecords(benchmark::State& state) {
   const ShowFile& f = File(items);
   for (auto _ : state) {
     Package p;
-    if (ReadPackageFile(f.path, p, true) != ReadStatus::Ok || p.items.size() != size_t(items)) {
+    if (!ReadPackageFile(f.path, p, true) || p.items.size() != size_t(items)) {
       state.SkipWithError("the package did not read");
       return;
     }

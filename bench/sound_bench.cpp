@@ -23,6 +23,7 @@
 #include "package/extract.h"
 #include "package/package_writer.h"
 #include "platform/fake_platform.h"
+#include "platform/scratch_folder.h"
 #include "support/window_access.h"
 
 using namespace saver;

@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                         return false;
                                       got.insert(got.end(), b, b + n);
                                       return true;
-                                    });
+                                    })
+                      .ok();
   if (int64_t(got.size()) > std::max<int64_t>(dataSize, 0)) std::abort();
   const bool inside = offset >= 0 && packedSize >= 0 && dataSize >= 0 &&
                       offset <= int64_t(src.size()) &&

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes file(100, 'P');  // stands for the player in front of the package
   file.insert(file.end(), package.begin(), package.end());
   Package back;
-  if (ReadPackageBytes(file.data(), file.size(), back, true) != ReadStatus::Ok) std::abort();
+  if (!ReadPackageBytes(file.data(), file.size(), back, true)) std::abort();
   if (back.items.size() != content.items.size() || back.masks.size() != content.masks.size() ||
       back.sounds.size() != content.sounds.size() ||
       back.melodies.size() != content.melodies.size() || back.strings.all != content.strings.all)

@@ -20,7 +20,7 @@ constexpr int64_t kOutputBudget = 8 << 20;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Package p;
-  if (ReadPackageBytes(data, size, p, true) != ReadStatus::Ok) return 0;
+  if (!ReadPackageBytes(data, size, p, true)) return 0;
   // Records past the counts the header gives would mean a reader fault.
   if (p.items.size() != size_t(p.header.itemCount) ||
       p.masks.size() != size_t(p.header.maskCount) ||
@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                         budget -= int64_t(n);
                                         sum += b[0] + b[n - 1];
                                         return budget > 0;
-                                      });
+                                      })
+                        .ok();
     // Never more than the entry claims; a raw entry that succeeds is whole.
     if (produced > std::max(e.dataSize, 0) || (ok && !e.packed() && produced != e.dataSize))
       std::abort();

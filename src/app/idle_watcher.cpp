@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "package/extract.h"
 #include "platform/end_signals.h"
+#include "platform/scratch_folder.h"
 
 namespace saver {
 

@@ -11,8 +11,8 @@
 #include "app/run_mode.h"
 #include "app/show_reading.h"
 #include "app/ss_window.h"
-#include "package/extract.h"
 #include "platform/end_signals.h"
+#include "platform/scratch_folder.h"
 #include "platform/session.h"
 
 int main(int argc, char** argv) {

@@ -2,41 +2,55 @@
 
 #include "slideshow/item_kind.h"
 
-#include "package/extract.h"
+#include "base/log_categories.h"
 #include "package/melody_list.h"
 #include "package/translation.h"
+#include "platform/scratch_folder.h"
 #include "slideshow/background.h"
 #include "sound/custom_playlist.h"
 #include "ui/stored_settings.h"
 
 namespace saver {
 
+namespace {
+
+// The reason goes to the log; the caller shows its own text.
+ShowReading Refused(const std::string& programFile, const Failure& failure) {
+  qCInfo(lcPackage, "%s: %s", programFile.c_str(), failure.message.c_str());
+  return failure.kind == Failure::Kind::CannotOpen ? ShowReading::CannotOpen : ShowReading::Damaged;
+}
+
+}  // namespace
+
 ShowReading ReadShow(const std::string& programFile, SettingsStore& settings, bool settingsOnly,
                      const RandomBelow& random, PreparedShow& show) {
   PackageReader reader;
-  if (!reader.Open(programFile)) return ShowReading::CannotOpen;
+  if (auto r = reader.Open(programFile); !r) return Refused(programFile, r.failure());
   Package& package = show.package;
   PackageHeader& h = package.header;
-  if (!reader.ReadHeader(h) || !reader.ReadStrings(h, package.strings)) return ShowReading::Damaged;
+  if (auto r = reader.ReadHeader(h); !r) return Refused(programFile, r.failure());
+  if (auto r = reader.ReadStrings(h, package.strings); !r) return Refused(programFile, r.failure());
   BuildTranslationTable(package.strings.translationTable(), kTranslationSection);
   show.stringsRead = true;
   show.effects = package.strings.defaultEffects();
   if (!ReadStoredSettings(settings, package.strings.title(), h, show.effects,
                           show.useCustomPlaylist, &show.motion))
-    return ShowReading::Damaged;
+    return Refused(programFile, Damaged("stored settings cannot be read"));
   show.settingsRead = true;
   if (settingsOnly) return ShowReading::Read;
 
   show.windowColour = ChooseStartBackground(h, random);
   GetScratchFolder();
-  if (!reader.ReadItems(h, package.items) || !reader.ReadMasks(h, package.masks) ||
-      !reader.ReadSounds(h, package.sounds))
-    return ShowReading::Damaged;
+  if (auto r = reader.ReadItems(h, package.items); !r) return Refused(programFile, r.failure());
+  if (auto r = reader.ReadMasks(h, package.masks); !r) return Refused(programFile, r.failure());
+  if (auto r = reader.ReadSounds(h, package.sounds); !r) return Refused(programFile, r.failure());
   // A background picture that cannot be read fails the whole reading.
   show.backgroundPicture = LoadBackgroundPicture(programFile, package);
-  if (h.backgroundPackedSize > 0 && show.backgroundPicture.isNull()) return ShowReading::Damaged;
+  if (h.backgroundPackedSize > 0 && show.backgroundPicture.isNull())
+    return Refused(programFile, Damaged("background picture cannot be unpacked or decoded"));
   show.overlays.LoadLogo(package, programFile);
-  if (!reader.ReadMelodies(h, package.melodies)) return ShowReading::Damaged;
+  if (auto r = reader.ReadMelodies(h, package.melodies); !r)
+    return Refused(programFile, r.failure());
   if (show.useCustomPlaylist)
     show.customPlaylist = LoadCustomPlayListNoWindow(settings, package.strings.title());
   AdjustMelodyList(package.melodies, h.melodyCount, show.useCustomPlaylist, show.customPlaylist,
@@ -47,7 +61,7 @@ ShowReading ReadShow(const std::string& programFile, SettingsStore& settings, bo
 
 bool ShowHasFlash(const std::string& programFile) {
   Package p;
-  if (ReadPackageFile(programFile, p, true) != ReadStatus::Ok) return false;
+  if (!ReadPackageFile(programFile, p, true)) return false;
   if (p.header.flashControlSize > 0) return true;
   for (const ItemRecord& item : p.items)
     if (IsFlashItem(item.extension)) return true;

@@ -10,6 +10,7 @@
 #include "app/trace.h"
 #include "base/text.h"
 #include "platform/image_memory.h"
+#include "platform/scratch_folder.h"
 #include "platform/session.h"
 
 Q_LOGGING_CATEGORY(lcTrace, "saver.trace", QtWarningMsg)

@@ -31,7 +31,7 @@ EntryStream::~EntryStream() {
 
 void EntryStream::Unpack(std::string source, bool packed, int64_t offset, int64_t packedSize) {
   int64_t at = 0;  // only this thread writes past produced_
-  const bool ok = ExtractEntryToSink(
+  Result<void> result = ExtractEntryToSink(
       source, packed, offset, packedSize, capacity_, [&](const uint8_t* data, size_t size) {
         const size_t n = size_t(std::min<int64_t>(int64_t(size), capacity_ - at));
         std::memcpy(bytes_.get() + at, data, n);
@@ -43,7 +43,7 @@ void EntryStream::Unpack(std::string source, bool packed, int64_t offset, int64_
       });
   std::lock_guard lock(mutex_);
   produced_ = at;
-  ok_ = ok;
+  result_ = std::move(result);
   ended_ = true;
   grown_.notify_all();
 }
@@ -61,14 +61,14 @@ size_t EntryStream::Read(unsigned char* buffer, size_t max) {
   return n;
 }
 
-bool EntryStream::Finish() {
+Result<void> EntryStream::Finish() {
   std::unique_lock lock(mutex_);
   grown_.wait(lock, [&] { return ended_; });
-  return ok_;
+  return result_;
 }
 
 bool EntryStream::WriteTo(const std::string& path) {
-  bool ok = Finish();
+  bool ok = Finish().ok();
   if (ok) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     ok = bool(out) && out.write(reinterpret_cast<const char*>(bytes_.get()),

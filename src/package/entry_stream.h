@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "base/result.h"
+
 namespace saver {
 
 class EntryStream {
@@ -31,9 +33,9 @@ class EntryStream {
   // Copies up to `max` of the next bytes into `buffer`, waiting for them;
   // 0 once the unpacking has ended and everything was read.
   size_t Read(unsigned char* buffer, size_t max);
-  // Waits for the end of the unpacking: true when it succeeded, as
-  // ExtractEntry would have reported it.
-  bool Finish();
+  // Waits for the end of the unpacking: its result, as ExtractEntry would
+  // have reported it.
+  Result<void> Finish();
   // After a successful Finish: writes the bytes to `path` (replacing it),
   // the file ExtractEntry would have made. False leaves no file.
   bool WriteTo(const std::string& path);
@@ -47,7 +49,8 @@ class EntryStream {
   std::condition_variable grown_;
   int64_t produced_ = 0;  // under mutex_
   int64_t read_ = 0;      // the reader's only
-  bool ended_ = false, ok_ = false, stop_ = false;
+  bool ended_ = false, stop_ = false;
+  Result<void> result_;  // under mutex_, once ended_
   std::thread worker_;
 };
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "package/package_format.h"
 
 namespace saver {
@@ -43,42 +44,42 @@ struct Package {
 
 // Step-by-step reader, for a caller that interleaves its own work between the
 // steps (the main window reads its settings between strings and records).
-// Each step returns false on the first failed check or read.
+// Each step fails on the first failed check or read, naming it.
 class PackageReader {
  public:
-  // False when the file cannot be opened at all.
-  bool Open(const std::string& path);
+  // Fails (CannotOpen) when the file cannot be opened at all.
+  Result<void> Open(const std::string& path);
   // Reads from bytes held by the caller, which must outlive the reading.
   void OpenBytes(const uint8_t* data, size_t size);
   void Close();
   int64_t fileSize() const { return size_; }
 
   // Trailer and header; fills fileSizeSlot with the real file size.
-  bool ReadHeader(PackageHeader& h);
-  bool ReadStrings(const PackageHeader& h, PackageStrings& s);
-  bool ReadItems(const PackageHeader& h, std::vector<ItemRecord>& out);
-  bool ReadMasks(const PackageHeader& h, std::vector<MaskRecord>& out);
-  bool ReadSounds(const PackageHeader& h, std::vector<SoundRecord>& out);
-  bool ReadMelodies(const PackageHeader& h, std::vector<MelodyRecord>& out);
+  Result<void> ReadHeader(PackageHeader& h);
+  Result<void> ReadStrings(const PackageHeader& h, PackageStrings& s);
+  Result<void> ReadItems(const PackageHeader& h, std::vector<ItemRecord>& out);
+  Result<void> ReadMasks(const PackageHeader& h, std::vector<MaskRecord>& out);
+  Result<void> ReadSounds(const PackageHeader& h, std::vector<SoundRecord>& out);
+  Result<void> ReadMelodies(const PackageHeader& h, std::vector<MelodyRecord>& out);
 
  private:
   bool ReadAt(int64_t pos, void* buf, int64_t n);
   // [pos, pos + n) must lie before the header.
   bool InsideBody(int64_t pos, int64_t n) const;
   template <typename Record, typename Decode>
-  bool ReadRecords(int64_t pos, int32_t count, int64_t limit, int recordSize, Decode decode,
-                   std::vector<Record>& out);
+  Result<void> ReadRecords(std::string_view what, int64_t pos, int32_t count, int64_t limit,
+                           int recordSize, Decode decode, std::vector<Record>& out);
 
   std::ifstream in_;
   const uint8_t* bytes_ = nullptr;  // set when reading from memory
   int64_t size_ = 0;
 };
 
-enum class ReadStatus { Ok, CannotOpen, Damaged };
-
-// Header and strings, and with withRecords also the four record arrays.
-ReadStatus ReadPackageFile(const std::string& path, Package& out, bool withRecords);
+// Header and strings, and with withRecords also the four record arrays. A
+// file that cannot be opened fails with Failure::Kind::CannotOpen, anything
+// else with Damaged.
+Result<void> ReadPackageFile(const std::string& path, Package& out, bool withRecords);
 // The same on a packaged file held in memory.
-ReadStatus ReadPackageBytes(const uint8_t* data, size_t size, Package& out, bool withRecords);
+Result<void> ReadPackageBytes(const uint8_t* data, size_t size, Package& out, bool withRecords);
 
 }  // namespace saver

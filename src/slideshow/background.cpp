@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/log_categories.h"
 #include "package/extract.h"
 #include "platform/image_memory.h"
+#include "platform/scratch_folder.h"
 #include "slideshow/compose.h"
 #include "slideshow/picture_decode.h"
 
@@ -256,10 +258,15 @@ QImage LoadBackgroundPicture(const std::string& programFile, const Package& pack
   const PackageHeader& h = package.header;
   if (h.backgroundPackedSize <= 0) return {};
   const std::string file = ScratchFile(kScratchBackground, h.backgroundExt);
-  if (!ExtractEntry(programFile, file, true, package.SectionStart(Section::Background),
-                    h.backgroundPackedSize, h.backgroundSize))
+  if (auto r = ExtractEntry(programFile, file, true, package.SectionStart(Section::Background),
+                            h.backgroundPackedSize, h.backgroundSize);
+      !r) {
+    qCInfo(lcLoad, "background picture: %s", r.message().c_str());
     return {};
-  return DecodePicture(file);
+  }
+  QImage picture = DecodePicture(file);
+  if (picture.isNull()) qCInfo(lcLoad, "background picture cannot be decoded");
+  return picture;
 }
 
 }  // namespace saver

@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
+#include "base/log_categories.h"
 #include "package/entry_stream.h"
 #include "package/extract.h"
+#include "platform/scratch_folder.h"
 #include "platform/image_memory.h"
 #include "slideshow/compose.h"
 #include "slideshow/item_kind.h"
@@ -46,10 +49,11 @@ bool StreamsEntry(const ItemRecord& item) {
 // Decodes item `index` from file, or from the entry as it is unpacked when
 // stream is given (frame 0 of the animation when gif is given), applies
 // its flags and mask and draws it placed into the frame with logo and
-// caption. False when it could not be decoded or placed.
-bool DrawItemPicture(int index, const LoadContext& ctx, const std::string& file, GifAnimation* gif,
-                     const Overlays& overlays, std::string_view maskPrefix, QImage& frame,
-                     DrawnPicture& out, EntryStream* stream = nullptr) {
+// caption. Fails when it could not be unpacked, decoded or placed.
+Result<void> DrawItemPicture(int index, const LoadContext& ctx, const std::string& file,
+                             GifAnimation* gif, const Overlays& overlays,
+                             std::string_view maskPrefix, QImage& frame, DrawnPicture& out,
+                             EntryStream* stream = nullptr) {
   const ItemRecord& item = ctx.package->items[size_t(index)];
   const PackageHeader& h = ctx.package->header;
   // The place comes from the picture's own size; a JPEG drawn smaller than
@@ -63,6 +67,7 @@ bool DrawItemPicture(int index, const LoadContext& ctx, const std::string& file,
     return rect ? QSize(rect->width(), rect->height()) : QSize();
   };
   bool placed = false;
+  Result<void> unpacked;  // a streamed entry that could not be unpacked
   QSize full;
   QImage picture;
   // A photo that is only drawn (no flags, no mask, not kept for another
@@ -99,13 +104,24 @@ bool DrawItemPicture(int index, const LoadContext& ctx, const std::string& file,
           wanted, &full, rows);
       // As through the file: an entry that could not be unpacked leaves no
       // file and no picture.
-      if (!stream->Finish()) {
+      if (auto finished = stream->Finish(); !finished) {
+        unpacked = std::move(finished);
         picture = QImage();
         std::remove(file.c_str());
       }
     }
   }
-  if (picture.isNull()) return false;
+  auto unplaced = [&] {
+    return Damaged("picture of " + std::to_string(full.width()) + "x" +
+                   std::to_string(full.height()) + " has no place in the " +
+                   std::to_string(frame.width()) + "x" + std::to_string(frame.height()) +
+                   " frame (size mode " + std::to_string(mode) + ")");
+  };
+  if (picture.isNull()) {
+    if (!unpacked) return unpacked;
+    if (placed && !rect) return unplaced();
+    return Damaged(gif ? "GIF cannot be decoded" : "picture cannot be decoded");
+  }
   const bool drawn = rowwise && rowwise->Done();
   if (drawn) picture = QImage();  // its rows are given back already
   ApplyImageFlags(picture, item.imageFlags);
@@ -118,28 +134,28 @@ bool DrawItemPicture(int index, const LoadContext& ctx, const std::string& file,
     out.mask.fill(Qt::black);
   }
   if (!placed) place(full);
-  if (!rect) return false;
+  if (!rect) return unplaced();
   out.full = full;
   out.rect = QRect(QPoint(rect->left, rect->top), QSize(rect->width(), rect->height()));
   if (!drawn)
     DrawPictureInRect(out.picture, frame, out.rect, !gif, out.mask.isNull() ? nullptr : &out.mask);
   overlays.DrawLogo(frame);
   DrawItemCaption(index, frame, *ctx.package);
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool ItemLoader::ComposePicture(int index, const LoadContext& ctx, const std::string& file,
-                                QImage& frame, EntryStream* stream) {
+Result<void> ItemLoader::ComposePicture(int index, const LoadContext& ctx, const std::string& file,
+                                        QImage& frame, EntryStream* stream) {
   if (PictureLoaded) {
     PictureLoaded = false;
     PictureBitmap = QImage();
     MaskBitmap = QImage();
   }
   DrawnPicture d;
-  const bool drawn = DrawItemPicture(index, ctx, file, IsGifItem ? &gif : nullptr, overlays,
-                                     kScratchMask, frame, d, stream);
+  Result<void> drawn = DrawItemPicture(index, ctx, file, IsGifItem ? &gif : nullptr, overlays,
+                                       kScratchMask, frame, d, stream);
   // A failed load leaves its file, as the load through the file does.
   if (!drawn && stream && stream->Finish()) stream->WriteTo(file);
   if (d.decoded && ctx.keepPicture) {
@@ -147,13 +163,13 @@ bool ItemLoader::ComposePicture(int index, const LoadContext& ctx, const std::st
     MaskBitmap = d.mask;
     PictureLoaded = true;
   }
-  if (!drawn) return false;
+  if (!drawn) return drawn;
   pictureFullSize_ = d.full;
   PictureRect = d.rect;
   gif.PictureRect = PictureRect;
   ShownPicture = index;
   ShownItem = index;
-  return true;
+  return {};
 }
 
 void ItemLoader::TakePrepared(PreparedPicture& prepared) {
@@ -189,7 +205,7 @@ std::optional<PreparedPicture> PrepareStillPicture(int index, const LoadContext&
     p.frame = NewImage(ctx.frameSize, QImage::Format_RGB32);
     StartFrame(p.frame, ctx.background, pkg.header.backgroundColor);
     DrawnPicture d;
-    if (DrawItemPicture(index, ctx, itemFile, nullptr, overlays, maskPrefix, p.frame, d)) {
+    if (DrawItemPicture(index, ctx, itemFile, nullptr, overlays, maskPrefix, p.frame, d).ok()) {
       if (ctx.keepPicture) {
         p.picture = std::move(d.picture);
         p.mask = std::move(d.mask);
@@ -271,7 +287,12 @@ LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadConte
   }
   if (index < 0) return r;
   // An index past the records can only come from damaged settings: nothing to show.
-  if (!valid) return r;
+  if (!valid) {
+    r.failure = Damaged("item " + std::to_string(index) + ": beyond the " +
+                        std::to_string(pkg.items.size()) + " item records");
+    qCInfo(lcLoad, "%s", r.failure->message.c_str());
+    return r;
+  }
 
   gif.StopGif();
   const ItemRecord& item = pkg.items[size_t(index)];
@@ -281,6 +302,7 @@ LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadConte
   // A JPEG is decoded while it is unpacked; its file is written only when
   // the load fails (a loaded picture's file is deleted right away anyway).
   std::unique_ptr<EntryStream> stream;
+  Result<void> unpacked;
   if (ready) {
     if (PictureLoaded) {
       PictureLoaded = false;
@@ -293,10 +315,17 @@ LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadConte
                                            pkg.EntryPosition(item.entry), item.entry.packedSize,
                                            item.entry.dataSize);
   } else if (movie || !desktopOpening) {
-    ExtractEntry(ctx.programFile, file, item.entry.packed(), pkg.EntryPosition(item.entry),
-                 item.entry.packedSize, item.entry.dataSize);
+    unpacked = ExtractEntry(ctx.programFile, file, item.entry.packed(),
+                            pkg.EntryPosition(item.entry), item.entry.packedSize,
+                            item.entry.dataSize);
   }
+  const std::string label = "item " + std::to_string(index) + " (" + item.extension + ")";
   if (movie) {
+    // Its player meets the missing file; the reason is known here.
+    if (!unpacked) {
+      r.failure = unpacked.failure().Within(label);
+      qCInfo(lcLoad, "%s", r.failure->message.c_str());
+    }
     // Background and logo under the movie's panel.
     overlays.DrawLogo(frame);
     r.frame = frame;
@@ -304,8 +333,14 @@ LoadResult ItemLoader::LoadImage(int index, bool desktopOpening, const LoadConte
     r.sizeMode = EffectiveSizeMode(item.sizeMode, pkg.header.sizeMode);
     return r;
   }
-  if (!ready && !desktopOpening && !ComposePicture(index, ctx, file, frame, stream.get()))
-    return r;  // the file stays, as after any failure
+  if (!ready && !desktopOpening) {
+    if (auto composed = ComposePicture(index, ctx, file, frame, stream.get()); !composed) {
+      // An entry that could not be unpacked is the reason its decode failed.
+      r.failure = (unpacked ? composed : unpacked).failure().Within(label);
+      qCInfo(lcLoad, "%s", r.failure->message.c_str());
+      return r;  // the file stays, as after any failure
+    }
+  }
   ItemDisplay = ctx.display;
   UsePrimaryNext = ItemDisplay == 0;
 

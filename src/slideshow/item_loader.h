@@ -54,6 +54,8 @@ struct LoadResult {
   // A video to play in the panel, unpacked here; its frame has the logo.
   std::string videoFile;
   int32_t sizeMode = 0;
+  // Why item `index` shows nothing (or its movie could not be unpacked).
+  std::optional<Failure> failure;
 };
 
 // A still picture made ready away from the window: what LoadImage makes of
@@ -114,8 +116,8 @@ class ItemLoader {
   QImage ComposeFor(QSize frameSize, const QImage& background, const LoadContext& ctx);
 
  private:
-  bool ComposePicture(int index, const LoadContext& ctx, const std::string& file, QImage& frame,
-                      EntryStream* stream);
+  Result<void> ComposePicture(int index, const LoadContext& ctx, const std::string& file,
+                              QImage& frame, EntryStream* stream);
   void TakePrepared(PreparedPicture& prepared);
   QSize pictureFullSize_;  // the picture's own size, before any reduced decode
 };

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/log_categories.h"
 #include "base/text.h"
 #include "package/extract.h"
+#include "platform/scratch_folder.h"
 #include "slideshow/compose.h"
 #include "slideshow/picture_decode.h"
 
@@ -114,10 +116,16 @@ bool LoadMask(int32_t index, QImage& bitmap, const Package& package,
   const MaskRecord& mask = package.masks[size_t(index)];
   const char* ext = mask.maskFormat == 0 ? ".bmp" : mask.maskFormat == 1 ? ".png" : ".gif";
   const std::string file = ScratchFile(scratchPrefix, ext);
-  if (ExtractEntry(programFile, file, mask.entry.packed(), package.EntryPosition(mask.entry),
-                   mask.entry.packedSize, mask.entry.dataSize)) {
+  if (auto r = ExtractEntry(programFile, file, mask.entry.packed(),
+                            package.EntryPosition(mask.entry), mask.entry.packedSize,
+                            mask.entry.dataSize);
+      !r) {
+    qCInfo(lcLoad, "mask %d: %s", int(index), r.message().c_str());
+  } else {
     const QImage picture = DecodePicture(file);
     if (!picture.isNull()) bitmap = OpaqueOverBlack(picture);
+    else
+      qCInfo(lcLoad, "mask %d cannot be decoded", int(index));
   }
   std::remove(file.c_str());
   return !bitmap.isNull();
@@ -212,11 +220,17 @@ void Overlays::LoadLogo(const Package& package, const std::string& programFile) 
   if (h.logoPackedSize <= 0) return;
   const std::string file = ScratchFile(kScratchLogo, h.logoExt);
   // The logo section is always zlib-packed.
-  if (!ExtractEntry(programFile, file, true, package.SectionStart(Section::Logo), h.logoPackedSize,
-                    h.logoSize))
+  if (auto r = ExtractEntry(programFile, file, true, package.SectionStart(Section::Logo),
+                            h.logoPackedSize, h.logoSize);
+      !r) {
+    qCInfo(lcLoad, "logo: %s", r.message().c_str());
     return;
+  }
   const QImage picture = DecodePicture(file);
-  if (picture.isNull()) return;
+  if (picture.isNull()) {
+    qCInfo(lcLoad, "logo cannot be decoded");
+    return;
+  }
   // A picture's own transparent pixels take the transparent colour, so that
   // they vanish with it (no colour gives white).
   const QColor key = ColorFromRef(h.logoTransparentColor);

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "package/extract.h"
 #include "package/package_reader.h"
+#include "platform/scratch_folder.h"
 
 namespace saver {
 

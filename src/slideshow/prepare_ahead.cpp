@@ -1,7 +1,7 @@
 #include "slideshow/prepare_ahead.h"
 
-#include "package/extract.h"
 #include "platform/image_memory.h"
+#include "platform/scratch_folder.h"
 #include "slideshow/compose.h"
 #include "slideshow/item_kind.h"
 #include "slideshow/metafile.h"

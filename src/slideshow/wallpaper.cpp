@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "package/extract.h"
+#include "platform/scratch_folder.h"
 #include "slideshow/item_kind.h"
 #include "slideshow/picture_decode.h"
 

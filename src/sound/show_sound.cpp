@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "base/log_categories.h"
 #include "package/extract.h"
+#include "platform/scratch_folder.h"
 
 namespace saver {
 
@@ -53,9 +55,12 @@ void TShowSound::LoadMelody(int32_t index) {
     if (index >= TrackCount() || size_t(index) >= Pkg()->melodies.size()) return;
     const MelodyRecord& m = Pkg()->melodies[size_t(index)];
     file = MelodyFile(index);
-    if (!ExtractEntry(source_->ProgramFile(), file, m.entry.packed(),
-                      Pkg()->MelodyPosition(m.entry), m.entry.packedSize, m.entry.dataSize))
+    if (auto r = ExtractEntry(source_->ProgramFile(), file, m.entry.packed(),
+                              Pkg()->MelodyPosition(m.entry), m.entry.packedSize, m.entry.dataSize);
+        !r) {
+      qCInfo(lcSound, "melody %d not played: %s", int(index), r.message().c_str());
       return;
+    }
   }
   SndPlay->Close();
   SndPlay->FileName = file;
@@ -102,9 +107,12 @@ void TShowSound::LoadEnterSound(int32_t index) {
   const SoundRecord& s = Pkg()->sounds[size_t(index)];
   const std::string file = ScratchFile(kScratchItemSound, s.extension);
   std::remove(file.c_str());
-  if (!ExtractEntry(source_->ProgramFile(), file, s.entry.packed(), Pkg()->EntryPosition(s.entry),
-                    s.entry.packedSize, s.entry.dataSize))
+  if (auto r = ExtractEntry(source_->ProgramFile(), file, s.entry.packed(),
+                            Pkg()->EntryPosition(s.entry), s.entry.packedSize, s.entry.dataSize);
+      !r) {
+    qCInfo(lcSound, "item sound %d not played: %s", int(index), r.message().c_str());
     return;
+  }
   EnterSndPlay->FileName = file;
   if (EnterSndPlay->Open()) EnterSndPlay->Play();
 }

@@ -9,8 +9,8 @@
 #include <set>
 
 #include "app/ss_window.h"
-#include "package/extract.h"
 #include "platform/fake_platform.h"
+#include "platform/scratch_folder.h"
 #include "support/gui_app.h"
 #include "support/test_files.h"
 #include "support/window_access.h"

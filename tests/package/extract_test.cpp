@@ -2,9 +2,6 @@
 #include "package/entry_stream.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -27,32 +24,36 @@ struct Source {
 };
 
 // The in-memory extraction of the same entry: its result and what the sink got.
-std::pair<bool, Bytes> ExtractFromMemory(const Source& src, bool packed, int64_t offset,
-                                         int64_t packedSize, int64_t dataSize) {
+std::pair<Result<void>, Bytes> ExtractFromMemory(const Source& src, bool packed, int64_t offset,
+                                                 int64_t packedSize, int64_t dataSize) {
   Bytes got;
-  const bool ok = ExtractEntryBytes(src.bytes.data(), src.bytes.size(), packed, offset, packedSize,
-                                    dataSize, [&](const uint8_t* b, size_t n) {
-                                      got.insert(got.end(), b, b + n);
-                                      return true;
-                                    });
-  return {ok, got};
+  Result<void> r = ExtractEntryBytes(src.bytes.data(), src.bytes.size(), packed, offset, packedSize,
+                                     dataSize, [&](const uint8_t* b, size_t n) {
+                                       got.insert(got.end(), b, b + n);
+                                       return true;
+                                     });
+  return {r, got};
+}
+
+std::pair<bool, Bytes> Ok(const std::pair<Result<void>, Bytes>& r) {
+  return {r.first.ok(), r.second};
 }
 
 // The same entry unpacked on the stream's thread and read in uneven runs
 // while it comes; then written out as the file the extraction makes.
-std::pair<bool, Bytes> ExtractStreamed(const Source& src, bool packed, int64_t offset,
-                                       int64_t packedSize, int64_t dataSize,
-                                       const std::string& writeTo = {}) {
+std::pair<Result<void>, Bytes> ExtractStreamed(const Source& src, bool packed, int64_t offset,
+                                               int64_t packedSize, int64_t dataSize,
+                                               const std::string& writeTo = {}) {
   EntryStream stream(src.path, packed, offset, packedSize, dataSize);
   Bytes got;
   unsigned char buf[7001];
   for (size_t n; (n = stream.Read(buf, got.size() % 3 ? sizeof buf : 13)) > 0;)
     got.insert(got.end(), buf, buf + n);
-  const bool ok = stream.Finish();
+  Result<void> r = stream.Finish();
   if (!writeTo.empty()) {
-    EXPECT_EQ(stream.WriteTo(writeTo), ok);
+    EXPECT_EQ(stream.WriteTo(writeTo), r.ok());
   }
-  return {ok, got};
+  return {r, got};
 }
 
 Source WriteSource(const TempDir& dir, const Bytes& entry) {
@@ -73,10 +74,10 @@ TEST(ExtractEntry, RawCopiesAcrossSeveralChunks) {
   const std::string out = dir.File("SSIMG.JPG");
   ASSERT_TRUE(ExtractEntry(src.path, out, false, src.offset, 0, int64_t(data.size())));
   EXPECT_EQ(ReadFileBytes(out), data);
-  EXPECT_EQ(ExtractFromMemory(src, false, src.offset, 0, int64_t(data.size())),
+  EXPECT_EQ(Ok(ExtractFromMemory(src, false, src.offset, 0, int64_t(data.size()))),
             std::make_pair(true, data));
   const std::string streamed = dir.File("streamed.JPG");
-  EXPECT_EQ(ExtractStreamed(src, false, src.offset, 0, int64_t(data.size()), streamed),
+  EXPECT_EQ(Ok(ExtractStreamed(src, false, src.offset, 0, int64_t(data.size()), streamed)),
             std::make_pair(true, data));
   EXPECT_EQ(ReadFileBytes(streamed), data);
   // A sink that refuses stops the extraction.
@@ -113,7 +114,7 @@ TEST(ExtractEntry, PackedCases) {
     TempDir dir;
     const Source src = WriteSource(dir, z);
     const std::string out = dir.File("out.bin");
-    EXPECT_EQ(ExtractEntry(src.path, out, true, src.offset, k.packedSize, k.dataSize), k.ok)
+    EXPECT_EQ(ExtractEntry(src.path, out, true, src.offset, k.packedSize, k.dataSize).ok(), k.ok)
         << k.name;
     const Bytes got = ReadFileBytes(out);
     if (std::string(k.name).find("truncated") != std::string::npos) {
@@ -125,14 +126,14 @@ TEST(ExtractEntry, PackedCases) {
       EXPECT_EQ(got, Bytes(data.begin(), data.begin() + ptrdiff_t(k.expectedBytes))) << k.name;
     }
     // From memory: the same result and the same bytes.
-    EXPECT_EQ(ExtractFromMemory(src, true, src.offset, k.packedSize, k.dataSize),
+    EXPECT_EQ(Ok(ExtractFromMemory(src, true, src.offset, k.packedSize, k.dataSize)),
               std::make_pair(k.ok, got))
         << k.name;
     // Streamed, when the claimed size may be held in memory: the same again,
     // and the same file.
     if (EntryStream::Fits(k.dataSize)) {
       const std::string streamed = dir.File("streamed.bin");
-      EXPECT_EQ(ExtractStreamed(src, true, src.offset, k.packedSize, k.dataSize, streamed),
+      EXPECT_EQ(Ok(ExtractStreamed(src, true, src.offset, k.packedSize, k.dataSize, streamed)),
                 std::make_pair(k.ok, got))
           << k.name;
       EXPECT_EQ(ReadFileBytes(streamed), got) << k.name;
@@ -143,7 +144,8 @@ TEST(ExtractEntry, PackedCases) {
   EXPECT_FALSE(EntryStream::Fits(-1));
 }
 
-TEST(ExtractEntry, FailuresLeaveNoFile) {
+// Each way of extracting fails with the reason naming the failed check.
+TEST(ExtractEntry, FailuresLeaveNoFileAndSayWhy) {
   const Bytes data = RandomBytes(5000, 3);
   Bytes z = Deflate(data);
   Bytes corrupt = z;
@@ -153,13 +155,17 @@ TEST(ExtractEntry, FailuresLeaveNoFile) {
     Bytes entry;
     bool packed;
     int64_t offsetDelta, packedDelta, dataDelta;
+    const char* reason;
   };
   const Case cases[] = {
-      {"packed size beyond the end of the file", z, true, 0, 100000, 0},
-      {"raw size beyond the end of the file", data, false, 0, 0, 100000},
-      {"offset beyond the end of the file", data, false, 1 << 20, 0, 0},
-      {"negative offset", data, false, -(1 << 20), 0, 0},
-      {"corrupt zlib data", corrupt, true, 0, 0, 0},
+      {"packed size beyond the end of the file", z, true, 0, 100000, 0,
+       "bytes at offset 777 beyond the source's"},
+      {"raw size beyond the end of the file", data, false, 0, 0, 100000,
+       "entry: 105000 bytes at offset 777 beyond the source's 6110 bytes"},
+      {"offset beyond the end of the file", data, false, 1 << 20, 0, 0,
+       "entry: 5000 bytes at offset 1049353 beyond the source's 6110 bytes"},
+      {"negative offset", data, false, -(1 << 20), 0, 0, "entry: offset -1047799"},
+      {"corrupt zlib data", corrupt, true, 0, 0, 0, "entry: inflate failed"},
   };
   for (const Case& k : cases) {
     TempDir dir;
@@ -168,20 +174,23 @@ TEST(ExtractEntry, FailuresLeaveNoFile) {
     WriteFileBytes(out, Bytes{1, 2, 3});  // an old file of the same name must not survive
     const int64_t packedSize = k.packed ? src.size + k.packedDelta : 0;
     const int64_t dataSize = int64_t(data.size()) + k.dataDelta;
-    EXPECT_FALSE(
-        ExtractEntry(src.path, out, k.packed, src.offset + k.offsetDelta, packedSize, dataSize))
-        << k.name;
-    EXPECT_FALSE(fs::exists(out)) << k.name;
-    EXPECT_FALSE(
-        ExtractFromMemory(src, k.packed, src.offset + k.offsetDelta, packedSize, dataSize).first)
-        << k.name;
-    EXPECT_FALSE(
-        ExtractStreamed(src, k.packed, src.offset + k.offsetDelta, packedSize, dataSize, out).first)
-        << k.name;
+    const int64_t offset = src.offset + k.offsetDelta;
+    const Result<void> results[] = {
+        ExtractEntry(src.path, out, k.packed, offset, packedSize, dataSize),
+        ExtractFromMemory(src, k.packed, offset, packedSize, dataSize).first,
+        ExtractStreamed(src, k.packed, offset, packedSize, dataSize, out).first,
+    };
+    for (const Result<void>& r : results) {
+      ASSERT_FALSE(r) << k.name;
+      EXPECT_EQ(r.failure().kind, Failure::Kind::Damaged) << k.name;
+      EXPECT_NE(r.message().find(k.reason), std::string::npos) << k.name << ": " << r.message();
+    }
     EXPECT_FALSE(fs::exists(out)) << k.name;
   }
   TempDir dir;
-  EXPECT_FALSE(ExtractEntry(dir.File("missing"), dir.File("out"), false, 0, 0, 1));
+  const Result<void> missing = ExtractEntry(dir.File("missing"), dir.File("out"), false, 0, 0, 1);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.failure().kind, Failure::Kind::CannotOpen);
 }
 
 TEST(ExtractEntry, ANewExtractionReplacesTheFile) {
@@ -193,92 +202,6 @@ TEST(ExtractEntry, ANewExtractionReplacesTheFile) {
   src = WriteSource(dir, Deflate(second));
   ASSERT_TRUE(ExtractEntry(src.path, out, true, src.offset, src.size, 100));
   EXPECT_EQ(ReadFileBytes(out), second);
-}
-
-TEST(ScratchFolder, IsPrivateStableAndMadeAgainWhenRemoved) {
-  EXPECT_EQ(GetOSVersionCode(), -1);
-  const std::string folder = GetScratchFolder();
-  ASSERT_FALSE(folder.empty());
-  EXPECT_EQ(folder.back(), '/');
-  struct stat st {};
-  ASSERT_EQ(stat(folder.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_EQ(st.st_uid, getuid());
-  EXPECT_EQ(GetScratchFolder(), folder);
-
-  fs::remove_all(folder);
-  const std::string again = GetScratchFolder();
-  EXPECT_TRUE(fs::is_directory(again));
-  RemoveScratchFolder();
-  EXPECT_FALSE(fs::exists(again));
-}
-
-TEST(ScratchFolder, PackageExtensionsCannotLeaveTheFolder) {
-  const struct {
-    const char* ext;
-    const char* expected;
-  } cases[] = {
-      {".JPG", ".JPG"}, {"/../../x", "....x"}, {"..\\..\\x", "....x"}, {".a b\n", ".ab"}, {"", ""},
-  };
-  for (const auto& k : cases) EXPECT_EQ(SanitizeExtension(k.ext), k.expected) << k.ext;
-
-  const std::string path = ScratchFile(kScratchItem, "/../../../etc/passwd");
-  EXPECT_EQ(fs::path(path).parent_path().string() + "/", GetScratchFolder());
-  EXPECT_EQ(fs::path(path).filename().string(), "SSIMG......etcpasswd");
-  RemoveScratchFolder();
-}
-
-TEST(ScratchFolder, FoldersLeftByDeadProcessesGoAtStart) {
-  test::TempDir run;
-  const char* old = std::getenv("XDG_RUNTIME_DIR");
-  const std::string saved = old ? old : "";
-  setenv("XDG_RUNTIME_DIR", run.path().c_str(), 1);
-  // A process that has ended: its id is free now.
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  ASSERT_GT(child, 0);
-  waitpid(child, nullptr, 0);
-  auto folder = [&](long pid, const char* tail) {
-    const fs::path p = fs::path(run.path()) / ("saver-" + std::to_string(pid) + "-" + tail);
-    fs::create_directories(p / "sub");
-    WriteFileBytes((p / "SSSND.MP3").string(), Bytes(100, 1));
-    return p;
-  };
-  const fs::path dead = folder(child, "0123456789abcdef");
-  const fs::path live = folder(getpid(), "00000000ffffffff");
-  const fs::path init = folder(1, "00000000aaaaaaaa");  // alive, and maybe not ours to signal
-  const fs::path odd = folder(child, "0123");           // not a name of ours
-  // A link named like a dead folder is neither followed nor removed.
-  const fs::path target = folder(getpid(), "1111111111111111");
-  const fs::path link = fs::path(run.path()) /
-                        ("saver-" + std::to_string(child) + "-2222222222222222");
-  fs::create_directory_symlink(target, link);
-
-  EXPECT_EQ(RemoveStaleScratchFolders(), 1);
-  EXPECT_FALSE(fs::exists(dead));
-  for (const fs::path& kept : {live, init, odd, target})
-    EXPECT_TRUE(fs::exists(kept / "SSSND.MP3")) << kept;
-  EXPECT_TRUE(fs::is_symlink(link));
-
-  const std::string mine = GetScratchFolder();
-  EXPECT_EQ(ScratchFolderOwnerPid(fs::path(mine).parent_path().filename().string()), long(getpid()))
-      << mine;
-  EXPECT_EQ(RemoveStaleScratchFolders(), 0) << "our own folder stays";
-  EXPECT_TRUE(fs::is_directory(mine));
-  RemoveScratchFolder();
-  if (old)
-    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-  else
-    unsetenv("XDG_RUNTIME_DIR");
-}
-
-TEST(ScratchFolder, OwnerFromTheName) {
-  EXPECT_EQ(ScratchFolderOwnerPid("saver-42-0123456789abcdef"), 42);
-  for (const char* bad : {"saver-0123456789abcdef", "saver--0123456789abcdef",
-                          "saver-4x-0123456789abcdef", "saver-42-0123456789ABCDEF", "saver-42-0123",
-                          "other-42-0123456789abcdef", "saver-0-0123456789abcdef"})
-    EXPECT_EQ(ScratchFolderOwnerPid(bad), std::nullopt) << bad;
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST(PackageReader, RoundTripKeepsEveryFieldAndEntry) {
   const Bytes all = WritePackagedFile(file, c);
 
   Package p;
-  ASSERT_EQ(ReadPackageFile(file, p, true), ReadStatus::Ok);
+  ASSERT_TRUE(ReadPackageFile(file, p, true));
 
   // Setting fields as given; counts and sizes as the writer computed them.
   PackageHeader expected = c.header;
@@ -177,7 +177,7 @@ TEST(PackageReader, SectionsLieWhereTheSizesSayWithAllElevenPresent) {
   const std::string file = dir.File("show.scr");
   const Bytes all = WritePackagedFile(file, c);
   Package p;
-  ASSERT_EQ(ReadPackageFile(file, p, true), ReadStatus::Ok);
+  ASSERT_TRUE(ReadPackageFile(file, p, true));
   const PackageHeader& h = p.header;
 
   const int64_t start = int64_t(test::FakePlayerBytes().size());
@@ -220,7 +220,7 @@ TEST(PackageReader, StringsOfLengthZeroAndMaximum) {
   const std::string file = dir.File("s.scr");
   WritePackagedFile(file, c);
   Package p;
-  ASSERT_EQ(ReadPackageFile(file, p, false), ReadStatus::Ok);
+  ASSERT_TRUE(ReadPackageFile(file, p, false));
   EXPECT_EQ(p.strings.title(), "");
   EXPECT_EQ(p.strings.aboutText().size(), 65535u);
   EXPECT_EQ(p.strings.translationTable(), "last");
@@ -240,13 +240,14 @@ TEST(PackageReader, MelodySectionThatDoesNotCoverItsRecordsMisplacesOnlyTheStrin
   WriteFileBytes(file, all);
 
   Package p;
-  ASSERT_EQ(ReadPackageFile(file, p, true), ReadStatus::Ok);
+  ASSERT_TRUE(ReadPackageFile(file, p, true));
   ASSERT_EQ(p.melodies.size(), 1u);
   EXPECT_EQ(p.melodies[0].extension, ".MID");
   EXPECT_NE(p.strings.title(), "Title");
 }
 
-// Damaged packages: each case spoils a valid one and must read as damaged.
+// Damaged packages: each case spoils a valid one and must read as damaged,
+// the reason naming the check that failed.
 TEST(PackageReader, DamagedPackagesFail) {
   PackageContent c;
   c.strings.title() = "ok";
@@ -267,37 +268,52 @@ TEST(PackageReader, DamagedPackagesFail) {
   struct Case {
     const char* name;
     std::function<void(Bytes&)> spoil;
+    const char* reason;
   };
   const Case cases[] = {
-      {"bare player, no package", [](Bytes& b) { b = test::FakePlayerBytes(5000); }},
-      {"empty file", [](Bytes& b) { b.clear(); }},
-      {"shorter than 230 bytes", [](Bytes& b) { b.erase(b.begin(), b.end() - 229); }},
-      {"last magic byte", [](Bytes& b) { b.back() = 'Q'; }},
-      {"first magic byte", [](Bytes& b) { b[b.size() - 10] = 'Q'; }},
-      {"magic in lower case", [](Bytes& b) { std::copy_n("kestrelpak", 10, b.end() - 10); }},
-      {"negative package size", [&](Bytes& b) { PutI32At(b, hdr + 0, -5); }},
+      {"bare player, no package", [](Bytes& b) { b = test::FakePlayerBytes(5000); },
+       "header: no package mark"},
+      {"empty file", [](Bytes& b) { b.clear(); },
+       "header: file of 0 bytes shorter than the 230-byte"},
+      {"shorter than 230 bytes", [](Bytes& b) { b.erase(b.begin(), b.end() - 229); },
+       "header: file of 229 bytes shorter than the 230-byte"},
+      {"last magic byte", [](Bytes& b) { b.back() = 'Q'; }, "header: no package mark"},
+      {"first magic byte", [](Bytes& b) { b[b.size() - 10] = 'Q'; }, "header: no package mark"},
+      {"magic in lower case", [](Bytes& b) { std::copy_n("kestrelpak", 10, b.end() - 10); },
+       "header: no package mark"},
+      {"negative package size", [&](Bytes& b) { PutI32At(b, hdr + 0, -5); },
+       "header: package size -5 outside"},
       {"package larger than the file",
-       [&](Bytes& b) { PutI32At(b, hdr + 0, int32_t(b.size()) + 1); }},
-      {"package smaller than its header", [&](Bytes& b) { PutI32At(b, hdr + 0, 229); }},
-      {"negative section size", [&](Bytes& b) { PutI32At(b, hdr + 76, -1); }},
+       [&](Bytes& b) { PutI32At(b, hdr + 0, int32_t(b.size()) + 1); }, "header: package size"},
+      {"package smaller than its header", [&](Bytes& b) { PutI32At(b, hdr + 0, 229); },
+       "header: package size 229 outside"},
+      {"negative section size", [&](Bytes& b) { PutI32At(b, hdr + 76, -1); },
+       "section size -1 negative"},
       {"sections overflowing 32 bits",
        [&](Bytes& b) {
          for (int off : {28, 32, 40, 44, 48, 56, 60, 64, 76, 80})
            PutI32At(b, hdr + size_t(off), 0x7FFFFFFF);
-       }},
+       },
+       "header: sections end at"},
       {"sections running into the header",
-       [&](Bytes& b) { PutI32At(b, hdr + 60, int32_t(b.size())); }},
-      {"item count beyond its section", [&](Bytes& b) { PutI32At(b, hdr + 8, 2); }},
-      {"negative item count", [&](Bytes& b) { PutI32At(b, hdr + 8, -1); }},
-      {"mask count beyond its section", [&](Bytes& b) { PutI32At(b, hdr + 16, 2); }},
-      {"sound count beyond its section", [&](Bytes& b) { PutI32At(b, hdr + 84, 100000); }},
-      {"melody count beyond the file", [&](Bytes& b) { PutI32At(b, hdr + 12, 0x7FFFFFFF); }},
+       [&](Bytes& b) { PutI32At(b, hdr + 60, int32_t(b.size())); }, "header: sections end at"},
+      {"item count beyond its section", [&](Bytes& b) { PutI32At(b, hdr + 8, 2); },
+       "item records: 2 records of"},
+      {"negative item count", [&](Bytes& b) { PutI32At(b, hdr + 8, -1); },
+       "item records: count -1 negative"},
+      {"mask count beyond its section", [&](Bytes& b) { PutI32At(b, hdr + 16, 2); },
+       "mask records: 2 records of"},
+      {"sound count beyond its section", [&](Bytes& b) { PutI32At(b, hdr + 84, 100000); },
+       "sound records: 100000 records of"},
+      {"melody count beyond the file", [&](Bytes& b) { PutI32At(b, hdr + 12, 0x7FFFFFFF); },
+       "melody records: 2147483647 records of"},
       {"string block running past the end",
        [&](Bytes& b) {
          // The last string's length says more bytes than lie before the header.
          b[lastLength] = 0xFF;
          b[lastLength + 1] = 0xFF;
-       }},
+       },
+       "string 17: length 65535 beyond the package body"},
   };
   TempDir dir;
   for (const Case& k : cases) {
@@ -306,23 +322,32 @@ TEST(PackageReader, DamagedPackagesFail) {
     const std::string file = dir.File("d.scr");
     WriteFileBytes(file, b);
     Package p;
-    EXPECT_EQ(ReadPackageFile(file, p, true), ReadStatus::Damaged) << k.name;
+    const Result<void> fromFile = ReadPackageFile(file, p, true);
+    ASSERT_FALSE(fromFile) << k.name;
+    EXPECT_EQ(fromFile.failure().kind, Failure::Kind::Damaged) << k.name;
+    EXPECT_NE(fromFile.message().find(k.reason), std::string::npos)
+        << k.name << ": " << fromFile.message();
     Package m;
-    EXPECT_EQ(ReadPackageBytes(b.data(), b.size(), m, true), ReadStatus::Damaged) << k.name;
+    const Result<void> fromMemory = ReadPackageBytes(b.data(), b.size(), m, true);
+    ASSERT_FALSE(fromMemory) << k.name;
+    EXPECT_EQ(fromMemory.message(), fromFile.message()) << k.name;
   }
   // The unspoilt package reads, so each failure above is the spoiling's; from
   // memory it reads the same.
   WriteFileBytes(dir.File("good.scr"), good);
   Package p, m;
-  EXPECT_EQ(ReadPackageFile(dir.File("good.scr"), p, true), ReadStatus::Ok);
-  ASSERT_EQ(ReadPackageBytes(good.data(), good.size(), m, true), ReadStatus::Ok);
+  EXPECT_TRUE(ReadPackageFile(dir.File("good.scr"), p, true));
+  ASSERT_TRUE(ReadPackageBytes(good.data(), good.size(), m, true));
   EXPECT_EQ(m.header, p.header);
   EXPECT_EQ(m.strings.all, p.strings.all);
   EXPECT_EQ(m.items, p.items);
   EXPECT_EQ(m.masks, p.masks);
   EXPECT_EQ(m.sounds, p.sounds);
   EXPECT_EQ(m.melodies, p.melodies);
-  EXPECT_EQ(ReadPackageFile(dir.File("missing.scr"), p, true), ReadStatus::CannotOpen);
+  const Result<void> missing = ReadPackageFile(dir.File("missing.scr"), p, true);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.failure().kind, Failure::Kind::CannotOpen);
+  EXPECT_NE(missing.message().find("missing.scr"), std::string::npos) << missing.message();
 }
 
 TEST(PackageReader, SettingsOnlyReadingSkipsTheRecords) {
@@ -335,8 +360,8 @@ TEST(PackageReader, SettingsOnlyReadingSkipsTheRecords) {
   TempDir dir;
   WriteFileBytes(dir.File("x.scr"), b);
   Package p;
-  EXPECT_EQ(ReadPackageFile(dir.File("x.scr"), p, false), ReadStatus::Ok);
-  EXPECT_EQ(ReadPackageFile(dir.File("x.scr"), p, true), ReadStatus::Damaged);
+  EXPECT_TRUE(ReadPackageFile(dir.File("x.scr"), p, false));
+  EXPECT_FALSE(ReadPackageFile(dir.File("x.scr"), p, true));
 }
 
 }  // namespace

@@ -535,7 +535,7 @@ TEST(Background, PictureUnpackedFromTheProgramFile) {
     const std::string file = dir.File("show.scr");
     test::WritePackagedFile(file, c);
     Package p;
-    ASSERT_EQ(ReadPackageFile(file, p, true), ReadStatus::Ok) << k.name;
+    ASSERT_TRUE(ReadPackageFile(file, p, true)) << k.name;
     const QImage got = LoadBackgroundPicture(file, p);
     EXPECT_EQ(!got.isNull(), k.loads) << k.name;
     if (k.loads) {

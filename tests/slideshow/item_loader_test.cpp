@@ -5,8 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
-#include "package/extract.h"
+#include <QLoggingCategory>
+
+#include "platform/scratch_folder.h"
 #include "slideshow/metafile.h"
 #include "slideshow/metafile_plugin.h"
 #include "slideshow/picture_decode.h"
@@ -62,7 +67,7 @@ struct OneItem {
     c.items.push_back(it);
     file = dir.File("show.scr");
     test::WritePackagedFile(file, c);
-    EXPECT_EQ(ReadPackageFile(file, package, true), ReadStatus::Ok);
+    EXPECT_TRUE(ReadPackageFile(file, package, true));
     ctx.package = &package;
     ctx.programFile = file;
     ctx.frameSize = frame;
@@ -108,7 +113,7 @@ TEST(ItemLoader, JpegsArePlacedByTheirFullSizeAndDecodedNoLargerThanNeeded) {
     const std::string file = dir.File("show.scr");
     test::WritePackagedFile(file, c);
     Package p;
-    ASSERT_EQ(ReadPackageFile(file, p, true), ReadStatus::Ok);
+    ASSERT_TRUE(ReadPackageFile(file, p, true));
 
     ItemLoader loader;
     LoadContext ctx;
@@ -328,6 +333,83 @@ TEST(ItemLoader, JpegsDecodedWhileUnpackedEqualTheirFileAndFailuresLeaveIt) {
       std::remove(scratch.c_str());
     }
   }
+}
+
+// Captures what the saver.load category lets through while it lives.
+class LoadLog {
+ public:
+  LoadLog() { previous_ = qInstallMessageHandler(&LoadLog::Take); }
+  ~LoadLog() {
+    qInstallMessageHandler(previous_);
+    lines().clear();
+  }
+  static std::vector<std::string>& lines() {
+    static std::vector<std::string> taken;
+    return taken;
+  }
+
+ private:
+  static void Take(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (context.category && std::string_view(context.category) == "saver.load")
+      lines().push_back(message.toStdString());
+  }
+  QtMessageHandler previous_ = nullptr;
+};
+
+// A load that shows nothing says why, naming the item and the failed step;
+// the reason reaches the saver.load category only when it is turned on.
+TEST(ItemLoader, ASkippedItemSaysWhy) {
+  const Bytes jpeg = HalfAndHalfJpeg(64, 48), png = test::SolidPng(64, 48, Qt::red);
+  const struct {
+    const char* name;
+    const char* extension;
+    Bytes bytes;
+    int index;
+    int64_t packedSizeBeyond;  // added to the entry's packed size
+    const char* reason;
+  } cases[] = {
+      {"not a PNG", ".PNG", Bytes(300, 0x5A), 0, 0, "item 0 (.PNG): picture cannot be decoded"},
+      {"not a GIF", ".GIF", Bytes(300, 0x5A), 0, 0, "item 0 (.GIF): GIF cannot be decoded"},
+      {"PNG entry past the file's end", ".PNG", png, 0, 1 << 20, "item 0 (.PNG): entry: "},
+      {"JPEG entry past the file's end (decoded while unpacked)", ".JPG", jpeg, 0, 1 << 20,
+       "item 0 (.JPG): entry: "},
+      {"index past the records", ".PNG", png, 3, 0, "item 3: beyond the 1 item records"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    OneItem item(k.extension, k.bytes, 1, QSize(400, 300));
+    item.package.items[0].entry.packedSize += k.packedSizeBeyond;
+    const LoadResult r = item.loader.LoadImage(k.index, false, item.ctx);
+    EXPECT_FALSE(r.show);
+    ASSERT_TRUE(r.failure);
+    EXPECT_EQ(r.failure->message.rfind(k.reason, 0), 0u) << r.failure->message;
+    if (k.packedSizeBeyond) {
+      EXPECT_NE(r.failure->message.find("beyond the source's"), std::string::npos)
+          << r.failure->message;
+    }
+  }
+  // A load that shows its picture has no reason to give.
+  OneItem shown(".PNG", png, 1, QSize(400, 300));
+  const LoadResult r = shown.Load();
+  EXPECT_TRUE(r.show);
+  EXPECT_FALSE(r.failure);
+
+  // Logged only when the category is on.
+  if (qEnvironmentVariableIsSet("QT_LOGGING_RULES")) GTEST_SKIP() << "the rules are the caller's";
+  OneItem damaged(".PNG", Bytes(300, 0x5A), 1, QSize(400, 300));
+  {
+    LoadLog log;
+    damaged.Load();
+    EXPECT_TRUE(LoadLog::lines().empty()) << LoadLog::lines().front();
+  }
+  QLoggingCategory::setFilterRules("saver.*=true");
+  {
+    LoadLog log;
+    damaged.Load();
+    ASSERT_EQ(LoadLog::lines().size(), 1u);
+    EXPECT_EQ(LoadLog::lines()[0], "item 0 (.PNG): picture cannot be decoded");
+  }
+  QLoggingCategory::setFilterRules("");
 }
 
 // A picture kept for no other display is drawn while it is decoded, its

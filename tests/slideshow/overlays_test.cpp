@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "package/extract.h"
+#include "platform/scratch_folder.h"
 #include "support/gif_writer.h"
 #include "support/gui_app.h"
 #include "support/test_files.h"
@@ -40,7 +40,7 @@ QImage HalfWhite(int w, int h) {
 Package WriteAndRead(const std::string& file, const PackageContent& c) {
   test::WritePackagedFile(file, c);
   Package p;
-  EXPECT_EQ(ReadPackageFile(file, p, true), ReadStatus::Ok);
+  EXPECT_TRUE(ReadPackageFile(file, p, true));
   return p;
 }
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "package/extract.h"
+#include "platform/scratch_folder.h"
 #include "support/gui_app.h"
 #include "support/test_files.h"
 
@@ -64,7 +64,7 @@ class Prepare : public ::testing::Test {
     c.masks.push_back(m);
     file = dir.File("show.scr");
     test::WritePackagedFile(file, c);
-    ASSERT_EQ(ReadPackageFile(file, package, true), ReadStatus::Ok);
+    ASSERT_TRUE(ReadPackageFile(file, package, true));
     background = Gradient(320, 240, Qt::darkGray, Qt::black);
     overlays.LogoBitmap = Gradient(20, 10, Qt::white, Qt::darkGreen);
     overlays.LogoPosition = 4;

@@ -31,7 +31,7 @@ TEST(Wallpaper, ThePictureOnScreenBecomesABmpOfItsOwnSize) {
   const std::string file = dir.File("show.scr");
   test::WritePackagedFile(file, c);
   Package p;
-  ASSERT_EQ(ReadPackageFile(file, p, true), ReadStatus::Ok);
+  ASSERT_TRUE(ReadPackageFile(file, p, true));
   const QString wallpaper = QString::fromStdString(dir.File("data/Screen Saver Wallpaper.bmp"));
 
   const struct {

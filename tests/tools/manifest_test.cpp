@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -93,7 +94,7 @@ TEST_F(SaverPack, FullManifestRoundTripsThroughTheToolAndItsDump) {
   EXPECT_TRUE(st.st_mode & S_IXUSR);
 
   Package p;
-  ASSERT_EQ(ReadPackageFile(out, p, true), ReadStatus::Ok);
+  ASSERT_TRUE(ReadPackageFile(out, p, true));
   EXPECT_EQ(p.packageStart(), int64_t(player.size()));
   const PackageHeader& h = p.header;
   EXPECT_EQ(h.secondsPerItem, 17);
@@ -173,7 +174,7 @@ TEST_F(SaverPack, ABareListOfPicturesMakesAWorkingShowAndErrorsAreClear) {
   const Bytes package = BuildPackage(LoadManifest(dir.File("min.json"), "Minimal"));
   WriteFileBytes(dir.File("min.pkg"), package);
   Package p;
-  ASSERT_EQ(ReadPackageFile(dir.File("min.pkg"), p, true), ReadStatus::Ok);
+  ASSERT_TRUE(ReadPackageFile(dir.File("min.pkg"), p, true));
   EXPECT_EQ(p.strings.title(), "Minimal");
   EXPECT_EQ(p.header.secondsPerItem, 5);
   EXPECT_TRUE(p.header.exitOnMouseMove && p.header.exitOnEscape);
@@ -212,6 +213,44 @@ TEST_F(SaverPack, ABareListOfPicturesMakesAWorkingShowAndErrorsAreClear) {
   int status = 0;
   RunCommand(std::string(SAVER_PACK_BINARY) + " --dump " + SAVER_BINARY + " 2>/dev/null", &status);
   EXPECT_NE(status, 0) << "the bare player holds no package";
+}
+
+// --dump of a file it cannot read says why on stderr and exits non-zero;
+// the same file unspoilt dumps.
+TEST(SaverPackDump, ADamagedFileGivesTheReasonAndFails) {
+  TempDir dir;
+  PackageContent c;
+  c.items.push_back({{}, {test::RandomBytes(50, 1), true}});
+  const Bytes good = test::WritePackagedFile(dir.File("good.scr"), c);
+  Bytes damaged = good;
+  test::PutI32At(damaged, damaged.size() - kTrailerSize + 8, 2);  // item count past its section
+  WriteFileBytes(dir.File("damaged.scr"), damaged);
+  Bytes unmarked = good;
+  unmarked.back() ^= 0x20;
+  WriteFileBytes(dir.File("unmarked.scr"), unmarked);
+
+  const struct {
+    const char* file;
+    int exitCode;
+    const char* reason;  // on stderr; empty: nothing there
+  } cases[] = {
+      {"good.scr", 0, ""},
+      {"damaged.scr", 1, "item records: 2 records of"},
+      {"unmarked.scr", 1, "header: no package mark"},
+      {"missing.scr", 1, "cannot open"},
+  };
+  for (const auto& k : cases) {
+    int status = 0;
+    const std::string err = RunCommand(
+        std::string(SAVER_PACK_BINARY) + " --dump '" + dir.File(k.file) + "' 2>&1 >/dev/null",
+        &status);
+    ASSERT_TRUE(WIFEXITED(status)) << k.file;
+    EXPECT_EQ(WEXITSTATUS(status), k.exitCode) << k.file << ": " << err;
+    if (*k.reason)
+      EXPECT_NE(err.find(k.reason), std::string::npos) << k.file << ": " << err;
+    else
+      EXPECT_EQ(err, "") << k.file;
+  }
 }
 
 }  // namespace

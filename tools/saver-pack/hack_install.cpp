@@ -374,17 +374,16 @@ std::string FailureText() {
 // Reads the package of a file; the player's failure text when there is none.
 Package ReadPackageOrThrow(const std::string& path, bool withRecords) {
   Package p;
-  switch (ReadPackageFile(path, p, withRecords)) {
-    case ReadStatus::CannotOpen: throw InstallError("cannot open " + path);
-    case ReadStatus::Damaged: throw NoPackageError(FailureText());
-    case ReadStatus::Ok: break;
+  if (auto r = ReadPackageFile(path, p, withRecords); !r) {
+    if (r.failure().kind == Failure::Kind::CannotOpen) throw InstallError("cannot open " + path);
+    throw NoPackageError(FailureText());
   }
   return p;
 }
 
 bool HoldsPackage(const std::string& path) {
   Package p;
-  return ReadPackageFile(path, p, false) == ReadStatus::Ok;
+  return ReadPackageFile(path, p, false).ok();
 }
 
 bool IsLinuxProgram(const std::string& path) {
@@ -425,7 +424,7 @@ std::string NameToFile(const std::string& name) {
   std::error_code ec;
   if (fs::is_regular_file(name, ec)) {
     Package p;
-    if (ReadPackageFile(name, p, false) == ReadStatus::Ok) return HackFileName(ShowLabel(name, p));
+    if (ReadPackageFile(name, p, false)) return HackFileName(ShowLabel(name, p));
   }
   return HackFileName(LabelFrom(QString::fromLocal8Bit(name.c_str())));
 }
@@ -450,7 +449,7 @@ void CheckReplace(const std::string& target, const Package& p, bool force, bool 
     what = "is a symbolic link";
   } else {
     Package other;
-    if (!fs::is_regular_file(st) || ReadPackageFile(target, other, false) != ReadStatus::Ok) {
+    if (!fs::is_regular_file(st) || !ReadPackageFile(target, other, false)) {
       if (onlyShows)
         throw InstallError(target + " exists and is not a slideshow screensaver; not replaced");
       what = "is not a slideshow screensaver";
@@ -818,8 +817,8 @@ void ImportPackage(const std::string& source, const std::string& player,
   const auto playerSize = fs::file_size(player, ec);
   if (ec) throw InstallError("cannot read the player " + player);
   Package own;
-  const int64_t bare = ReadPackageFile(player, own, false) == ReadStatus::Ok ? own.packageStart()
-                                                                             : int64_t(playerSize);
+  const int64_t bare = ReadPackageFile(player, own, false) ? own.packageStart()
+                                                           : int64_t(playerSize);
   WriteAtomically(
       output,
       [&](std::ostream& o) {

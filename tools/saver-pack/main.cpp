@@ -49,15 +49,13 @@ void PrintNoPackage(const std::string& file, const std::exception& e) {
 
 int Dump(const std::string& file) {
   saver::Package p;
-  switch (saver::ReadPackageFile(file, p, true)) {
-    case saver::ReadStatus::CannotOpen:
-      std::fprintf(stderr, "saver-pack: cannot open %s\n", file.c_str());
-      return 1;
-    case saver::ReadStatus::Damaged:
-      std::fprintf(stderr, "saver-pack: %s holds no readable package (missing or damaged)\n",
-                   file.c_str());
-      return 1;
-    case saver::ReadStatus::Ok: break;
+  if (auto r = saver::ReadPackageFile(file, p, true); !r) {
+    if (r.failure().kind == saver::Failure::Kind::CannotOpen)
+      std::fprintf(stderr, "saver-pack: cannot open %s\n", r.message().c_str());
+    else
+      std::fprintf(stderr, "saver-pack: %s holds no readable package (missing or damaged): %s\n",
+                   file.c_str(), r.message().c_str());
+    return 1;
   }
   std::cout << saver::DumpPackageJson(p);
   return 0;
