@@ -7,6 +7,7 @@
 
 #include "app/trace.h"
 #include "base/text.h"
+#include "package/extract.h"
 #include "package/translation.h"
 #include "platform/session.h"
 #include "ui/stored_settings.h"

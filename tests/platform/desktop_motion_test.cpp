@@ -319,7 +319,7 @@ TEST_F(DesktopMotionReaders, TheGSettingsMonitorEndsWithAProgramThatExitsAtOnce)
   QFile f(Path("bin/gsettings"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(("#!/bin/sh\n[ \"$1\" = monitor ] && { echo $$ > '" + pidFile +
-           "'; exec sleep 30; }\nexit 1\n").toLocal8Bit());
+           "'; exec /bin/sleep 30; }\nexit 1\n").toLocal8Bit());
   f.close();
   f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   QProcess child;
