@@ -1,8 +1,5 @@
 #include "ui/stored_settings.h"
 
-#include <algorithm>
-#include <cstdlib>
-
 namespace saver {
 
 bool ReduceMotion(int32_t motion, bool optionGiven, bool desktopReduces) {
@@ -53,13 +50,6 @@ int32_t HeaderValue(const StoredSetting& row, const PackageHeader& h) {
 }  // namespace
 
 std::span<const StoredSetting> StoredSettingTable() { return kTable; }
-
-const StoredSetting& StoredSettingNamed(std::string_view name) {
-  const auto* row = std::find_if(std::begin(kTable), std::end(kTable),
-                                 [name](const StoredSetting& r) { return r.name == name; });
-  if (row == std::end(kTable)) std::abort();
-  return *row;
-}
 
 int32_t StoredInteger(const StoredSetting& row, const StoredSettings& s) {
   if (const auto* field = std::get_if<int32_t S::*>(&row.member)) return s.**field;

@@ -84,8 +84,6 @@ struct StoredSetting {
 
 // Every stored value, in the order they are read and written.
 std::span<const StoredSetting> StoredSettingTable();
-// The row of `name`; the name must be one of the table's.
-const StoredSetting& StoredSettingNamed(std::string_view name);
 
 // An integer row's value in `s` as the store holds it, and the reverse.
 int32_t StoredInteger(const StoredSetting& row, const StoredSettings& s);
