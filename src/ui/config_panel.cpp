@@ -561,7 +561,7 @@ void TConfigPanel::ShowStored(const StoredSetting& row, QWidget* control, const 
                                                                                       : row.low);
       break;
     case PanelControl::Order: {
-      // The code stays as stored until another button is chosen.
+      // Tag keeps the stored code, even one no button shows, until a button changes.
       auto* group = static_cast<TGroupBox*>(control);
       group->Tag = v;
       const auto buttons = group->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
