@@ -2,6 +2,7 @@
 
 #include "slideshow/item_kind.h"
 
+#include "app/run_mode.h"
 #include "base/log_categories.h"
 #include "package/melody_list.h"
 #include "package/translation.h"
@@ -57,6 +58,26 @@ ShowReading ReadShow(const std::string& programFile, SettingsStore& settings, bo
                    h.playOneRandom, random);
   show.complete = true;
   return ShowReading::Read;
+}
+
+namespace {
+
+std::optional<int32_t> OverrideValue(const HackOverrides& o, HackOption option) {
+  switch (option) {
+    case HackOption::Seconds: return o.seconds;
+    case HackOption::EffectSpeed: return o.effectSpeed;
+    case HackOption::Order: return o.displayOrder;
+    case HackOption::Mute: return o.mute ? std::optional<int32_t>(1) : std::nullopt;
+    case HackOption::None: break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void ApplyHackOverrides(const HackOverrides& o, PackageHeader& h) {
+  for (const StoredSetting& row : StoredSettingTable())
+    if (const std::optional<int32_t> v = OverrideValue(o, row.hack)) SetHeaderValue(row, h, *v);
 }
 
 bool ShowHasFlash(const std::string& programFile) {

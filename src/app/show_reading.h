@@ -16,6 +16,8 @@
 
 namespace saver {
 
+struct HackOverrides;
+
 struct PreparedShow {
   Package package;      // the header doubles as the live settings
   std::string effects;  // the Effect setting
@@ -46,5 +48,8 @@ bool ShowHasFlash(const std::string& programFile);
 
 ShowReading ReadShow(const std::string& programFile, SettingsStore& settings, bool settingsOnly,
                      const RandomBelow& random, PreparedShow& show);
+
+// A daemon's options for one run, over the stored values in the header.
+void ApplyHackOverrides(const HackOverrides& o, PackageHeader& h);
 
 }  // namespace saver

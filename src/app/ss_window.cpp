@@ -230,12 +230,8 @@ void TSSWindow::FormCreateHack(const RunModeChoice& choice) {
   loader.SkipTransitionOnce = true;
   if (!ReadData(false)) return;
   PackageHeader& h = package.header;
-  const HackOverrides& o = choice.overrides;
-  if (o.seconds) h.secondsPerItem = *o.seconds;
-  if (o.effectSpeed) h.effectSpeed = *o.effectSpeed;
-  if (o.displayOrder) h.displayOrder = *o.displayOrder;
-  if (o.mute) h.muteSounds = true;
-  reduceMotionOption_ = o.reduceMotion;
+  ApplyHackOverrides(choice.overrides, h);
+  reduceMotionOption_ = choice.overrides.reduceMotion;
   if (h.flashControlSize > 0 && !flash.CreateFirstPlayer()) {
     ReportFailure(kFlashNotFoundText, MessageBoxes::Icon::Warning);
     return;

@@ -46,20 +46,94 @@ class TPageControl : public QTabWidget {
   }
 };
 
+// Every caption of the panel, by the object name of the control showing
+// it: the translation key; where our English caption has a mnemonic the key
+// lacks, that caption, shown until a translation brings its own; and what
+// follows the caption. The tab pages' entries are their tabs' captions.
+struct Caption {
+  const char* control;
+  const char* key;
+  const char* english = nullptr;
+  const char* suffix = "";
+  bool translated = true;
+};
+
+const Caption kCaptions[] = {
+    {"btnAbout", "About", nullptr, "..."},
+    {"btnClose", "Close", "C&lose"},
+    {"btnWebsite", "Website", "&Website", "..."},
+    {"Link", "This screen saver was created with Lumivale"},
+    {"tsGeneral", "General"},
+    {"GroupBox3", "Image Duration"},
+    {"Label12", "&Display each image for"},
+    {"Label13", "seconds"},
+    {"gbOrder", "Item Order"},
+    {"rbSequential", "&Sequential"},
+    {"rbRandom", "&Random"},
+    {"rbMixed", "&Shuffle"},
+    {"GroupBox2", "Startup"},
+    {"cbDesktop", "S&tart image painting on Desktop"},
+    {"tsPosition", "Position"},
+    {"gbSize", "Item Size"},
+    {"rbSizeResize", "&Resize to fit screen", nullptr, " *"},
+    {"rbSizeResizeBig", "Resize &only if too big to fit screen", nullptr, " *"},
+    {"rbSizeStretch", "&Stretch to fit screen"},
+    {"rbSizeNone", "&Do not change size"},
+    {"Label37", "* Maintains aspect ratio"},
+    {"gbPosition", "Item Position"},
+    {"rbPosCenter", "&Center"},
+    {"rbPosRandom", "R&andom position"},
+    {"tsEffects", "Effects"},
+    {"GroupBox9", "Selection"},
+    {"btnSelectAll", "Select All", "Select &All"},
+    {"btnSelectNone", "Select None", "Select &None"},
+    {"GroupBox6", "Speed"},
+    {"Label16", "Smooth"},
+    {"Label26", "Fast"},
+    {"gbMotion", "Motion"},
+    {"tsSound", "Sound"},
+    {"GroupBox10", "General"},
+    {"cbMute", "&Mute sounds"},
+    {"gbPlaylist", "Music Playlist"},
+    {"rbPlayBuiltIn", "&Use built-in playlist"},
+    {"rbPlayMyOwn", "Us&e my own playlist"},
+    {"btnPlaylistEditor", "Edit My Playlist...", "Edit My &Playlist..."},
+    {"cbLoop", "&Repeat playlist"},
+    {"cbShuffle", "&Shuffle playlist item order"},
+    {"cbPlayOneRandom", "S&elect and play just one random playlist item"},
+    {"tsBehavior", "Behavior"},
+    {"GroupBox12", "Exit Conditions"},
+    {"cbExitMouseMove", "&Mouse Move"},
+    {"cbExitMouseButton", "Mouse &Button Click"},
+    {"cbExitKeyboard", "&Keyboard Button"},
+    {"cbExitEscape", "&ESC Button"},
+    // Stays in English whatever the translation says.
+    {"gbDualMonitor", "Dual Monitor Support", nullptr, "", false},
+    {"cbDisableDualMonitor", "&Disable Dual Monitor Support"},
+};
+
+// The caption a control is made with, before any translation.
+QString EnglishCaption(std::string_view control) {
+  for (const Caption& c : kCaptions)
+    if (c.control == control)
+      return QString::fromLatin1(c.english ? c.english : c.key) + QString::fromLatin1(c.suffix);
+  return {};
+}
+
 template <typename W>
-W* Make(QWidget* parent, const char* name, const char* text, QRect place) {
-  auto* w = new W(QString::fromLatin1(text), parent);
+W* Make(QWidget* parent, const char* name, QRect place) {
+  auto* w = new W(EnglishCaption(name), parent);
   w->setObjectName(name);
   w->setGeometry(place);
   return w;
 }
 
-QGroupBox* Group(QWidget* tab, const char* name, const char* text, QRect place) {
-  return Make<QGroupBox>(tab, name, text, place);
+QGroupBox* Group(QWidget* tab, const char* name, QRect place) {
+  return Make<QGroupBox>(tab, name, place);
 }
 
-TGroupBox* TagGroup(QWidget* tab, const char* name, const char* text, QRect place) {
-  return Make<TGroupBox>(tab, name, text, place);
+TGroupBox* TagGroup(QWidget* tab, const char* name, QRect place) {
+  return Make<TGroupBox>(tab, name, place);
 }
 
 constexpr int kRow = 17;  // a check box's or radio button's height
@@ -174,11 +248,11 @@ TConfigPanel::TConfigPanel(QWidget* parent, const Platform& platform)
   tsSound->setObjectName("tsSound");
   tsBehavior = new QWidget;
   tsBehavior->setObjectName("tsBehavior");
-  PageControl->addTab(tsGeneral, "General");
-  PageControl->addTab(tsPosition, "Position");
-  PageControl->addTab(tsEffects, "Effects");
-  PageControl->addTab(tsSound, "Sound");
-  PageControl->addTab(tsBehavior, "Behavior");
+  PageControl->addTab(tsGeneral, EnglishCaption("tsGeneral"));
+  PageControl->addTab(tsPosition, EnglishCaption("tsPosition"));
+  PageControl->addTab(tsEffects, EnglishCaption("tsEffects"));
+  PageControl->addTab(tsSound, EnglishCaption("tsSound"));
+  PageControl->addTab(tsBehavior, EnglishCaption("tsBehavior"));
   BuildGeneralTab();
   BuildPositionTab();
   BuildEffectsTab();
@@ -186,10 +260,9 @@ TConfigPanel::TConfigPanel(QWidget* parent, const Platform& platform)
   BuildBehaviorTab();
   PageControl->setCurrentWidget(tsGeneral);
 
-  btnAbout = Make<QPushButton>(ConfigControlsPanel, "btnAbout", "About...", {418, 28, 83, 25});
-  btnWebsite = Make<QPushButton>(ConfigControlsPanel, "btnWebsite", "&Website...",
-                                 {418, 60, 83, 25});
-  btnClose = Make<QPushButton>(ConfigControlsPanel, "btnClose", "C&lose", {418, 263, 83, 25});
+  btnAbout = Make<QPushButton>(ConfigControlsPanel, "btnAbout", {418, 28, 83, 25});
+  btnWebsite = Make<QPushButton>(ConfigControlsPanel, "btnWebsite", {418, 60, 83, 25});
+  btnClose = Make<QPushButton>(ConfigControlsPanel, "btnClose", {418, 263, 83, 25});
   // Enter on a focused button presses it; elsewhere Enter closes and
   // stores, Esc closes without storing.
   for (QPushButton* b : {btnAbout, btnWebsite, btnClose}) b->setAutoDefault(true);
@@ -197,7 +270,7 @@ TConfigPanel::TConfigPanel(QWidget* parent, const Platform& platform)
   connect(btnAbout, &QPushButton::clicked, this, [this] { btnAboutClick(); });
   connect(btnWebsite, &QPushButton::clicked, this, [this] { btnWebsiteClick(); });
   connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
-  Link = new TClickImage("This screen saver was created with Lumivale", ConfigControlsPanel);
+  Link = new TClickImage(EnglishCaption("Link"), ConfigControlsPanel);
   Link->setObjectName("Link");
   Link->move(12, 292);
   Link->setCursor(Qt::PointingHandCursor);
@@ -248,6 +321,16 @@ TConfigPanel::TConfigPanel(QWidget* parent, const Platform& platform)
                             btnWebsite,
                             btnClose};
   for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  // By name while the panel holds only its own controls (the about box and
+  // the playlist editor reuse some names).
+  for (const Caption& c : kCaptions) captioned_.push_back(findChild<QWidget*>(c.control));
+  for (const StoredSetting& row : StoredSettingTable()) {
+    QWidget* control = findChild<QWidget*>(QString::fromLatin1(row.control));
+    storedControls_.push_back(control);
+    if (row.shown != PanelControl::Number) continue;
+    if (auto* box = qobject_cast<QSpinBox*>(control)) box->setRange(row.low, row.high);
+    if (auto* slider = qobject_cast<QAbstractSlider*>(control)) slider->setRange(row.low, row.high);
+  }
   ArrangeRows();
 }
 
@@ -258,41 +341,34 @@ TConfigPanel::~TConfigPanel() {
 }
 
 void TConfigPanel::BuildGeneralTab() {
-  GroupBox3 = Group(tsGeneral, "GroupBox3", "Image Duration", {12, 8, 367, 57});
-  Label12 = Make<QLabel>(GroupBox3, "Label12", "&Display each image for", {16, 26, 150, 17});
+  GroupBox3 = Group(tsGeneral, "GroupBox3", {12, 8, 367, 57});
+  Label12 = Make<QLabel>(GroupBox3, "Label12", {16, 26, 150, 17});
   edSeconds = new QSpinBox(GroupBox3);
   edSeconds->setObjectName("edSeconds");
-  edSeconds->setRange(1, 60);
   edSeconds->setValue(5);
   Label12->setBuddy(edSeconds);
-  Label13 = Make<QLabel>(GroupBox3, "Label13", "seconds", {230, 26, 100, 17});
+  Label13 = Make<QLabel>(GroupBox3, "Label13", {230, 26, 100, 17});
 
-  gbOrder = TagGroup(tsGeneral, "gbOrder", "Item Order", {12, 74, 367, 87});
-  rbSequential = Make<QRadioButton>(gbOrder, "rbSequential", "&Sequential",
-                                    {16, 20, kRowWidth, kRow});
-  rbRandom = Make<QRadioButton>(gbOrder, "rbRandom", "&Random", {16, 41, kRowWidth, kRow});
-  rbMixed = Make<QRadioButton>(gbOrder, "rbMixed", "&Shuffle", {16, 62, kRowWidth, kRow});
+  gbOrder = TagGroup(tsGeneral, "gbOrder", {12, 74, 367, 87});
+  rbSequential = Make<QRadioButton>(gbOrder, "rbSequential", {16, 20, kRowWidth, kRow});
+  rbRandom = Make<QRadioButton>(gbOrder, "rbRandom", {16, 41, kRowWidth, kRow});
+  rbMixed = Make<QRadioButton>(gbOrder, "rbMixed", {16, 62, kRowWidth, kRow});
   for (QRadioButton* rb : {rbSequential, rbRandom, rbMixed})
     connect(rb, &QRadioButton::toggled, this, [this](bool on) {
       if (on) rbSequentialClick();
     });
 
-  GroupBox2 = Group(tsGeneral, "GroupBox2", "Startup", {12, 170, 367, 51});
-  cbDesktop = Make<QCheckBox>(GroupBox2, "cbDesktop", "S&tart image painting on Desktop",
-                              {16, 22, kRowWidth, kRow});
+  GroupBox2 = Group(tsGeneral, "GroupBox2", {12, 170, 367, 51});
+  cbDesktop = Make<QCheckBox>(GroupBox2, "cbDesktop", {16, 22, kRowWidth, kRow});
 }
 
 void TConfigPanel::BuildPositionTab() {
-  gbSize = TagGroup(tsPosition, "gbSize", "Item Size", {12, 8, 367, 105});
-  rbSizeResize = Make<QRadioButton>(gbSize, "rbSizeResize", "&Resize to fit screen *",
-                                    {16, 18, kRowWidth, kRow});
-  rbSizeResizeBig = Make<QRadioButton>(gbSize, "rbSizeResizeBig",
-                                       "Resize &only if too big to fit screen *",
-                                       {16, 37, kRowWidth, kRow});
-  rbSizeStretch = Make<QRadioButton>(gbSize, "rbSizeStretch", "&Stretch to fit screen",
-                                     {16, 56, kRowWidth, kRow});
-  rbSizeNone = Make<QRadioButton>(gbSize, "rbSizeNone", "&Do not change size", {16, 75, 200, kRow});
-  Label37 = Make<QLabel>(gbSize, "Label37", "* Maintains aspect ratio", {210, 84, 145, 14});
+  gbSize = TagGroup(tsPosition, "gbSize", {12, 8, 367, 105});
+  rbSizeResize = Make<QRadioButton>(gbSize, "rbSizeResize", {16, 18, kRowWidth, kRow});
+  rbSizeResizeBig = Make<QRadioButton>(gbSize, "rbSizeResizeBig", {16, 37, kRowWidth, kRow});
+  rbSizeStretch = Make<QRadioButton>(gbSize, "rbSizeStretch", {16, 56, kRowWidth, kRow});
+  rbSizeNone = Make<QRadioButton>(gbSize, "rbSizeNone", {16, 75, 200, kRow});
+  Label37 = Make<QLabel>(gbSize, "Label37", {210, 84, 145, 14});
   Label37->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   rbSizeResize->setChecked(true);
   for (QRadioButton* rb : {rbSizeResize, rbSizeResizeBig, rbSizeStretch, rbSizeNone})
@@ -300,10 +376,9 @@ void TConfigPanel::BuildPositionTab() {
       if (on) rbSizeResizeClick();
     });
 
-  gbPosition = TagGroup(tsPosition, "gbPosition", "Item Position", {12, 122, 367, 63});
-  rbPosCenter = Make<QRadioButton>(gbPosition, "rbPosCenter", "&Center", {16, 20, kRowWidth, kRow});
-  rbPosRandom = Make<QRadioButton>(gbPosition, "rbPosRandom", "R&andom position",
-                                   {16, 39, kRowWidth, kRow});
+  gbPosition = TagGroup(tsPosition, "gbPosition", {12, 122, 367, 63});
+  rbPosCenter = Make<QRadioButton>(gbPosition, "rbPosCenter", {16, 20, kRowWidth, kRow});
+  rbPosRandom = Make<QRadioButton>(gbPosition, "rbPosRandom", {16, 39, kRowWidth, kRow});
   rbPosCenter->setChecked(true);
   gbPosition->setEnabled(false);
   for (QRadioButton* rb : {rbPosCenter, rbPosRandom})
@@ -313,7 +388,7 @@ void TConfigPanel::BuildPositionTab() {
 }
 
 void TConfigPanel::BuildEffectsTab() {
-  GroupBox9 = Group(tsEffects, "GroupBox9", "Selection", {12, 8, 367, 177});
+  GroupBox9 = Group(tsEffects, "GroupBox9", {12, 8, 367, 177});
   lbEffects = new QListWidget(GroupBox9);
   lbEffects->setObjectName("lbEffects");
   lbEffects->setGeometry(10, 18, 214, 151);
@@ -336,26 +411,24 @@ void TConfigPanel::BuildEffectsTab() {
   ImgPreviewTrans->OnReplay = [this] { lbEffectsClick(); };
   ImgPreviewTrans->setGeometry(1, 1, kSampleWidth, kSampleHeight);
   Panel3->hide();
-  btnSelectAll = Make<QPushButton>(GroupBox9, "btnSelectAll", "Select &All", {236, 121, 121, 23});
-  btnSelectNone = Make<QPushButton>(GroupBox9, "btnSelectNone", "Select &None",
-                                    {236, 147, 121, 23});
+  btnSelectAll = Make<QPushButton>(GroupBox9, "btnSelectAll", {236, 121, 121, 23});
+  btnSelectNone = Make<QPushButton>(GroupBox9, "btnSelectNone", {236, 147, 121, 23});
   connect(btnSelectAll, &QPushButton::clicked, this, [this] { btnSelectAllClick(); });
   connect(btnSelectNone, &QPushButton::clicked, this, [this] { btnSelectNoneClick(); });
 
   // The speed shares its row with the motion choice.
-  GroupBox6 = Group(tsEffects, "GroupBox6", "Speed", {12, 192, 218, 49});
-  Label16 = Make<QLabel>(GroupBox6, "Label16", "Smooth", {12, 22, 60, 17});
-  Label26 = Make<QLabel>(GroupBox6, "Label26", "Fast", {320, 22, 35, 17});
+  GroupBox6 = Group(tsEffects, "GroupBox6", {12, 192, 218, 49});
+  Label16 = Make<QLabel>(GroupBox6, "Label16", {12, 22, 60, 17});
+  Label26 = Make<QLabel>(GroupBox6, "Label26", {320, 22, 35, 17});
   tbEffectSpeed = new QSlider(Qt::Horizontal, GroupBox6);
   tbEffectSpeed->setObjectName("tbEffectSpeed");
-  tbEffectSpeed->setRange(1, 10);
   tbEffectSpeed->setPageStep(1);
   tbEffectSpeed->setSingleStep(1);
   tbEffectSpeed->setTickPosition(QSlider::TicksBelow);
   tbEffectSpeed->setTickInterval(1);
   tbEffectSpeed->setValue(4);
 
-  gbMotion = Group(tsEffects, "gbMotion", "Motion", {236, 192, 143, 49});
+  gbMotion = Group(tsEffects, "gbMotion", {236, 192, 143, 49});
   cmbMotion = new QComboBox(gbMotion);
   cmbMotion->setObjectName("cmbMotion");
   cmbMotion->setGeometry(8, 18, 127, 22);
@@ -363,45 +436,34 @@ void TConfigPanel::BuildEffectsTab() {
 }
 
 void TConfigPanel::BuildSoundTab() {
-  GroupBox10 = Group(tsSound, "GroupBox10", "General", {12, 8, 367, 57});
-  cbMute = Make<QCheckBox>(GroupBox10, "cbMute", "&Mute sounds", {16, 24, kRowWidth, kRow});
+  GroupBox10 = Group(tsSound, "GroupBox10", {12, 8, 367, 57});
+  cbMute = Make<QCheckBox>(GroupBox10, "cbMute", {16, 24, kRowWidth, kRow});
 
-  gbPlaylist = Group(tsSound, "gbPlaylist", "Music Playlist", {12, 74, 367, 159});
-  rbPlayBuiltIn = Make<QRadioButton>(gbPlaylist, "rbPlayBuiltIn", "&Use built-in playlist",
-                                     {16, 20, 190, kRow});
-  rbPlayMyOwn = Make<QRadioButton>(gbPlaylist, "rbPlayMyOwn", "Us&e my own playlist",
-                                   {16, 41, 190, kRow});
+  gbPlaylist = Group(tsSound, "gbPlaylist", {12, 74, 367, 159});
+  rbPlayBuiltIn = Make<QRadioButton>(gbPlaylist, "rbPlayBuiltIn", {16, 20, 190, kRow});
+  rbPlayMyOwn = Make<QRadioButton>(gbPlaylist, "rbPlayMyOwn", {16, 41, 190, kRow});
   rbPlayBuiltIn->setChecked(true);
-  btnPlaylistEditor = Make<QPushButton>(gbPlaylist, "btnPlaylistEditor", "Edit My &Playlist...",
-                                        {212, 37, 143, 25});
+  btnPlaylistEditor = Make<QPushButton>(gbPlaylist, "btnPlaylistEditor", {212, 37, 143, 25});
   connect(btnPlaylistEditor, &QPushButton::clicked, this, [this] { btnPlaylistEditorClick(); });
-  cbLoop = Make<QCheckBox>(gbPlaylist, "cbLoop", "&Repeat playlist", {16, 0, kRowWidth, kRow});
-  cbShuffle = Make<QCheckBox>(gbPlaylist, "cbShuffle", "&Shuffle playlist item order",
-                              {16, 0, kRowWidth, kRow});
-  cbPlayOneRandom = Make<QCheckBox>(gbPlaylist, "cbPlayOneRandom",
-                                    "S&elect and play just one random playlist item",
-                                    {16, 0, kRowWidth, kRow});
+  cbLoop = Make<QCheckBox>(gbPlaylist, "cbLoop", {16, 0, kRowWidth, kRow});
+  cbShuffle = Make<QCheckBox>(gbPlaylist, "cbShuffle", {16, 0, kRowWidth, kRow});
+  cbPlayOneRandom = Make<QCheckBox>(gbPlaylist, "cbPlayOneRandom", {16, 0, kRowWidth, kRow});
   cbLoop->setChecked(true);
   SetPlaylistHeight(159);
 }
 
 void TConfigPanel::BuildBehaviorTab() {
-  GroupBox12 = Group(tsBehavior, "GroupBox12", "Exit Conditions", {12, 8, 367, 113});
-  cbExitMouseMove = Make<QCheckBox>(GroupBox12, "cbExitMouseMove", "&Mouse Move",
-                                    {16, 20, kRowWidth, kRow});
-  cbExitMouseButton = Make<QCheckBox>(GroupBox12, "cbExitMouseButton", "Mouse &Button Click",
-                                      {16, 42, kRowWidth, kRow});
-  cbExitKeyboard = Make<QCheckBox>(GroupBox12, "cbExitKeyboard", "&Keyboard Button",
-                                   {16, 64, kRowWidth, kRow});
-  cbExitEscape = Make<QCheckBox>(GroupBox12, "cbExitEscape", "&ESC Button",
-                                 {16, 86, kRowWidth, kRow});
+  GroupBox12 = Group(tsBehavior, "GroupBox12", {12, 8, 367, 113});
+  cbExitMouseMove = Make<QCheckBox>(GroupBox12, "cbExitMouseMove", {16, 20, kRowWidth, kRow});
+  cbExitMouseButton = Make<QCheckBox>(GroupBox12, "cbExitMouseButton", {16, 42, kRowWidth, kRow});
+  cbExitKeyboard = Make<QCheckBox>(GroupBox12, "cbExitKeyboard", {16, 64, kRowWidth, kRow});
+  cbExitEscape = Make<QCheckBox>(GroupBox12, "cbExitEscape", {16, 86, kRowWidth, kRow});
   for (QCheckBox* cb : {cbExitMouseMove, cbExitMouseButton, cbExitKeyboard, cbExitEscape}) {
     cb->setChecked(true);
     connect(cb, &QCheckBox::toggled, this, [this, cb] { cbExitKeyboardClick(cb); });
   }
-  gbDualMonitor = Group(tsBehavior, "gbDualMonitor", "Dual Monitor Support", {12, 130, 367, 49});
+  gbDualMonitor = Group(tsBehavior, "gbDualMonitor", {12, 130, 367, 49});
   cbDisableDualMonitor = Make<QCheckBox>(gbDualMonitor, "cbDisableDualMonitor",
-                                         "&Disable Dual Monitor Support",
                                          {16, 22, kRowWidth, kRow});
   gbDualMonitor->hide();
 }
@@ -453,109 +515,81 @@ void TConfigPanel::NameControls() {
 }
 
 void TConfigPanel::RenameFormControls() {
-  auto caption = [](auto* control, std::string_view key, const char* suffix = "") {
-    control->setText(Tr(key) + QString::fromLatin1(suffix));
-  };
-  // A caption with a mnemonic of ours keeps it while it is not translated;
-  // a translation brings its own.
-  auto marked = [](QAbstractButton* control, std::string_view key, const char* english,
-                   const char* suffix = "") {
-    const QString shown = Tr(key);
-    control->setText((shown == FromLatin1(key) ? QString::fromLatin1(english) : shown) +
-                     QString::fromLatin1(suffix));
-  };
-  auto title = [](QGroupBox* group, std::string_view key) { group->setTitle(Tr(key)); };
-  auto tab = [this](QWidget* sheet, std::string_view key) {
-    PageControl->setTabText(PageControl->indexOf(sheet), Tr(key));
-  };
-  caption(btnAbout, "About", "...");
-  marked(btnClose, "Close", "C&lose");
-  marked(btnWebsite, "Website", "&Website", "...");
-  caption(Link, "This screen saver was created with Lumivale");
-  caption(Label12, "&Display each image for");
-  caption(Label13, "seconds");
-  caption(rbMixed, "&Shuffle");
-  caption(rbRandom, "&Random");
-  caption(rbSequential, "&Sequential");
-  caption(cbDesktop, "S&tart image painting on Desktop");
-  title(GroupBox3, "Image Duration");
-  title(gbOrder, "Item Order");
-  title(GroupBox2, "Startup");
-  tab(tsGeneral, "General");
-  tab(tsPosition, "Position");
-  title(gbPosition, "Item Position");
-  caption(rbPosCenter, "&Center");
-  caption(rbPosRandom, "R&andom position");
-  title(gbSize, "Item Size");
-  caption(Label37, "* Maintains aspect ratio");
-  caption(rbSizeNone, "&Do not change size");
-  caption(rbSizeResize, "&Resize to fit screen", " *");
-  caption(rbSizeResizeBig, "Resize &only if too big to fit screen", " *");
-  caption(rbSizeStretch, "&Stretch to fit screen");
-  tab(tsEffects, "Effects");
-  title(GroupBox9, "Selection");
-  marked(btnSelectAll, "Select All", "Select &All");
-  marked(btnSelectNone, "Select None", "Select &None");
-  title(GroupBox6, "Speed");
-  caption(Label16, "Smooth");
-  caption(Label26, "Fast");
-  title(gbMotion, "Motion");
+  for (size_t i = 0; i < std::size(kCaptions); ++i) {
+    const Caption& c = kCaptions[i];
+    if (!c.translated) continue;
+    // A caption with a mnemonic of ours keeps it while it is not translated;
+    // a translation brings its own.
+    QString shown = Tr(c.key);
+    if (c.english && shown == FromLatin1(c.key)) shown = QString::fromLatin1(c.english);
+    shown += QString::fromLatin1(c.suffix);
+    QWidget* w = captioned_[i];
+    if (auto* group = qobject_cast<QGroupBox*>(w))
+      group->setTitle(shown);
+    else if (auto* button = qobject_cast<QAbstractButton*>(w))
+      button->setText(shown);
+    else if (auto* label = qobject_cast<QLabel*>(w))
+      label->setText(shown);
+    else
+      PageControl->setTabText(PageControl->indexOf(w), shown);
+  }
   for (int i = 0; i < cmbMotion->count(); ++i) cmbMotion->setItemText(i, Tr(kMotionChoices[i]));
-  tab(tsSound, "Sound");
-  title(GroupBox10, "General");
-  caption(cbMute, "&Mute sounds");
-  title(gbPlaylist, "Music Playlist");
-  marked(btnPlaylistEditor, "Edit My Playlist...", "Edit My &Playlist...");
-  caption(cbLoop, "&Repeat playlist");
-  caption(cbPlayOneRandom, "S&elect and play just one random playlist item");
-  caption(cbShuffle, "&Shuffle playlist item order");
-  caption(rbPlayBuiltIn, "&Use built-in playlist");
-  caption(rbPlayMyOwn, "Us&e my own playlist");
-  tab(tsBehavior, "Behavior");
-  title(GroupBox12, "Exit Conditions");
-  caption(cbExitEscape, "&ESC Button");
-  caption(cbExitKeyboard, "&Keyboard Button");
-  caption(cbExitMouseButton, "Mouse &Button Click");
-  caption(cbExitMouseMove, "&Mouse Move");
-  caption(cbDisableDualMonitor, "&Disable Dual Monitor Support");
   ArrangeRows();
 }
 
 void TConfigPanel::LoadControls(const PackageHeader& h, const std::string& effects,
                                 bool useCustomPlaylist, int32_t motion) {
-  // An unknown stored value shows as following the desktop, as it acts.
-  cmbMotion->setCurrentIndex(motion >= 0 && motion < cmbMotion->count() ? motion : 0);
-  if (useCustomPlaylist) rbPlayMyOwn->setChecked(true);
-  edSeconds->setValue(h.secondsPerItem);
-  gbOrder->Tag = h.displayOrder;
-  (h.displayOrder == 1 ? rbRandom : h.displayOrder == 2 ? rbMixed : rbSequential)->setChecked(true);
-  cbDesktop->setChecked(h.startOnDesktop);
-  switch (h.sizeMode) {
-    case 0: rbSizeResize->setChecked(true); break;
-    case 1: rbSizeStretch->setChecked(true); break;
-    case 2:
-    case 3: rbSizeNone->setChecked(true); break;
-    case 4:
-    case 5: rbSizeResizeBig->setChecked(true); break;
-    default: break;
+  const StoredSettings s = StoredSettingsFrom(h, effects, useCustomPlaylist, motion);
+  const std::span<const StoredSetting> table = StoredSettingTable();
+  for (size_t i = 0; i < table.size(); ++i) ShowStored(table[i], storedControls_[i], s);
+}
+
+void TConfigPanel::ShowStored(const StoredSetting& row, QWidget* control, const StoredSettings& s) {
+  const int32_t v = StoredInteger(row, s);
+  switch (row.shown) {
+    case PanelControl::Check: static_cast<QAbstractButton*>(control)->setChecked(v != 0); break;
+    case PanelControl::OwnChoice:
+      if (v != 0) static_cast<QAbstractButton*>(control)->setChecked(true);
+      break;
+    case PanelControl::Number:
+      if (auto* box = qobject_cast<QSpinBox*>(control)) box->setValue(v);
+      if (auto* slider = qobject_cast<QAbstractSlider*>(control)) slider->setValue(v);
+      break;
+    case PanelControl::Choice:
+      // An unknown stored value shows as the first choice, as it acts.
+      static_cast<QComboBox*>(control)->setCurrentIndex(v >= row.low && v <= row.high ? v
+                                                                                      : row.low);
+      break;
+    case PanelControl::Order: {
+      // Tag keeps the stored code, even one no button shows, until a button changes.
+      auto* group = static_cast<TGroupBox*>(control);
+      group->Tag = v;
+      const auto buttons = group->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+      buttons[v > 0 && v < buttons.size() ? v : 0]->setChecked(true);
+      break;
+    }
+    case PanelControl::SizeAndPosition:
+      switch (v) {
+        case 0: rbSizeResize->setChecked(true); break;
+        case 1: rbSizeStretch->setChecked(true); break;
+        case 2:
+        case 3: rbSizeNone->setChecked(true); break;
+        case 4:
+        case 5: rbSizeResizeBig->setChecked(true); break;
+        default: break;
+      }
+      if (v == 2 || v == 4) rbPosCenter->setChecked(true);
+      if (v == 3 || v == 5) rbPosRandom->setChecked(true);
+      rbSizeResizeClick();
+      rbPosCenterClick();
+      break;
+    case PanelControl::EffectList: {
+      const std::vector<bool> checks = SelectionFromString(StoredText(row, s));
+      for (int i = 0; i < lbEffects->count(); ++i)
+        lbEffects->item(i)->setCheckState(checks[size_t(i)] ? Qt::Checked : Qt::Unchecked);
+      break;
+    }
   }
-  if (h.sizeMode == 2 || h.sizeMode == 4) rbPosCenter->setChecked(true);
-  if (h.sizeMode == 3 || h.sizeMode == 5) rbPosRandom->setChecked(true);
-  rbSizeResizeClick();
-  rbPosCenterClick();
-  tbEffectSpeed->setValue(h.effectSpeed);
-  const std::vector<bool> checks = SelectionFromString(effects);
-  for (int i = 0; i < lbEffects->count(); ++i)
-    lbEffects->item(i)->setCheckState(checks[size_t(i)] ? Qt::Checked : Qt::Unchecked);
-  cbLoop->setChecked(h.loopMusic);
-  cbShuffle->setChecked(h.shuffleMusic);
-  cbMute->setChecked(h.muteSounds);
-  cbPlayOneRandom->setChecked(h.playOneRandom);
-  cbExitMouseMove->setChecked(h.exitOnMouseMove);
-  cbExitMouseButton->setChecked(h.exitOnMouseButton);
-  cbExitKeyboard->setChecked(h.exitOnKeyboard);
-  cbExitEscape->setChecked(h.exitOnEscape);
-  cbDisableDualMonitor->setChecked(h.disableDualMonitor);
 }
 
 void TConfigPanel::Open(const Package& package, const std::string& effects, bool useCustomPlaylist,
@@ -619,26 +653,38 @@ void TConfigPanel::SetTabHidden(QWidget* tab, bool hidden) {
 
 StoredSettings TConfigPanel::ControlSettings() const {
   StoredSettings s;
-  s.seconds = edSeconds->value();
-  s.stretch = StretchCode(gbSize->Tag, gbPosition->Tag == 1);
-  s.displayOrder = gbOrder->Tag;
-  s.desktopStart = cbDesktop->isChecked();
-  s.loop = cbLoop->isChecked();
-  s.mute = cbMute->isChecked();
-  s.shuffleMelody = cbShuffle->isChecked();
-  std::vector<bool> checks;
-  for (int i = 0; i < lbEffects->count(); ++i)
-    checks.push_back(lbEffects->item(i)->checkState() == Qt::Checked);
-  s.effect = SelectionToString(checks);
-  s.effectSpeed = tbEffectSpeed->value();
-  s.playOneRandom = cbPlayOneRandom->isChecked();
-  s.exitMouseMove = cbExitMouseMove->isChecked();
-  s.exitMouseButton = cbExitMouseButton->isChecked();
-  s.exitKeyboard = cbExitKeyboard->isChecked();
-  s.exitEsc = cbExitEscape->isChecked();
-  s.useCustomPlaylist = rbPlayMyOwn->isChecked();
-  s.disableTwoMonitors = cbDisableDualMonitor->isChecked();
-  s.motion = cmbMotion->currentIndex();
+  const std::span<const StoredSetting> table = StoredSettingTable();
+  for (size_t i = 0; i < table.size(); ++i) {
+    const StoredSetting& row = table[i];
+    QWidget* control = storedControls_[i];
+    switch (row.shown) {
+      case PanelControl::Check:
+      case PanelControl::OwnChoice:
+        SetStoredInteger(row, s, static_cast<QAbstractButton*>(control)->isChecked());
+        break;
+      case PanelControl::Number:
+        if (auto* box = qobject_cast<QSpinBox*>(control)) SetStoredInteger(row, s, box->value());
+        if (auto* slider = qobject_cast<QAbstractSlider*>(control))
+          SetStoredInteger(row, s, slider->value());
+        break;
+      case PanelControl::Choice:
+        SetStoredInteger(row, s, static_cast<QComboBox*>(control)->currentIndex());
+        break;
+      case PanelControl::Order:
+        SetStoredInteger(row, s, static_cast<TGroupBox*>(control)->Tag);
+        break;
+      case PanelControl::SizeAndPosition:
+        SetStoredInteger(row, s, StretchCode(gbSize->Tag, gbPosition->Tag == 1));
+        break;
+      case PanelControl::EffectList: {
+        std::vector<bool> checks;
+        for (int i = 0; i < lbEffects->count(); ++i)
+          checks.push_back(lbEffects->item(i)->checkState() == Qt::Checked);
+        s.*std::get<std::string StoredSettings::*>(row.member) = SelectionToString(checks);
+        break;
+      }
+    }
+  }
   return s;
 }
 

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "package/package_reader.h"
 #include "platform/platform.h"
@@ -183,10 +184,16 @@ class TConfigPanel : public QWidget {
   void SetPlaylistHeight(int height);
   void SetTabHidden(QWidget* tab, bool hidden);
   std::string Title() const;
+  // Shows the row's value of `s` in its control.
+  void ShowStored(const StoredSetting& row, QWidget* control, const StoredSettings& s);
 
   Platform platform_;
   PackageStrings strings_;
   bool opened_ = false;
+  // The controls showing each caption and each stored value, in their
+  // tables' order.
+  std::vector<QWidget*> captioned_;
+  std::vector<QWidget*> storedControls_;
 };
 
 // The configuration banner picture of the package, null when there is none

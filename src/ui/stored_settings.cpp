@@ -8,110 +8,124 @@ bool ReduceMotion(int32_t motion, bool optionGiven, bool desktopReduces) {
   return desktopReduces;
 }
 
+namespace {
+
+using S = StoredSettings;
+using H = PackageHeader;
+using P = PanelControl;
+
+// The panel offers 1 to 60 seconds and speeds 1 to 10; the order and size
+// codes and the motion choices are those of their radio buttons and list.
+const StoredSetting kTable[] = {
+    {"Seconds", &S::seconds, &H::secondsPerItem, 1, 60, P::Number, "edSeconds",
+     HackOption::Seconds},
+    {"Stretch", &S::stretch, &H::sizeMode, 0, 5, P::SizeAndPosition, "gbSize"},
+    {"DisplayOrder", &S::displayOrder, &H::displayOrder, 0, 2, P::Order, "gbOrder",
+     HackOption::Order},
+    {"DesktopStart", &S::desktopStart, &H::startOnDesktop, 0, 1, P::Check, "cbDesktop"},
+    {"Loop", &S::loop, &H::loopMusic, 0, 1, P::Check, "cbLoop"},
+    {"Mute", &S::mute, &H::muteSounds, 0, 1, P::Check, "cbMute", HackOption::Mute},
+    {"ShuffleMelody", &S::shuffleMelody, &H::shuffleMusic, 0, 1, P::Check, "cbShuffle"},
+    {"Effect", &S::effect, {}, 0, 0, P::EffectList, "lbEffects"},
+    {"EffectSpeed", &S::effectSpeed, &H::effectSpeed, 1, 10, P::Number, "tbEffectSpeed",
+     HackOption::EffectSpeed},
+    {"PlayOneRandom", &S::playOneRandom, &H::playOneRandom, 0, 1, P::Check, "cbPlayOneRandom"},
+    {"ExitMouseMove", &S::exitMouseMove, &H::exitOnMouseMove, 0, 1, P::Check, "cbExitMouseMove"},
+    {"ExitMouseButton", &S::exitMouseButton, &H::exitOnMouseButton, 0, 1, P::Check,
+     "cbExitMouseButton"},
+    {"ExitKeyboard", &S::exitKeyboard, &H::exitOnKeyboard, 0, 1, P::Check, "cbExitKeyboard"},
+    {"ExitESC", &S::exitEsc, &H::exitOnEscape, 0, 1, P::Check, "cbExitEscape"},
+    {"UseCustomPlaylist", &S::useCustomPlaylist, {}, 0, 1, P::OwnChoice, "rbPlayMyOwn"},
+    {"DisableTwoMonitors", &S::disableTwoMonitors, &H::disableDualMonitor, 0, 1, P::Check,
+     "cbDisableDualMonitor"},
+    {"Motion", &S::motion, {}, kMotionFollowDesktop, kMotionNeverReduce, P::Choice, "cmbMotion"},
+};
+
+int32_t HeaderValue(const StoredSetting& row, const PackageHeader& h) {
+  if (const auto* field = std::get_if<int32_t H::*>(&row.header)) return h.**field;
+  if (const auto* flag = std::get_if<bool H::*>(&row.header)) return h.**flag ? 1 : 0;
+  return 0;
+}
+
+}  // namespace
+
+std::span<const StoredSetting> StoredSettingTable() { return kTable; }
+
+int32_t StoredInteger(const StoredSetting& row, const StoredSettings& s) {
+  if (const auto* field = std::get_if<int32_t S::*>(&row.member)) return s.**field;
+  if (const auto* flag = std::get_if<bool S::*>(&row.member)) return s.**flag ? 1 : 0;
+  return 0;
+}
+
+void SetStoredInteger(const StoredSetting& row, StoredSettings& s, int32_t value) {
+  if (const auto* field = std::get_if<int32_t S::*>(&row.member)) s.** field = value;
+  if (const auto* flag = std::get_if<bool S::*>(&row.member)) s.** flag = value != 0;
+}
+
+const std::string& StoredText(const StoredSetting& row, const StoredSettings& s) {
+  return s.*std::get<std::string S::*>(row.member);
+}
+
+bool SetHeaderValue(const StoredSetting& row, PackageHeader& h, int32_t value) {
+  if (const auto* field = std::get_if<int32_t H::*>(&row.header)) {
+    h.** field = value;
+    return true;
+  }
+  if (const auto* flag = std::get_if<bool H::*>(&row.header)) {
+    h.** flag = value != 0;
+    return true;
+  }
+  return false;
+}
+
 StoredSettings StoredSettingsFrom(const PackageHeader& h, const std::string& effects,
                                   bool useCustomPlaylist, int32_t motion) {
   StoredSettings s;
-  s.motion = motion;
-  s.seconds = h.secondsPerItem;
-  s.stretch = h.sizeMode;
-  s.displayOrder = h.displayOrder;
-  s.desktopStart = h.startOnDesktop;
-  s.loop = h.loopMusic;
-  s.mute = h.muteSounds;
-  s.shuffleMelody = h.shuffleMusic;
+  for (const StoredSetting& row : kTable)
+    if (!std::holds_alternative<std::monostate>(row.header))
+      SetStoredInteger(row, s, HeaderValue(row, h));
   s.effect = effects;
-  s.effectSpeed = h.effectSpeed;
-  s.playOneRandom = h.playOneRandom;
-  s.exitMouseMove = h.exitOnMouseMove;
-  s.exitMouseButton = h.exitOnMouseButton;
-  s.exitKeyboard = h.exitOnKeyboard;
-  s.exitEsc = h.exitOnEscape;
   s.useCustomPlaylist = useCustomPlaylist;
-  s.disableTwoMonitors = h.disableDualMonitor;
+  s.motion = motion;
   return s;
 }
-
-namespace {
-
-// One row per value, in order: how to read it into its target and how to
-// take it from a StoredSettings for writing.
-struct Slot {
-  std::string_view name;
-  int32_t PackageHeader::*integer = nullptr;
-  bool PackageHeader::*flag = nullptr;
-  int32_t StoredSettings::*storedInteger = nullptr;
-  bool StoredSettings::*storedFlag = nullptr;
-};
-
-// "Effect", "UseCustomPlaylist" and "Motion" have no header field.
-const Slot kSlots[] = {
-    {"Seconds", &PackageHeader::secondsPerItem, nullptr, &StoredSettings::seconds},
-    {"Stretch", &PackageHeader::sizeMode, nullptr, &StoredSettings::stretch},
-    {"DisplayOrder", &PackageHeader::displayOrder, nullptr, &StoredSettings::displayOrder},
-    {"DesktopStart", nullptr, &PackageHeader::startOnDesktop, nullptr,
-     &StoredSettings::desktopStart},
-    {"Loop", nullptr, &PackageHeader::loopMusic, nullptr, &StoredSettings::loop},
-    {"Mute", nullptr, &PackageHeader::muteSounds, nullptr, &StoredSettings::mute},
-    {"ShuffleMelody", nullptr, &PackageHeader::shuffleMusic, nullptr,
-     &StoredSettings::shuffleMelody},
-    {"Effect"},
-    {"EffectSpeed", &PackageHeader::effectSpeed, nullptr, &StoredSettings::effectSpeed},
-    {"PlayOneRandom", nullptr, &PackageHeader::playOneRandom, nullptr,
-     &StoredSettings::playOneRandom},
-    {"ExitMouseMove", nullptr, &PackageHeader::exitOnMouseMove, nullptr,
-     &StoredSettings::exitMouseMove},
-    {"ExitMouseButton", nullptr, &PackageHeader::exitOnMouseButton, nullptr,
-     &StoredSettings::exitMouseButton},
-    {"ExitKeyboard", nullptr, &PackageHeader::exitOnKeyboard, nullptr,
-     &StoredSettings::exitKeyboard},
-    {"ExitESC", nullptr, &PackageHeader::exitOnEscape, nullptr, &StoredSettings::exitEsc},
-    {"UseCustomPlaylist", nullptr, nullptr, nullptr, &StoredSettings::useCustomPlaylist},
-    {"DisableTwoMonitors", nullptr, &PackageHeader::disableDualMonitor, nullptr,
-     &StoredSettings::disableTwoMonitors},
-    {"Motion", nullptr, nullptr, &StoredSettings::motion},
-};
-
-}  // namespace
 
 bool ReadStoredSettings(SettingsStore& store, const std::string& title, PackageHeader& h,
                         std::string& effects, bool& useCustomPlaylist, int32_t* motion) {
   auto key = store.OpenKey(title, {}, false);
   if (!key) return true;
-  for (const Slot& slot : kSlots) {
-    const std::string name(slot.name);
+  StoredSettings s = StoredSettingsFrom(h, effects, useCustomPlaylist,
+                                        motion ? *motion : kMotionFollowDesktop);
+  bool ok = true;
+  for (const StoredSetting& row : kTable) {
+    const std::string name(row.name);
     if (!key->ValueExists(name)) continue;
-    if (slot.name == "Effect") {
+    if (const auto* text = std::get_if<std::string S::*>(&row.member)) {
       auto v = key->ReadString(name);
-      if (!v) return false;
-      effects = *v;
-      continue;
+      if (!(ok = v.has_value())) break;
+      s.** text = *v;
+    } else {
+      auto v = key->ReadInteger(name);
+      if (!(ok = v.has_value())) break;
+      SetStoredInteger(row, s, *v);
     }
-    auto v = key->ReadInteger(name);
-    if (!v) return false;
-    if (slot.integer)
-      h.*slot.integer = *v;
-    else if (slot.name == "Motion") {
-      if (motion) *motion = *v;
-    } else if (slot.flag)
-      h.*slot.flag = *v != 0;
-    else
-      useCustomPlaylist = *v != 0;
   }
-  return true;
+  // What was read stays, a failure or not; the rest is written back unchanged.
+  for (const StoredSetting& row : kTable) SetHeaderValue(row, h, StoredInteger(row, s));
+  effects = s.effect;
+  useCustomPlaylist = s.useCustomPlaylist;
+  if (motion) *motion = s.motion;
+  return ok;
 }
 
 bool WriteStoredSettings(SettingsStore& store, const std::string& title, const StoredSettings& s) {
   auto key = store.OpenKey(title, {}, true);
   if (!key) return false;
-  for (const Slot& slot : kSlots) {
-    const std::string name(slot.name);
-    bool ok;
-    if (slot.name == "Effect")
-      ok = key->WriteString(name, s.effect);
-    else if (slot.storedInteger)
-      ok = key->WriteInteger(name, s.*slot.storedInteger);
-    else
-      ok = key->WriteInteger(name, (s.*slot.storedFlag) ? 1 : 0);
+  for (const StoredSetting& row : kTable) {
+    const std::string name(row.name);
+    const bool ok = std::holds_alternative<std::string S::*>(row.member)
+                        ? key->WriteString(name, StoredText(row, s))
+                        : key->WriteInteger(name, StoredInteger(row, s));
     if (!ok) return false;
   }
   return key->Flush();

@@ -7,13 +7,17 @@
 #include <QMouseEvent>
 #include <QWindow>
 
+#include <map>
+
 #include "app/run_mode.h"
+#include "app/show_reading.h"
 #include "app/ss_window.h"
 #include "platform/fake_platform.h"
 #include "support/gui_app.h"
 #include "support/test_files.h"
 #include "support/window_access.h"
 #include "support/window_fixture.h"
+#include "ui/stored_settings.h"
 
 namespace saver {
 namespace {
@@ -97,6 +101,52 @@ TEST(RunModeChoice, OverridesForOneRun) {
   const RunModeChoice s = ChooseRunMode({"/s", "--seconds", "12"}, "a.scr", nullptr);
   EXPECT_EQ(s.mode, RunMode::MainSaver);
   EXPECT_FALSE(s.overrides.seconds);
+}
+
+// The options replace their own stored values in the header and nothing
+// else; an option left out leaves its value alone.
+TEST(RunModeChoice, OverridesReplaceTheirStoredValuesOnly) {
+  PackageHeader stored;
+  stored.secondsPerItem = 5;
+  stored.effectSpeed = 4;
+  stored.loopMusic = true;
+  PackageHeader h = stored;
+  ApplyHackOverrides(ChooseRunMode({"--root", "--seconds", "12", "--effect-speed", "3", "--order",
+                                    "shuffle", "--mute", "--reduce-motion"},
+                                   "a.scr", nullptr)
+                         .overrides,
+                     h);
+  PackageHeader expected = stored;
+  expected.secondsPerItem = 12;
+  expected.effectSpeed = 3;
+  expected.displayOrder = kOrderShuffle;
+  expected.muteSounds = true;
+  EXPECT_EQ(h, expected);
+
+  stored.muteSounds = true;
+  h = stored;
+  ApplyHackOverrides(ChooseRunMode({"--root"}, "a.scr", nullptr).overrides, h);
+  EXPECT_EQ(h, stored) << "no -mute does not unmute";
+}
+
+// A number option takes exactly what the panel offers for its value.
+TEST(RunModeChoice, NumberOptionsTakeThePanelsRange) {
+  const std::map<HackOption, const char*> options = {{HackOption::Seconds, "--seconds"},
+                                                     {HackOption::EffectSpeed, "--effect-speed"}};
+  int checked = 0;
+  for (const StoredSetting& row : StoredSettingTable()) {
+    const auto option = options.find(row.hack);
+    if (option == options.end()) continue;
+    ++checked;
+    for (int32_t v : {row.low - 1, row.low, row.high, row.high + 1}) {
+      PackageHeader h;
+      ApplyHackOverrides(
+          ChooseRunMode({"--root", option->second, std::to_string(v)}, "a.scr", nullptr).overrides,
+          h);
+      EXPECT_EQ(h != PackageHeader{}, v >= row.low && v <= row.high) << option->second << " " << v;
+    }
+  }
+  EXPECT_EQ(checked, int(options.size())) << "every number option has its row";
 }
 
 TEST(RunModeChoice, WindowIds) {

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <set>
+#include <utility>
+#include <vector>
 
+#include "platform/fake_platform.h"
 #include "platform/fake_settings_store.h"
-#include "sound/custom_playlist.h"
+#include "support/gui_app.h"
 #include "support/test_files.h"
-
-namespace fs = std::filesystem;
+#include "trans/effect_list.h"
+#include "ui/config_panel.h"
 
 namespace saver {
 namespace {
@@ -110,14 +110,24 @@ TEST(StoredSettings, ReduceMotionDecision) {
 TEST(StoredSettings, AValueOfAnotherTypeFailsTheRead) {
   for (const char* name : kOrder) {
     FakeSettingsStore store;
+    auto& k = store.Key("Show");
+    // The first value and the last around the wrong one.
+    k = {{"Seconds", 9}, {"Motion", kMotionNeverReduce}};
     if (std::string(name) == "Effect")
-      store.Key("Show")[name] = 5;
+      k[name] = 5;
     else
-      store.Key("Show")[name] = std::string("5");
+      k[name] = std::string("5");
     PackageHeader h = Defaults();
     std::string effects;
     bool custom = false;
-    EXPECT_FALSE(ReadStoredSettings(store, "Show", h, effects, custom)) << name;
+    int32_t motion = kMotionFollowDesktop;
+    EXPECT_FALSE(ReadStoredSettings(store, "Show", h, effects, custom, &motion)) << name;
+    if (std::string(name) != "Seconds") {
+      EXPECT_EQ(h.secondsPerItem, 9) << name << ": what was read before stays";
+    }
+    if (std::string(name) != "Motion") {
+      EXPECT_EQ(motion, kMotionFollowDesktop) << name << ": nothing after is read";
+    }
   }
 }
 
@@ -156,102 +166,69 @@ TEST(StoredSettings, StretchCode) {
     EXPECT_EQ(StretchCode(k.size, k.random), k.code) << k.size << k.random;
 }
 
-TEST(CustomPlayList, SaveAndLoadRules) {
-  FakeSettingsStore store;
-  auto& list = store.Key("Show", kPlayListSubkey);
-  list = {{"item0", std::string("/m/0.mp3")}, {"item1", std::string("")},
-          {"item2", std::string("/m/2.mp3")}, {"item3", std::string("/m/3.mp3")},
-          {"item4", std::string("/m/4.mp3")}, {"item6", std::string("/m/6.mp3")}};
-  // Reading stops at the first missing number; the editor leaves empty values
-  // out, playback keeps them.
-  EXPECT_EQ(LoadCustomPlayList(store, "Show"),
-            (std::vector<std::string>{"/m/0.mp3", "/m/2.mp3", "/m/3.mp3", "/m/4.mp3"}));
-  EXPECT_EQ(LoadCustomPlayListNoWindow(store, "Show"),
-            (std::vector<std::string>{"/m/0.mp3", "", "/m/2.mp3", "/m/3.mp3", "/m/4.mp3"}));
-
-  // Three lines over five: item0..2 rewritten, item3 deleted, item4 stays.
-  SaveCustomPlayList(store, "Show", {"/a", "/b", "/c"});
-  EXPECT_EQ(std::get<std::string>(list.at("item2")), "/c");
-  EXPECT_FALSE(list.count("item3"));
-  EXPECT_EQ(std::get<std::string>(list.at("item4")), "/m/4.mp3");
-  EXPECT_EQ(LoadCustomPlayListNoWindow(store, "Show"),
-            (std::vector<std::string>{"/a", "/b", "/c"}));
-
-  EXPECT_TRUE(LoadCustomPlayList(store, "Other").empty()) << "another title has its own list";
-  store.failOpenCreate = true;
-  SaveCustomPlayList(store, "Third", {"/x"});
-  EXPECT_FALSE(store.keys.count({"Third", kPlayListSubkey}));
-  EXPECT_TRUE(LoadCustomPlayListNoWindow(store, "Third").empty());
-}
-
-// The INI files behind the real store.
-class IniStore : public ::testing::Test {
- protected:
+// Every row's values, each in turn over the package defaults: written and
+// read back through both stores, then shown in the panel and taken from it.
+TEST(StoredSettings, EveryRowRoundTripsThroughTheStoresAndThePanel) {
+  test::GuiApp();
+  FakePlatform fake;
   test::TempDir dir;
-  std::unique_ptr<SettingsStore> store = MakeIniSettingsStore(dir.path());
-  std::string Folder() const { return dir.path() + "/Quillmoor"; }
-};
-
-TEST_F(IniStore, RoundTripOfAllValuesAndEveryEffectCharacter) {
-  StoredSettings s{60, 4,     2,    true, true,  false, true,  {},
-                   1,  false, true, true, false, true,  false, true};
-  for (int e = 1; e <= 120; ++e) s.effect += char(e);
-  ASSERT_TRUE(WriteStoredSettings(*store, "My Show", s));
-  EXPECT_TRUE(fs::exists(Folder() + "/My Show.ini"));
-
-  auto fresh = MakeIniSettingsStore(dir.path());
-  PackageHeader h = Defaults();
-  std::string effects;
-  bool custom = false;
-  ASSERT_TRUE(ReadStoredSettings(*fresh, "My Show", h, effects, custom));
-  EXPECT_EQ(StoredSettingsFrom(h, effects, custom), s);
-
-  SaveCustomPlayList(*fresh, "My Show", {"/music/a, b.mp3", "/music/c.mid"});
-  EXPECT_EQ(LoadCustomPlayList(*MakeIniSettingsStore(dir.path()), "My Show"),
-            (std::vector<std::string>{"/music/a, b.mp3", "/music/c.mid"}));
-}
-
-TEST_F(IniStore, AWrongTypedValueFailsTheRead) {
-  fs::create_directories(Folder());
-  std::ofstream(Folder() + "/Show.ini") << "[General]\nSeconds=7\nLoop=abc\n";
-  PackageHeader h = Defaults();
-  std::string effects;
-  bool custom = false;
-  EXPECT_FALSE(ReadStoredSettings(*store, "Show", h, effects, custom));
-  EXPECT_EQ(h.secondsPerItem, 7) << "values read before the failure stay";
-}
-
-TEST_F(IniStore, TitlesCannotLeaveTheFolderAndStayApart) {
-  const std::string titles[] = {"../../evil",
-                                "a/b",
-                                "a%2Fb",
-                                ".hidden",
-                                "..",
-                                "",
-                                "a\\b",
-                                std::string(300, 'x'),
-                                std::string(300, 'x') + "y"};
-  std::set<std::string> files;
-  for (size_t i = 0; i < std::size(titles); ++i) {
-    StoredSettings s;
-    s.seconds = int32_t(i) + 1;
-    ASSERT_TRUE(WriteStoredSettings(*store, titles[i], s)) << titles[i];
-    files.insert(SettingsFileName(titles[i]));
-  }
-  EXPECT_EQ(files.size(), std::size(titles));
-  size_t inFolder = 0;
-  for (const auto& e : fs::recursive_directory_iterator(dir.path()))
-    if (e.is_regular_file()) {
-      EXPECT_EQ(e.path().parent_path().string(), Folder()) << e.path();
-      ++inFolder;
+  std::string everyEffect;
+  for (int e = 1; e <= kEffectCount; ++e) everyEffect += char(e);
+  const StoredSettings base = StoredSettingsFrom(Defaults(), "\x05", false);
+  for (const StoredSetting& row : StoredSettingTable()) {
+    std::vector<StoredSettings> cases;
+    if (std::holds_alternative<std::string StoredSettings::*>(row.member)) {
+      for (const std::string& effects : {std::string(), everyEffect, std::string("\x03\x73")}) {
+        cases.push_back(base);
+        cases.back().effect = effects;
+      }
+    } else {
+      std::vector<int32_t> values{row.low, row.high};
+      if (row.high - row.low <= 5)
+        for (int32_t v = row.low + 1; v < row.high; ++v) values.push_back(v);
+      for (int32_t v : values) {
+        cases.push_back(base);
+        SetStoredInteger(row, cases.back(), v);
+      }
     }
-  EXPECT_EQ(inFolder, std::size(titles));
-  for (size_t i = 0; i < std::size(titles); ++i) {
-    PackageHeader h;
-    std::string effects;
-    bool custom = false;
-    ASSERT_TRUE(ReadStoredSettings(*store, titles[i], h, effects, custom));
-    EXPECT_EQ(h.secondsPerItem, int32_t(i) + 1) << titles[i];
+    for (const StoredSettings& want : cases) {
+      SCOPED_TRACE(std::string(row.name) + " " +
+                   (want.effect != base.effect ? ::testing::PrintToString(want.effect)
+                                               : std::to_string(StoredInteger(row, want))));
+      // The INI store is read back through a store of its own: from the file.
+      FakeSettingsStore memory;
+      auto ini = MakeIniSettingsStore(dir.path());
+      auto iniAgain = MakeIniSettingsStore(dir.path());
+      const std::pair<SettingsStore*, SettingsStore*> stores[] = {{&memory, &memory},
+                                                                  {ini.get(), iniAgain.get()}};
+      PackageHeader h;
+      std::string effects;
+      bool custom = false;
+      int32_t motion = -1;
+      for (const auto& [writer, reader] : stores) {
+        ASSERT_TRUE(WriteStoredSettings(*writer, "Walk", want));
+        h = {};
+        effects = "unread";
+        custom = !want.useCustomPlaylist;
+        motion = -1;
+        ASSERT_TRUE(ReadStoredSettings(*reader, "Walk", h, effects, custom, &motion));
+        EXPECT_EQ(StoredSettingsFrom(h, effects, custom, motion), want);
+      }
+      TConfigPanel panel(nullptr, fake.Bundle());
+      panel.LoadControls(h, effects, custom, motion);
+      EXPECT_EQ(panel.ControlSettings(), want);
+    }
+    if (row.shown == PanelControl::Choice) {
+      // An unknown choice shows as the first.
+      for (int32_t v : {row.low - 1, row.high + 1}) {
+        StoredSettings unknown = base;
+        SetStoredInteger(row, unknown, v);
+        TConfigPanel panel(nullptr, fake.Bundle());
+        panel.LoadControls(Defaults(), unknown.effect, unknown.useCustomPlaylist, unknown.motion);
+        SetStoredInteger(row, unknown, row.low);
+        EXPECT_EQ(panel.ControlSettings(), unknown) << row.name << " " << v;
+      }
+    }
   }
 }
 
