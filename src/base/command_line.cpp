@@ -5,8 +5,7 @@
 
 namespace saver {
 
-CommandLine::CommandLine(std::vector<CommandOption> options, Unknown unknown,
-                         size_t maxPositional)
+CommandLine::CommandLine(std::vector<CommandOption> options, Unknown unknown, size_t maxPositional)
     : options_(std::move(options)),
       given_(options_.size()),
       unknown_(unknown),

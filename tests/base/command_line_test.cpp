@@ -7,9 +7,7 @@ namespace saver {
 namespace {
 
 CommandLine Options(CommandLine::Unknown unknown) {
-  return CommandLine({{{"-o", "--output"}, true},
-                      {{"--quiet"}},
-                      {{"--wait", "-wait"}, true, true}},
+  return CommandLine({{{"-o", "--output"}, true}, {{"--quiet"}}, {{"--wait", "-wait"}, true, true}},
                      unknown, 1);
 }
 

@@ -20,8 +20,8 @@ ProgramRun RunProgram(const std::string& program, const std::string& args) {
   test::TempDir dir;
   const std::string errFile = dir.File("err");
   // No home to install into: a command line that got through would fail on it.
-  const std::string command =
-      "cd '" + dir.path() + "' && HOME= " + program + " " + args + " 2>'" + errFile + "'";
+  const std::string command = "cd '" + dir.path() + "' && HOME= " + program + " " + args + " 2>'" +
+                              errFile + "'";
   ProgramRun r;
   FILE* p = popen(command.c_str(), "r");
   char buf[4096];
@@ -98,8 +98,8 @@ TEST(ProgramOptions, SaverPackRefusesWrongCommandLines) {
     const ProgramRun r = RunProgram(SAVER_PACK_BINARY, c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.args;
     EXPECT_EQ(r.out, "") << c.args;
-    const std::string expected =
-        *c.message ? std::string("saver-pack: ") + c.message + "\nusage: " : "usage: ";
+    const std::string expected = *c.message ? std::string("saver-pack: ") + c.message + "\nusage: "
+                                            : "usage: ";
     EXPECT_EQ(r.err.substr(0, expected.size()), expected) << c.args << "\n" << r.err;
   }
   // Read right, refused by the command itself.

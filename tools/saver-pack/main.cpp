@@ -17,6 +17,7 @@
 #include "hack_install.h"
 #include "idle_install.h"
 #include "manifest.h"
+#include "package_import.h"
 
 namespace {
 
@@ -73,8 +74,8 @@ int Dump(const std::string& file) {
 // those the commands add.
 saver::CommandLine PackOptions(const std::string& command) {
   std::vector<saver::CommandOption> options = {
-      {{"-o", "--output"}, true}, {{"--player"}, true},      {{"--dump"}, true},
-      {{"--package-only"}},       {{"-h", "--help"}},       {{"--version"}},
+      {{"-o", "--output"}, true}, {{"--player"}, true}, {{"--dump"}, true},
+      {{"--package-only"}},       {{"-h", "--help"}},   {{"--version"}},
   };
   if (!command.empty()) options.insert(options.end(), {{{"--system"}}, {{"--destdir"}, true}});
   if (command == "install") options.insert(options.end(), {{{"--force"}}, {{"--on-idle"}, true}});
@@ -140,8 +141,8 @@ int Make(const std::string& manifest, const std::string& output, const std::stri
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const bool hasCommand =
-      !args.empty() && (args[0] == "import" || args[0] == "install" || args[0] == "uninstall");
+  const bool hasCommand = !args.empty() &&
+                          (args[0] == "import" || args[0] == "install" || args[0] == "uninstall");
   const std::string command = hasCommand ? args[0] : "";
   saver::CommandLine line = PackOptions(command);
   const bool parsed = line.Parse(args, hasCommand ? 1 : 0);
