@@ -403,17 +403,20 @@ const char* kUsage =
     "input and writes events on standard output, one a line. It is not started\n"
     "by hand. SAVER_FLASH_DATA names the folder of its page and emulator.\n";
 
+// A person asking, answered before anything of the player's pipe is set up.
+// The rest of the command line is Qt's.
+bool AnsweredHelpOrVersion(int argc, char** argv) {
+  saver::CommandLine own({{{"--help"}}, {{"--version"}}}, saver::CommandLine::Unknown::Skip);
+  own.Parse(std::vector<std::string>(argv + 1, argv + argc));
+  if (!own.IsSet("--help") && !own.IsSet("--version")) return false;
+  std::fputs(own.IsSet("--help") ? kUsage : saver::VersionLine("saver-flash").c_str(), stdout);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A person asking, before anything of the player's pipe is set up. The
-  // rest of the command line is Qt's.
-  saver::CommandLine own({{{"--help"}}, {{"--version"}}}, saver::CommandLine::Unknown::Skip);
-  own.Parse(std::vector<std::string>(argv + 1, argv + argc));
-  if (own.IsSet("--help") || own.IsSet("--version")) {
-    std::fputs(own.IsSet("--help") ? kUsage : saver::VersionLine("saver-flash").c_str(), stdout);
-    return 0;
-  }
+  if (AnsweredHelpOrVersion(argc, argv)) return 0;
   // Ends with the player, whatever way the player ends.
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() == 1) return 1;
