@@ -32,6 +32,10 @@ int main(int argc, char** argv) {
   // watcher needs none, and a foreign window needs X11.
   const std::vector<std::string> rawArgs(argv + 1, argv + argc);
   const std::string program = saver::RunningProgramPath();
+  if (const auto text = saver::HelpOrVersionText(rawArgs, program)) {
+    std::fputs(text->c_str(), stdout);
+    return 0;
+  }
   const saver::RunModeChoice choice = saver::ChooseRunMode(rawArgs, program,
                                                            std::getenv("XSCREENSAVER_WINDOW"));
   if (choice.mode == saver::RunMode::IdleWatch)

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "base/command_line.h"
+
 namespace saver {
 namespace {
 
@@ -30,6 +32,36 @@ std::optional<int32_t> ParseInt(std::string_view s, int32_t lo, int32_t hi) {
   return v;
 }
 
+const char* kUsage =
+    "usage: saver [/s | /c | /a | /p WINDOW-ID]\n"
+    "       saver (-root | -window-id ID) [--seconds N] [--effect-speed N] [--order ORDER]\n"
+    "             [--mute] [--reduce-motion]\n"
+    "       saver --on-idle SECONDS\n"
+    "       saver --help | --version\n"
+    "\n"
+    "Plays the show appended to this file (a screensaver that saver-pack made).\n"
+    "/s plays it full screen, /p draws a preview into the window WINDOW-ID, /c (or\n"
+    "no switch) opens the configuration, /a does nothing; the letter may follow\n"
+    "- too, in either case. A copy named *.exe plays the show as a presentation\n"
+    "and reads no command line.\n"
+    "\n"
+    "-root and -window-id ID (hexadecimal 0x... or decimal), or the variable\n"
+    "XSCREENSAVER_WINDOW without a switch, draw the show into a screensaver\n"
+    "daemon's window. There the options override the stored settings for the\n"
+    "run: seconds per item (1 to 60), transition speed (1 to 10), the order\n"
+    "(sequential, random or shuffle), no music or sounds, calm transitions.\n"
+    "Options take one dash or two, and --name=value; others are ignored.\n"
+    "\n"
+    "--on-idle SECONDS waits until the session has been idle for SECONDS, plays\n"
+    "the show full screen, and waits again once input has ended it.\n";
+
+// The player's own options. What else the command line holds (the Windows
+// switches, the daemons' options) is read apart.
+CommandLine PlayerOptions() {
+  return CommandLine({{{"--on-idle", "-on-idle"}, true, true}, {{"--help"}}, {{"--version"}}},
+                     CommandLine::Unknown::Skip);
+}
+
 std::optional<int32_t> ParseOrder(std::string_view s) {
   if (s == "sequential") return kOrderSequential;
   if (s == "random") return kOrderRandom;
@@ -52,6 +84,16 @@ std::optional<std::uint64_t> ParseWindowId(std::string_view text) {
   return v;
 }
 
+std::optional<std::string> HelpOrVersionText(const std::vector<std::string>& args,
+                                             std::string_view programFile) {
+  if (IsExeName(programFile)) return std::nullopt;
+  CommandLine own = PlayerOptions();
+  own.Parse(args);
+  if (own.IsSet("--help")) return kUsage;
+  if (own.IsSet("--version")) return VersionLine("saver");
+  return std::nullopt;
+}
+
 RunModeChoice ChooseRunMode(const std::vector<std::string>& args, std::string_view programFile,
                             const char* xscreensaverWindow) {
   RunModeChoice c;
@@ -60,15 +102,13 @@ RunModeChoice ChooseRunMode(const std::vector<std::string>& args, std::string_vi
     return c;
   }
   // The idle watcher plays the show itself with /s when the time comes.
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool joined = a.rfind("--on-idle=", 0) == 0;
-    if (a != "--on-idle" && a != "-on-idle" && !joined) continue;
+  CommandLine own = PlayerOptions();
+  own.Parse(args);
+  if (own.IsSet("--on-idle")) {
     c.mode = RunMode::IdleWatch;
-    if (joined)
-      c.idleSeconds = ParseInt(std::string_view(a).substr(10), 1, 7 * 24 * 3600);
-    else if (i + 1 < args.size())
-      c.idleSeconds = ParseInt(args[i + 1], 1, 7 * 24 * 3600);
+    // The first one given counts.
+    if (const auto& v = own.Values("--on-idle"); !v.empty())
+      c.idleSeconds = ParseInt(v.front(), 1, 7 * 24 * 3600);
     return c;
   }
   bool root = false;

@@ -41,6 +41,12 @@ struct RunModeChoice {
 // A window id as the daemons write it: hex with 0x, or decimal.
 std::optional<std::uint64_t> ParseWindowId(std::string_view text);
 
+// What --help or --version prints before the player ends, wherever in args
+// it stands (unless it is the value of --on-idle); nullopt for any other
+// command line, and for a copy named *.exe, which reads none.
+std::optional<std::string> HelpOrVersionText(const std::vector<std::string>& args,
+                                             std::string_view programFile);
+
 // args: the command line without the program name; xscreensaverWindow: the
 // environment variable's value, or null when unset.
 RunModeChoice ChooseRunMode(const std::vector<std::string>& args, std::string_view programFile,

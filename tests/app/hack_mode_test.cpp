@@ -147,6 +147,33 @@ TEST(RunModeChoice, NumberOptionsTakeThePanelsRange) {
     }
   }
   EXPECT_EQ(checked, int(options.size())) << "every number option has its row";
+
+// --help and --version end the player before any mode is chosen.
+TEST(RunModeChoice, HelpAndVersion) {
+  const struct {
+    std::vector<std::string> args;
+    const char* file;
+    const char* begins;  // null: the player runs
+  } cases[] = {
+      {{"--help"}, "a.scr", "usage: saver"},
+      {{"/s", "--version"}, "a.scr", "saver "},
+      {{"--root", "--seconds", "9", "--help"}, "a.scr", "usage: saver"},
+      {{"--on-idle", "--help"}, "a.scr", nullptr},
+      {{"-help"}, "a.scr", nullptr},
+      {{"-version"}, "a.scr", nullptr},
+      {{"/s"}, "a.scr", nullptr},
+      {{}, "a.scr", nullptr},
+      // A presentation reads no command line.
+      {{"--help"}, "Show.EXE", nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::string> text = HelpOrVersionText(c.args, c.file);
+    const std::string what = ::testing::PrintToString(c.args) + " " + c.file;
+    ASSERT_EQ(text.has_value(), c.begins != nullptr) << what;
+    if (text) {
+      EXPECT_EQ(text->rfind(c.begins, 0), 0u) << what << "\n" << *text;
+    }
+  }
 }
 
 TEST(RunModeChoice, WindowIds) {

@@ -94,6 +94,11 @@ TEST(RunModeChoice, TheIdleWatcherOption) {
       {{"--on-idle", "soon"}, "a.scr", RunMode::IdleWatch, std::nullopt},
       {{"--on-idle", "-5"}, "a.scr", RunMode::IdleWatch, std::nullopt},
       {{"--on-idle"}, "a.scr", RunMode::IdleWatch, std::nullopt},
+      {{"--on-idle", "5", "--on-idle", "7"}, "a.scr", RunMode::IdleWatch, 5},
+      {{"--on-idle", "5", "--on-idle"}, "a.scr", RunMode::IdleWatch, 5},
+      {{"--on-idle", "--help"}, "a.scr", RunMode::IdleWatch, std::nullopt},
+      // "=" joins the value to the two-dash spelling only.
+      {{"-on-idle=5"}, "a.scr", RunMode::ConfigBox, std::nullopt},
       // A presentation ignores its command line.
       {{"--on-idle", "300"}, "show.exe", RunMode::Presentation, std::nullopt},
   };

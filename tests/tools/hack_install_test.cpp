@@ -13,6 +13,7 @@
 #include <map>
 
 #include "manifest.h"
+#include "programs_list.h"
 #include "support/test_files.h"
 
 namespace saver {

@@ -43,8 +43,11 @@
 #include <sys/prctl.h>
 #include <csignal>
 #include <cstdio>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
+#include "base/command_line.h"
 #include "ruffle_files.h"
 #include "swf_movie.h"
 
@@ -392,9 +395,28 @@ class Host {
   std::vector<QByteArray> pending_;
 };
 
+const char* kUsage =
+    "usage: saver-flash [--help | --version]\n"
+    "\n"
+    "The Flash host of the player saver, which starts it: it plays Flash movies\n"
+    "in a window that the player embeds, reads the player's commands on standard\n"
+    "input and writes events on standard output, one a line. It is not started\n"
+    "by hand. SAVER_FLASH_DATA names the folder of its page and emulator.\n";
+
+// A person asking, answered before anything of the player's pipe is set up.
+// The rest of the command line is Qt's.
+bool AnsweredHelpOrVersion(int argc, char** argv) {
+  saver::CommandLine own({{{"--help"}}, {{"--version"}}}, saver::CommandLine::Unknown::Skip);
+  own.Parse(std::vector<std::string>(argv + 1, argv + argc));
+  if (!own.IsSet("--help") && !own.IsSet("--version")) return false;
+  std::fputs(own.IsSet("--help") ? kUsage : saver::VersionLine("saver-flash").c_str(), stdout);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AnsweredHelpOrVersion(argc, argv)) return 0;
   // Ends with the player, whatever way the player ends.
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() == 1) return 1;

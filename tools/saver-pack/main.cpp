@@ -9,10 +9,15 @@
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "base/command_line.h"
 #include "hack_install.h"
 #include "idle_install.h"
 #include "manifest.h"
+#include "package_import.h"
 
 namespace {
 
@@ -23,10 +28,12 @@ const char* kUsage =
     "       saver-pack install SHOW [--system] [--force] [--player FILE] [--destdir DIR]\n"
     "       saver-pack install SHOW --on-idle SECONDS [--force] [--player FILE]\n"
     "       saver-pack uninstall NAME [--system] [--destdir DIR]\n"
+    "       saver-pack --help | --version\n"
     "\n"
     "Makes OUTPUT, a copy of the player (the 'saver' next to this tool unless\n"
     "--player names another) with the package described by MANIFEST appended.\n"
-    "Name it *.scr for a screensaver or *.exe for a stand-alone presentation.\n"
+    "Name it *.scr for a screensaver or *.exe for a stand-alone presentation\n"
+    "(-o and --output are the same).\n"
     "--package-only writes the package alone. --dump prints the header, strings\n"
     "and records of a screensaver or package as JSON.\n"
     "\n"
@@ -61,95 +68,56 @@ int Dump(const std::string& file) {
   return 0;
 }
 
-}  // namespace
+// The options of each command line: those of making a screensaver, and
+// those the commands add.
+saver::CommandLine PackOptions(const std::string& command) {
+  std::vector<saver::CommandOption> options = {
+      {{"-o", "--output"}, true}, {{"--player"}, true}, {{"--dump"}, true},
+      {{"--package-only"}},       {{"-h", "--help"}},   {{"--version"}},
+  };
+  if (!command.empty()) options.insert(options.end(), {{{"--system"}}, {{"--destdir"}, true}});
+  if (command == "install") options.insert(options.end(), {{{"--force"}}, {{"--on-idle"}, true}});
+  return saver::CommandLine(std::move(options), saver::CommandLine::Unknown::Fault, 1);
+}
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  std::string manifest, output, player, dump, destDir, command;
-  std::optional<std::string> onIdle;
-  bool packageOnly = false, system = false, force = false;
-  int first = 1;
-  if (argc > 1) {
-    const std::string a = argv[1];
-    if (a == "import" || a == "install" || a == "uninstall") {
-      command = a;
-      first = 2;
-    }
+// The last value given, or "" (an empty value counts as none).
+std::string Last(const saver::CommandLine& line, std::string_view name) {
+  const std::vector<std::string>& v = line.Values(name);
+  return v.empty() ? "" : v.back();
+}
+
+// import, install and uninstall of `what`: FILE, SHOW or NAME.
+int RunCommand(const std::string& command, const std::string& what, const std::string& output,
+               const std::optional<std::string>& onIdle, bool system,
+               const saver::InstallPlaces& places) {
+  try {
+    if (command == "import")
+      saver::ImportPackage(what, places.player, output);
+    else if (command == "install" && onIdle && system)
+      throw saver::InstallError("--on-idle installs for you, not with --system");
+    else if (command == "install" && onIdle)
+      saver::InstallUserOnIdle(what, *onIdle, places, std::cout);
+    else if (command == "install" && system)
+      saver::InstallSystem(what, places, std::cout);
+    else if (command == "install")
+      saver::InstallUser(what, places, std::cout);
+    else if (system)
+      saver::UninstallSystem(what, places, std::cout);
+    else
+      saver::UninstallUserAndAutostart(what, places, std::cout);
+  } catch (const saver::NoPackageError& e) {
+    PrintNoPackage(what, e);
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "saver-pack: %s\n", e.what());
+    return 1;
   }
-  for (int i = first; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto next = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "saver-pack: %s needs a value\n%s", a.c_str(), kUsage);
-        std::exit(2);
-      }
-      return argv[++i];
-    };
-    if (a == "-o" || a == "--output")
-      output = next();
-    else if (a == "--player")
-      player = next();
-    else if (a == "--dump")
-      dump = next();
-    else if (a == "--package-only")
-      packageOnly = true;
-    else if (a == "--system" && !command.empty())
-      system = true;
-    else if (a == "--force" && command == "install")
-      force = true;
-    else if (a == "--destdir" && !command.empty())
-      destDir = next();
-    else if (a == "--on-idle" && command == "install")
-      onIdle = next();
-    else if (a == "-h" || a == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (!a.empty() && a[0] != '-' && manifest.empty())
-      manifest = a;
-    else {
-      std::fprintf(stderr, "saver-pack: unexpected argument %s\n%s", a.c_str(), kUsage);
-      return 2;
-    }
-  }
-  if (!dump.empty()) return Dump(dump);
-  if (player.empty()) player = (QCoreApplication::applicationDirPath() + "/saver").toStdString();
-  if (!command.empty()) {
-    // The positional argument is FILE, SHOW or NAME.
-    const std::string& what = manifest;
-    if (what.empty() || (command == "import" && output.empty())) {
-      std::fputs(kUsage, stderr);
-      return 2;
-    }
-    const char* home = std::getenv("HOME");
-    const saver::InstallPlaces places{home ? home : "", destDir, player, force};
-    try {
-      if (command == "import")
-        saver::ImportPackage(what, player, output);
-      else if (command == "install" && onIdle && system)
-        throw saver::InstallError("--on-idle installs for you, not with --system");
-      else if (command == "install" && onIdle)
-        saver::InstallUserOnIdle(what, *onIdle, places, std::cout);
-      else if (command == "install" && system)
-        saver::InstallSystem(what, places, std::cout);
-      else if (command == "install")
-        saver::InstallUser(what, places, std::cout);
-      else if (system)
-        saver::UninstallSystem(what, places, std::cout);
-      else
-        saver::UninstallUserAndAutostart(what, places, std::cout);
-    } catch (const saver::NoPackageError& e) {
-      PrintNoPackage(what, e);
-      return 1;
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "saver-pack: %s\n", e.what());
-      return 1;
-    }
-    return 0;
-  }
-  if (manifest.empty() || output.empty()) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  return 0;
+}
+
+// OUTPUT: the player with the package of MANIFEST, or the package alone.
+int Make(const std::string& manifest, const std::string& output, const std::string& player,
+         bool packageOnly) {
   try {
     const std::string title =
         QFileInfo(QString::fromStdString(output)).completeBaseName().toStdString();
@@ -164,4 +132,53 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const bool hasCommand = !args.empty() &&
+                          (args[0] == "import" || args[0] == "install" || args[0] == "uninstall");
+  const std::string command = hasCommand ? args[0] : "";
+  saver::CommandLine line = PackOptions(command);
+  const bool parsed = line.Parse(args, hasCommand ? 1 : 0);
+  // What came before a fault stands: a --help there wins.
+  if (line.IsSet("--help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (line.IsSet("--version")) {
+    std::fputs(saver::VersionLine("saver-pack").c_str(), stdout);
+    return 0;
+  }
+  if (!parsed) {
+    std::fprintf(stderr, "saver-pack: %s\n%s", line.Fault().c_str(), kUsage);
+    return 2;
+  }
+  if (const std::string dump = Last(line, "--dump"); !dump.empty()) return Dump(dump);
+  std::string player = Last(line, "--player");
+  if (player.empty()) player = (QCoreApplication::applicationDirPath() + "/saver").toStdString();
+  const std::string output = Last(line, "-o");
+  const std::string positional = line.Positional().empty() ? "" : line.Positional().front();
+  if (hasCommand) {
+    if (positional.empty() || (command == "import" && output.empty())) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+    std::optional<std::string> onIdle;
+    if (command == "install" && !line.Values("--on-idle").empty())
+      onIdle = line.Values("--on-idle").back();
+    const bool system = line.IsSet("--system");
+    const bool force = command == "install" && line.IsSet("--force");
+    const char* home = std::getenv("HOME");
+    const saver::InstallPlaces places{home ? home : "", Last(line, "--destdir"), player, force};
+    return RunCommand(command, positional, output, onIdle, system, places);
+  }
+  if (positional.empty() || output.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  return Make(positional, output, player, line.IsSet("--package-only"));
 }
