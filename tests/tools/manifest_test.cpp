@@ -1,4 +1,4 @@
-#include "manifest.h"
+#include "project/manifest.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -12,7 +12,7 @@
 
 #include "hack_install.h"
 #include "idle_install.h"
-#include "manifest.h"
+#include "project/manifest.h"
 
 namespace {
 

@@ -1,0 +1,129 @@
+#include "project/show_import.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <variant>
+
+#include "package/extract.h"
+#include "package/package_layout.h"
+#include "package/package_reader.h"
+
+namespace saver {
+namespace {
+
+// Only the fields an author gives; counts and sizes are the writer's again.
+PackageHeader AuthorFields(const PackageHeader& read) {
+  PackageHeader h;
+  for (const auto& f : HeaderLayout()) {
+    if (f.source != FieldSource::Author) continue;
+    std::visit([&](auto member) { h.*member = read.*member; }, f.member);
+  }
+  return h;
+}
+
+class Extractor {
+ public:
+  Extractor(std::string screensaver, QDir folder)
+      : screensaver_(std::move(screensaver)), folder_(std::move(folder)) {}
+
+  // `name` plus the extension reduced to letters, digits and dots, so that
+  // nothing the package says can name a file outside the folder.
+  std::string Extract(const std::string& name, const std::string& extension, bool packed,
+                      int64_t position, int64_t packedSize, int64_t dataSize) {
+    const std::string file =
+        QDir::cleanPath(folder_.absoluteFilePath(QString::fromStdString(name + SanitizeExtension(
+                                                                                   extension))))
+            .toStdString();
+    if (!ExtractEntry(screensaver_, file, packed, position, packedSize, dataSize))
+      throw ShowImportError("cannot extract " + name + " of " + screensaver_ + " into " + file);
+    return file;
+  }
+
+  template <typename Record>
+  ShowEntry<Record> Entry(const char* kind, size_t index, const Record& r, int64_t position) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s-%05zu", kind, index + 1);
+    ShowEntry<Record> e;
+    e.packed = r.entry.packed();
+    e.file = Extract(name, r.extension, e.packed, position, r.entry.packedSize, r.entry.dataSize);
+    e.record = r;
+    e.record.entry = {};
+    return e;
+  }
+
+ private:
+  std::string screensaver_;
+  QDir folder_;
+};
+
+}  // namespace
+
+ProjectPlaces PlacesBeside(const std::string& screensaver) {
+  const QFileInfo info(QString::fromStdString(screensaver));
+  const QString stem = info.absoluteDir().filePath(info.completeBaseName());
+  return {(stem + ".json").toStdString(), (stem + "-files").toStdString()};
+}
+
+ShowContent ImportScreensaver(const std::string& screensaver, const std::string& entryFolder) {
+  Package p;
+  switch (ReadPackageFile(screensaver, p, true)) {
+    case ReadStatus::CannotOpen: throw ShowImportError("cannot open " + screensaver);
+    case ReadStatus::Damaged:
+      throw ShowImportError(screensaver + " holds no readable package (missing or damaged)");
+    case ReadStatus::Ok: break;
+  }
+  const QDir folder(QString::fromStdString(entryFolder));
+  if (!folder.mkpath("."))
+    throw ShowImportError("cannot make the folder " + entryFolder);
+  Extractor out(screensaver, folder);
+
+  ShowContent show;
+  show.header = AuthorFields(p.header);
+  show.strings = p.strings;
+  const PackageHeader& h = p.header;
+  // The raw sections, then the three packed pictures.
+  auto raw = [&](const char* name, const char* ext, Section s) {
+    const int32_t size = SectionSize(h, s);
+    return size > 0 ? out.Extract(name, ext, false, p.SectionStart(s), 0, size) : std::string();
+  };
+  show.flashControl = raw("flash-control", ".BIN", Section::FlashControl);
+  show.previewImage = raw("preview", ".BMP", Section::PreviewImage);
+  show.configBanner = raw("config-banner", ".BMP", Section::ConfigBanner);
+  auto packed = [&](const char* name, const std::string& ext, Section s, int32_t packedSize,
+                    int32_t size) {
+    return packedSize > 0 ? out.Extract(name, ext, true, p.SectionStart(s), packedSize, size)
+                          : std::string();
+  };
+  show.exitBanner = packed("exit-banner", h.exitBannerExt, Section::ExitBanner,
+                           h.exitBannerPackedSize, h.exitBannerSize);
+  show.logo = packed("logo", h.logoExt, Section::Logo, h.logoPackedSize, h.logoSize);
+  show.background = packed("background", h.backgroundExt, Section::Background,
+                           h.backgroundPackedSize, h.backgroundSize);
+
+  for (size_t i = 0; i < p.items.size(); ++i)
+    show.items.push_back(out.Entry("item", i, p.items[i], p.EntryPosition(p.items[i].entry)));
+  for (size_t i = 0; i < p.masks.size(); ++i) {
+    // A mask's record names no extension; its format does.
+    MaskRecord r = p.masks[i];
+    ShowMask m;
+    m.packed = r.entry.packed();
+    const char* ext = r.maskFormat == 0 ? ".BMP" : r.maskFormat == 1 ? ".PNG" : ".GIF";
+    char name[32];
+    std::snprintf(name, sizeof name, "mask-%05zu", i + 1);
+    m.file = out.Extract(name, ext, m.packed, p.EntryPosition(r.entry), r.entry.packedSize,
+                         r.entry.dataSize);
+    r.entry = {};
+    m.record = r;
+    show.masks.push_back(std::move(m));
+  }
+  for (size_t i = 0; i < p.sounds.size(); ++i)
+    show.sounds.push_back(out.Entry("sound", i, p.sounds[i], p.EntryPosition(p.sounds[i].entry)));
+  for (size_t i = 0; i < p.melodies.size(); ++i)
+    show.melodies.push_back(
+        out.Entry("melody", i, p.melodies[i], p.MelodyPosition(p.melodies[i].entry)));
+  return show;
+}
+
+}  // namespace saver
