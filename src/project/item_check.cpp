@@ -45,9 +45,9 @@ bool LooksLikeMetafile(const QByteArray& head) {
 // As the player decodes a picture that is not a JPEG: the reader of its
 // extension, then whichever reader its content fits.
 std::optional<std::string> WhyNoPicture(const QString& path, const std::string& extension) {
-  QImageReader reader(path, QByteArray::fromStdString(extension.empty() ? extension
-                                                                         : extension.substr(1))
-                                .toLower());
+  QImageReader reader(
+      path,
+      QByteArray::fromStdString(extension.empty() ? extension : extension.substr(1)).toLower());
   reader.setAutoDetectImageFormat(false);
   QImage image;
   if (reader.read(&image)) return std::nullopt;

@@ -7,7 +7,6 @@
 #include <cctype>
 #include <vector>
 
-
 namespace saver {
 namespace {
 
@@ -74,8 +73,8 @@ std::optional<QDateTime> DateInExif(const uint8_t* data, size_t size) {
   if (!date || date->second < 19) return std::nullopt;
   const auto text = t.Ascii(date->first, 19);
   if (!text) return std::nullopt;
-  const QDateTime when =
-      QDateTime::fromString(QString::fromLatin1(text->data(), 19), "yyyy:MM:dd HH:mm:ss");
+  const QDateTime when = QDateTime::fromString(QString::fromLatin1(text->data(), 19),
+                                               "yyyy:MM:dd HH:mm:ss");
   if (!when.isValid()) return std::nullopt;
   return when;
 }

@@ -181,8 +181,7 @@ class ManifestReader {
 
   // An entry given as a file name or as {"file": ..., "packed": ...}.
   template <typename Record>
-  void Entry(const QJsonValue& v, const QString& where, QJsonObject& fields,
-             ShowEntry<Record>& e) {
+  void Entry(const QJsonValue& v, const QString& where, QJsonObject& fields, ShowEntry<Record>& e) {
     if (v.isString()) {
       fields = QJsonObject{{"file", v}};
     } else if (v.isObject()) {
@@ -245,9 +244,12 @@ const struct {
   const char* name;
   ShowFile file;
 } kShowFiles[] = {
-    {"flashControl", &ShowContent::flashControl}, {"previewImage", &ShowContent::previewImage},
-    {"configBanner", &ShowContent::configBanner}, {"exitBanner", &ShowContent::exitBanner},
-    {"logo", &ShowContent::logo},                 {"background", &ShowContent::background},
+    {"flashControl", &ShowContent::flashControl},
+    {"previewImage", &ShowContent::previewImage},
+    {"configBanner", &ShowContent::configBanner},
+    {"exitBanner", &ShowContent::exitBanner},
+    {"logo", &ShowContent::logo},
+    {"background", &ShowContent::background},
 };
 
 std::string TextField(const QJsonObject& o, const char* name, size_t max, const QString& where) {
@@ -435,8 +437,8 @@ std::string ProjectJson(const ShowContent& show, const std::string& projectDir) 
 
 void SaveProject(const ShowContent& show, const std::string& path) {
   const QString file = QString::fromStdString(path);
-  const QByteArray json =
-      QByteArray::fromStdString(ProjectJson(show, QFileInfo(file).absolutePath().toStdString()));
+  const QByteArray json = QByteArray::fromStdString(
+      ProjectJson(show, QFileInfo(file).absolutePath().toStdString()));
   // Written beside and renamed into place: a failed save keeps the old project.
   QSaveFile f(file);
   if (!f.open(QIODevice::WriteOnly) || f.write(json) != json.size() || !f.commit())

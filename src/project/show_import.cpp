@@ -32,22 +32,23 @@ class Extractor {
   // nothing the package says can name a file outside the folder.
   std::string Extract(const std::string& name, const std::string& extension, bool packed,
                       int64_t position, int64_t packedSize, int64_t dataSize) {
-    const std::string file =
-        QDir::cleanPath(folder_.absoluteFilePath(QString::fromStdString(name + SanitizeExtension(
-                                                                                   extension))))
-            .toStdString();
+    const QString leaf = QString::fromStdString(name + SanitizeExtension(extension));
+    const std::string file = QDir::cleanPath(folder_.absoluteFilePath(leaf)).toStdString();
     if (!ExtractEntry(screensaver_, file, packed, position, packedSize, dataSize))
       throw ShowImportError("cannot extract " + name + " of " + screensaver_ + " into " + file);
     return file;
   }
 
+  // The entry as the file "KIND-00001.EXT" (numbered from 1, so a file
+  // browser lists them in the show's order).
   template <typename Record>
-  ShowEntry<Record> Entry(const char* kind, size_t index, const Record& r, int64_t position) {
+  ShowEntry<Record> Entry(const char* kind, size_t index, const Record& r, int64_t position,
+                          const std::string& extension) {
     char name[32];
     std::snprintf(name, sizeof name, "%s-%05zu", kind, index + 1);
     ShowEntry<Record> e;
     e.packed = r.entry.packed();
-    e.file = Extract(name, r.extension, e.packed, position, r.entry.packedSize, r.entry.dataSize);
+    e.file = Extract(name, extension, e.packed, position, r.entry.packedSize, r.entry.dataSize);
     e.record = r;
     e.record.entry = {};
     return e;
@@ -75,8 +76,7 @@ ShowContent ImportScreensaver(const std::string& screensaver, const std::string&
     case ReadStatus::Ok: break;
   }
   const QDir folder(QString::fromStdString(entryFolder));
-  if (!folder.mkpath("."))
-    throw ShowImportError("cannot make the folder " + entryFolder);
+  if (!folder.mkpath(".")) throw ShowImportError("cannot make the folder " + entryFolder);
   Extractor out(screensaver, folder);
 
   ShowContent show;
@@ -102,27 +102,20 @@ ShowContent ImportScreensaver(const std::string& screensaver, const std::string&
   show.background = packed("background", h.backgroundExt, Section::Background,
                            h.backgroundPackedSize, h.backgroundSize);
 
-  for (size_t i = 0; i < p.items.size(); ++i)
-    show.items.push_back(out.Entry("item", i, p.items[i], p.EntryPosition(p.items[i].entry)));
-  for (size_t i = 0; i < p.masks.size(); ++i) {
+  for (const ItemRecord& r : p.items)
+    show.items.push_back(
+        out.Entry("item", show.items.size(), r, p.EntryPosition(r.entry), r.extension));
+  for (const MaskRecord& r : p.masks) {
     // A mask's record names no extension; its format does.
-    MaskRecord r = p.masks[i];
-    ShowMask m;
-    m.packed = r.entry.packed();
     const char* ext = r.maskFormat == 0 ? ".BMP" : r.maskFormat == 1 ? ".PNG" : ".GIF";
-    char name[32];
-    std::snprintf(name, sizeof name, "mask-%05zu", i + 1);
-    m.file = out.Extract(name, ext, m.packed, p.EntryPosition(r.entry), r.entry.packedSize,
-                         r.entry.dataSize);
-    r.entry = {};
-    m.record = r;
-    show.masks.push_back(std::move(m));
+    show.masks.push_back(out.Entry("mask", show.masks.size(), r, p.EntryPosition(r.entry), ext));
   }
-  for (size_t i = 0; i < p.sounds.size(); ++i)
-    show.sounds.push_back(out.Entry("sound", i, p.sounds[i], p.EntryPosition(p.sounds[i].entry)));
-  for (size_t i = 0; i < p.melodies.size(); ++i)
+  for (const SoundRecord& r : p.sounds)
+    show.sounds.push_back(
+        out.Entry("sound", show.sounds.size(), r, p.EntryPosition(r.entry), r.extension));
+  for (const MelodyRecord& r : p.melodies)
     show.melodies.push_back(
-        out.Entry("melody", i, p.melodies[i], p.MelodyPosition(p.melodies[i].entry)));
+        out.Entry("melody", show.melodies.size(), r, p.MelodyPosition(r.entry), r.extension));
   return show;
 }
 

@@ -19,8 +19,7 @@ namespace {
 
 std::string FullPath(const std::string& file) {
   if (file.empty()) return file;
-  return QDir::cleanPath(QFileInfo(QString::fromStdString(file)).absoluteFilePath())
-      .toStdString();
+  return QDir::cleanPath(QFileInfo(QString::fromStdString(file)).absoluteFilePath()).toStdString();
 }
 
 // An item's reference into the list being edited, when that list is the
@@ -102,7 +101,8 @@ ShowProject ShowProject::Open(const std::string& file) {
     project.clean_.reset();
     return project;
   }
-  const std::string title = QFileInfo(QString::fromStdString(file)).completeBaseName().toStdString();
+  const std::string title =
+      QFileInfo(QString::fromStdString(file)).completeBaseName().toStdString();
   return ShowProject(LoadProject(file, title), FullPath(file));
 }
 
@@ -213,7 +213,8 @@ void ShowProject::Remove(ShowList<Record> list, std::vector<size_t> indexes) {
   std::sort(indexes.begin(), indexes.end());
   indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
   if (indexes.empty()) return;
-  if (indexes.back() >= v.size()) throw std::invalid_argument("no entry " + std::to_string(indexes.back()));
+  if (indexes.back() >= v.size())
+    throw std::invalid_argument("no entry " + std::to_string(indexes.back()));
   std::vector<std::pair<size_t, ShowEntry<Record>>> removed;
   std::vector<int32_t> newIndex(v.size());
   size_t gone = 0;
@@ -308,7 +309,8 @@ void ShowProject::SortItems(ItemSort by) {
   Arrange(&ShowContent::items, order);
 }
 
-std::vector<RefusedFile> ShowProject::AddItemFiles(size_t at, const std::vector<std::string>& files) {
+std::vector<RefusedFile> ShowProject::AddItemFiles(size_t at,
+                                                   const std::vector<std::string>& files) {
   std::vector<RefusedFile> refused;
   std::vector<ShowItem> added;
   for (const std::string& file : files) {
@@ -325,13 +327,13 @@ std::vector<RefusedFile> ShowProject::AddItemFiles(size_t at, const std::vector<
   return refused;
 }
 
-#define SAVER_SHOW_LIST_EDITS(Record)                                                          \
-  template void ShowProject::Change<Record>(ShowList<Record>, const std::vector<size_t>&,      \
-                                            const std::function<void(ShowEntry<Record>&)>&);   \
-  template void ShowProject::Insert<Record>(ShowList<Record>, size_t,                          \
-                                            std::vector<ShowEntry<Record>>);                   \
-  template void ShowProject::Remove<Record>(ShowList<Record>, std::vector<size_t>);            \
-  template void ShowProject::Move<Record>(ShowList<Record>, std::vector<size_t>, size_t);      \
+#define SAVER_SHOW_LIST_EDITS(Record)                                                        \
+  template void ShowProject::Change<Record>(ShowList<Record>, const std::vector<size_t>&,    \
+                                            const std::function<void(ShowEntry<Record>&)>&); \
+  template void ShowProject::Insert<Record>(ShowList<Record>, size_t,                        \
+                                            std::vector<ShowEntry<Record>>);                 \
+  template void ShowProject::Remove<Record>(ShowList<Record>, std::vector<size_t>);          \
+  template void ShowProject::Move<Record>(ShowList<Record>, std::vector<size_t>, size_t);    \
   template void ShowProject::Arrange<Record>(ShowList<Record>, const std::vector<size_t>&);
 SAVER_SHOW_LIST_EDITS(ItemRecord)
 SAVER_SHOW_LIST_EDITS(MaskRecord)

@@ -87,7 +87,11 @@ TEST(ItemFiles, TheReasonThePlayerCannotShowAFile) {
       {"jpeg-inside.png", jpeg, nullptr},
       {"anim.gif", Bytes(gif.begin(), gif.end()), nullptr},
       {"movie.swf", bytes("CWS\x0A\x10\x00\x00\x00", 8), nullptr},
-      {"clip.avi", bytes("RIFF\x10\x00\x00\x00" "AVI LIST", 16), nullptr},
+      {"clip.avi",
+       bytes("RIFF\x10\x00\x00\x00"
+             "AVI LIST",
+             16),
+       nullptr},
       {"clip.wmv", bytes("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9", 10), nullptr},
       {"clip.mpg", bytes("\x00\x00\x01\xBA\x44\x00", 6), nullptr},
       {"drawing.wmf", bytes("\xD7\xCD\xC6\x9A\x00\x00", 6), nullptr},
@@ -134,9 +138,9 @@ TEST(ItemFiles, TheReasonThePlayerCannotShowAFile) {
 
 // The room cannot reach the slideshow's kinds; the two must not drift apart.
 TEST(ItemFiles, KindsAgreeWithThePlayers) {
-  for (const char* e : {".jpg", ".JPEG", ".jpe", ".JFIF", ".png", ".bmp", ".gif", ".GIF", ".swf",
-                        ".FLA", ".asf", ".WMV", ".avi", ".mpeg", ".MPG", ".mp4", ".wmf", ".EMF",
-                        ".tif", ".ico", "", ".jp", ".jpgx"}) {
+  for (const char* e : {".jpg", ".JPEG", ".jpe", ".JFIF", ".png", ".bmp",  ".gif", ".GIF",
+                        ".swf", ".FLA",  ".asf", ".WMV",  ".avi", ".mpeg", ".MPG", ".mp4",
+                        ".wmf", ".EMF",  ".tif", ".ico",  "",     ".jp",   ".jpgx"}) {
     SCOPED_TRACE(e);
     const ItemFileKind mine = KindOfItemFile(e);
     const ItemKind players = KindOfItem(e);
@@ -196,19 +200,20 @@ TEST(ItemFiles, SortingByNameAndByDateTaken) {
 
   ShowProject project;
   std::vector<ShowItem> items;
-  for (const char* name : {"y.png", "gone.png", "p1.jpg", "img10.png", "x.png", "IMG2.png",
-                           "p2.jpg"})
+  for (const char* name :
+       {"y.png", "gone.png", "p1.jpg", "img10.png", "x.png", "IMG2.png", "p2.jpg"})
     items.push_back({dir.File(name), true, {}});
   project.Insert(&ShowContent::items, 0, items);
   auto names = [&] {
     std::vector<std::string> out;
-    for (const ShowItem& i : project.show().items) out.push_back(i.file.substr(dir.path().size() + 1));
+    for (const ShowItem& i : project.show().items)
+      out.push_back(i.file.substr(dir.path().size() + 1));
     return out;
   };
   project.SortItems(ItemSort::DateTaken);
   // Equal dates keep their order; a file without a date goes last.
-  EXPECT_EQ(names(), (std::vector<std::string>{"img10.png", "IMG2.png", "p2.jpg", "x.png",
-                                               "p1.jpg", "y.png", "gone.png"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"img10.png", "IMG2.png", "p2.jpg", "x.png", "p1.jpg",
+                                               "y.png", "gone.png"}));
   project.SortItems(ItemSort::Name);
   EXPECT_EQ(names(), (std::vector<std::string>{"gone.png", "IMG2.png", "img10.png", "p1.jpg",
                                                "p2.jpg", "x.png", "y.png"}));

@@ -30,8 +30,8 @@ std::string Run(const std::string& command, int* status) {
 
 std::string Pack(const std::string& manifest, const std::string& output) {
   int status = 0;
-  const std::string out = Run(std::string(SAVER_PACK_BINARY) + " '" + manifest + "' -o '" +
-                                  output + "' --player " + SAVER_BINARY + " 2>&1",
+  const std::string out = Run(std::string(SAVER_PACK_BINARY) + " '" + manifest + "' -o '" + output +
+                                  "' --player " + SAVER_BINARY + " 2>&1",
                               &status);
   EXPECT_EQ(status, 0) << out;
   return out;
@@ -39,8 +39,7 @@ std::string Pack(const std::string& manifest, const std::string& output) {
 
 std::string Dump(const std::string& file) {
   int status = 0;
-  const std::string out =
-      Run(std::string(SAVER_PACK_BINARY) + " --dump '" + file + "'", &status);
+  const std::string out = Run(std::string(SAVER_PACK_BINARY) + " --dump '" + file + "'", &status);
   EXPECT_EQ(status, 0);
   return out;
 }
@@ -107,8 +106,8 @@ TEST(ProjectFile, AScreensaverOpenedAsAProjectIsMadeAgainToTheSamePackage) {
   ShowContent fromManifest = LoadProject(dir.File("show.json"), "unused");
   ShowContent imported = show;
   auto forget = [](ShowContent& s) {
-    for (std::string* f : {&s.flashControl, &s.previewImage, &s.configBanner, &s.exitBanner,
-                           &s.logo, &s.background})
+    for (std::string* f :
+         {&s.flashControl, &s.previewImage, &s.configBanner, &s.exitBanner, &s.logo, &s.background})
       *f = f->empty() ? "" : "named";
     for (auto& e : s.items) e.file = "named";
     for (auto& e : s.masks) e.file = "named";

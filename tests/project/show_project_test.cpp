@@ -89,17 +89,23 @@ TEST(ShowProjectEdits, EachEditIsUndoneAndRedoneExactly) {
                                                              "c.png", "d.png", "e.png"}));
        }},
       {"remove items out of order",
-       [](ShowProject& p) { p.Remove<ItemRecord>(&ShowContent::items, {3, 0, 3}); },
+       [](ShowProject& p) {
+         p.Remove<ItemRecord>(&ShowContent::items, {3, 0, 3});
+       },
        [](const ShowContent& s) {
          EXPECT_EQ(Names(s.items), (std::vector<std::string>{"b.png", "c.png", "e.png"}));
          EXPECT_EQ(MaskOf(s, 0), 1) << "records go with their files";
        }},
-      {"move a selection down", [](ShowProject& p) { p.Move<ItemRecord>(&ShowContent::items, {2, 0}, 4); },
+      {"move a selection down",
+       [](ShowProject& p) {
+         p.Move<ItemRecord>(&ShowContent::items, {2, 0}, 4);
+       },
        [](const ShowContent& s) {
          EXPECT_EQ(Names(s.items),
                    (std::vector<std::string>{"b.png", "d.png", "a.png", "c.png", "e.png"}));
        }},
-      {"move one to the top", [](ShowProject& p) { p.Move<ItemRecord>(&ShowContent::items, {4}, 0); },
+      {"move one to the top",
+       [](ShowProject& p) { p.Move<ItemRecord>(&ShowContent::items, {4}, 0); },
        [](const ShowContent& s) {
          EXPECT_EQ(Names(s.items),
                    (std::vector<std::string>{"e.png", "a.png", "b.png", "c.png", "d.png"}));
@@ -119,14 +125,18 @@ TEST(ShowProjectEdits, EachEditIsUndoneAndRedoneExactly) {
          EXPECT_EQ(MaskOf(s, 0), -1);
        }},
       {"insert a mask in front: the references shift",
-       [](ShowProject& p) { p.Insert<MaskRecord>(&ShowContent::masks, 0, {{"/show/m.gif", true, {}}}); },
+       [](ShowProject& p) {
+         p.Insert<MaskRecord>(&ShowContent::masks, 0, {{"/show/m.gif", true, {}}});
+       },
        [](const ShowContent& s) {
          EXPECT_EQ(MaskOf(s, 1), 2);
          EXPECT_EQ(MaskOf(s, 2), 1);
          EXPECT_EQ(MaskOf(s, 3), 2);
        }},
       {"swap the sounds: the references follow",
-       [](ShowProject& p) { p.Arrange<SoundRecord>(&ShowContent::sounds, {1, 0}); },
+       [](ShowProject& p) {
+         p.Arrange<SoundRecord>(&ShowContent::sounds, {1, 0});
+       },
        [](const ShowContent& s) {
          EXPECT_EQ(s.sounds[0].file, "/show/s1.wav");
          EXPECT_EQ(SoundOf(s, 1), 1);

@@ -51,8 +51,8 @@ inline constexpr const char* kFullManifest = R"({
 // Writes the named files (a few pseudo-random bytes each) and the manifest,
 // as show.json, into `dir`.
 inline void WriteFullManifest(const std::string& dir) {
-  for (const char* f : {"flash.bin", "preview.bmp", "banner.bmp", "exit.png", "logo.gif",
-                        "bg.bmp", "a.jpg", "b.png", "mask.png", "s.wav", "m.mid", "n.mp3"})
+  for (const char* f : {"flash.bin", "preview.bmp", "banner.bmp", "exit.png", "logo.gif", "bg.bmp",
+                        "a.jpg", "b.png", "mask.png", "s.wav", "m.mid", "n.mp3"})
     WriteFileBytes(dir + "/" + f, RandomBytes(100 + std::string(f).size(), unsigned(f[0])));
   std::ofstream(dir + "/show.json") << kFullManifest;
 }
