@@ -8,9 +8,9 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "manifest.h"
 #include "package/package_reader.h"
 #include "package/package_writer.h"
+#include "project/manifest.h"
 
 using namespace saver;
 

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <map>
 
-#include "manifest.h"
 #include "programs_list.h"
+#include "project/manifest.h"
 #include "support/test_files.h"
 
 namespace saver {

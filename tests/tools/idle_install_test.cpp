@@ -10,7 +10,7 @@
 #include <fstream>
 #include <map>
 
-#include "manifest.h"
+#include "project/manifest.h"
 #include "support/test_files.h"
 
 namespace saver {

@@ -16,8 +16,8 @@
 #include "base/command_line.h"
 #include "hack_install.h"
 #include "idle_install.h"
-#include "manifest.h"
 #include "package_import.h"
+#include "project/manifest.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "manifest.h"
+#include "project/manifest.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
 
 #include <variant>
 
@@ -127,11 +128,14 @@ void ReadFields(const QJsonObject& o, std::span<const LayoutField<T>> layout, T&
   }
 }
 
-// Every field the file holds (the reader's own are left out), as JSON.
+// Every field the file holds (the reader's own are left out), or with
+// authorOnly the fields a manifest sets, as JSON.
 template <typename T>
-void WriteFields(QJsonObject& o, std::span<const LayoutField<T>> layout, const T& source) {
+void WriteFields(QJsonObject& o, std::span<const LayoutField<T>> layout, const T& source,
+                 bool authorOnly = false) {
   for (const auto& f : layout) {
     if (f.source == FieldSource::Reader) continue;
+    if (authorOnly && f.source != FieldSource::Author) continue;
     switch (f.kind) {
       case FieldKind::Int: o[f.name] = source.*std::get<int32_t T::*>(f.member); break;
       case FieldKind::Colour:
@@ -150,29 +154,34 @@ void WriteFields(QJsonObject& o, std::span<const LayoutField<T>> layout, const T
   }
 }
 
+// Only regular files: a device or a pipe could be endless.
+void CheckReadable(const QString& path, const QString& where) {
+  const QFileInfo info(path);
+  QFile f(path);
+  if (!info.isFile() || !f.open(QIODevice::ReadOnly)) Fail(where, "cannot read " + path);
+  if (info.size() > 0x7FFFFFFF) Fail(where, "larger than 2 GiB: " + path);
+}
+
 class ManifestReader {
  public:
   explicit ManifestReader(QString baseDir) : base_(std::move(baseDir)) {}
 
-  Bytes File(const QJsonValue& v, const QString& where) {
+  // The file's full path, once it is known to be readable; it is read only
+  // when the package is made.
+  std::string File(const QJsonValue& v, const QString& where) {
     if (!v.isString() || v.toString().isEmpty()) Fail(where, "expected a file name");
     const QString path = QDir(base_).filePath(v.toString());
-    // Only regular files: a device or a pipe could be endless.
-    const QFileInfo info(path);
-    QFile f(path);
-    if (!info.isFile() || !f.open(QIODevice::ReadOnly)) Fail(where, "cannot read " + path);
-    if (info.size() > 0x7FFFFFFF) Fail(where, "larger than 2 GiB: " + path);
-    const QByteArray b = f.readAll();
-    return Bytes(b.begin(), b.end());
+    CheckReadable(path, where);
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).toStdString();
   }
 
-  Bytes OptionalFile(const QJsonObject& o, const char* name) {
-    return o.contains(name) ? File(o.value(name), name) : Bytes{};
+  std::string OptionalFile(const QJsonObject& o, const char* name) {
+    return o.contains(name) ? File(o.value(name), name) : std::string();
   }
 
   // An entry given as a file name or as {"file": ..., "packed": ...}.
-  PackageEntry Entry(const QJsonValue& v, const QString& where, QJsonObject& fields) {
-    PackageEntry e;
+  template <typename Record>
+  void Entry(const QJsonValue& v, const QString& where, QJsonObject& fields, ShowEntry<Record>& e) {
     if (v.isString()) {
       fields = QJsonObject{{"file", v}};
     } else if (v.isObject()) {
@@ -180,19 +189,67 @@ class ManifestReader {
     } else {
       Fail(where, "expected a file name or an object");
     }
-    e.bytes = File(fields.value("file"), where + ".file");
+    e.file = File(fields.value("file"), where + ".file");
     if (fields.contains("packed")) e.packed = ToFlag(fields.value("packed"), where + ".packed");
-    return e;
   }
 
-  // ".JPG" from "photo.jpg", for records whose extension is not given.
+  // For records whose extension is not given.
   static std::string ExtensionOf(const QJsonObject& fields, size_t max) {
-    const QString suffix = QFileInfo(fields.value("file").toString()).suffix().toUpper();
-    return ToPackageText(("." + suffix).left(qsizetype(max)));
+    return ExtensionFromName(fields.value("file").toString().toStdString(), max);
   }
 
  private:
   QString base_;
+};
+
+Bytes ReadShowFile(const std::string& file, const QString& where) {
+  const QString path = QString::fromStdString(file);
+  CheckReadable(path, where);
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) Fail(where, "cannot read " + path);
+  const QByteArray b = f.readAll();
+  return Bytes(b.begin(), b.end());
+}
+
+template <typename Record>
+QJsonArray EntriesJson(const std::vector<ShowEntry<Record>>& entries,
+                       std::span<const LayoutField<Record>> layout, const QDir& projectDir) {
+  QJsonArray a;
+  for (const auto& e : entries) {
+    QJsonObject o{{"file", projectDir.relativeFilePath(QString::fromStdString(e.file))},
+                  {"packed", e.packed}};
+    WriteFields(o, layout, e.record, true);
+    a.append(o);
+  }
+  return a;
+}
+
+// Named strings by name, the reserved ones as a list in index order.
+QJsonObject StringsJson(const PackageStrings& s) {
+  QJsonObject strings;
+  for (const StringField& f : StringLayout()) {
+    const std::string& text = s.all[size_t(f.index)];
+    strings[f.name] = f.kind == FieldKind::Effects ? QJsonValue(EffectsJson(text))
+                                                   : QJsonValue(FromPackageText(text));
+  }
+  QJsonArray reserved;
+  for (int i = 0; i < kStringCount; ++i)
+    if (IsReservedString(i)) reserved.append(FromPackageText(s.all[size_t(i)]));
+  strings["reserved"] = reserved;
+  return strings;
+}
+
+// The single-file sections by their manifest names.
+const struct {
+  const char* name;
+  ShowFile file;
+} kShowFiles[] = {
+    {"flashControl", &ShowContent::flashControl},
+    {"previewImage", &ShowContent::previewImage},
+    {"configBanner", &ShowContent::configBanner},
+    {"exitBanner", &ShowContent::exitBanner},
+    {"logo", &ShowContent::logo},
+    {"background", &ShowContent::background},
 };
 
 std::string TextField(const QJsonObject& o, const char* name, size_t max, const QString& where) {
@@ -221,8 +278,21 @@ PackageHeader DefaultManifestHeader() {
   return h;
 }
 
-PackageContent ParseManifest(const std::string& json, const std::string& baseDir,
-                             const std::string& defaultTitle) {
+ShowContent NewShow(const std::string& title) {
+  ShowContent show;
+  show.header = DefaultManifestHeader();
+  show.strings.title() = title;
+  for (int e = 1; e <= 120; ++e) show.strings.defaultEffects() += char(e);
+  return show;
+}
+
+std::string ExtensionFromName(const std::string& file, size_t max) {
+  const QString suffix = QFileInfo(QString::fromStdString(file)).suffix().toUpper();
+  return ToPackageText(("." + suffix).left(qsizetype(max)));
+}
+
+ShowContent ParseProject(const std::string& json, const std::string& baseDir,
+                         const std::string& defaultTitle) {
   QJsonParseError err{};
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json), &err);
   if (err.error != QJsonParseError::NoError)
@@ -232,13 +302,10 @@ PackageContent ParseManifest(const std::string& json, const std::string& baseDir
   const QJsonObject root = doc.object();
   ManifestReader files(QString::fromStdString(baseDir));
 
-  PackageContent c;
-  c.header = DefaultManifestHeader();
+  ShowContent c = NewShow(defaultTitle);
   const QJsonObject header = root.value("header").toObject();
   ReadFields(header, HeaderLayout(), c.header, "header");
 
-  c.strings.title() = defaultTitle;
-  for (int e = 1; e <= 120; ++e) c.strings.defaultEffects() += char(e);
   const QJsonObject strings = root.value("strings").toObject();
   for (const StringField& f : StringLayout()) {
     if (!strings.contains(f.name)) continue;
@@ -254,12 +321,7 @@ PackageContent ParseManifest(const std::string& json, const std::string& baseDir
   for (int i = 0; i < kStringCount && next < reserved.size(); ++i)
     if (IsReservedString(i)) c.strings.all[size_t(i)] = ToPackageText(reserved[next++].toString());
 
-  c.flashControl = files.OptionalFile(root, "flashControl");
-  c.previewImage = files.OptionalFile(root, "previewImage");
-  c.configBanner = files.OptionalFile(root, "configBanner");
-  c.exitBanner = files.OptionalFile(root, "exitBanner");
-  c.logo = files.OptionalFile(root, "logo");
-  c.background = files.OptionalFile(root, "background");
+  for (const auto& f : kShowFiles) c.*f.file = files.OptionalFile(root, f.name);
   // A picture's extension defaults to its file's.
   auto defaultExt = [&](const char* file, const char* field, std::string& ext) {
     if (root.contains(file) && !header.contains(field))
@@ -273,8 +335,8 @@ PackageContent ParseManifest(const std::string& json, const std::string& baseDir
   for (qsizetype i = 0; i < items.size(); ++i) {
     const QString where = QString("items[%1]").arg(i);
     QJsonObject fields;
-    PackageContent::Item item;
-    item.data = files.Entry(items[i], where, fields);
+    ShowItem item;
+    files.Entry(items[i], where, fields, item);
     item.record.extension = ManifestReader::ExtensionOf(fields, 5);
     ReadFields(fields, ItemLayout(), item.record, where);
     c.items.push_back(std::move(item));
@@ -283,8 +345,8 @@ PackageContent ParseManifest(const std::string& json, const std::string& baseDir
   for (qsizetype i = 0; i < masks.size(); ++i) {
     const QString where = QString("masks[%1]").arg(i);
     QJsonObject fields;
-    PackageContent::Mask mask;
-    mask.data = files.Entry(masks[i], where, fields);
+    ShowMask mask;
+    files.Entry(masks[i], where, fields, mask);
     const std::string ext = ManifestReader::ExtensionOf(fields, 5);
     mask.record.maskFormat = ext == ".BMP" ? 0 : ext == ".PNG" ? 1 : 2;
     ReadFields(fields, MaskLayout(), mask.record, where);
@@ -294,8 +356,8 @@ PackageContent ParseManifest(const std::string& json, const std::string& baseDir
   for (qsizetype i = 0; i < sounds.size(); ++i) {
     const QString where = QString("sounds[%1]").arg(i);
     QJsonObject fields;
-    PackageContent::Sound sound;
-    sound.data = files.Entry(sounds[i], where, fields);
+    ShowSound sound;
+    files.Entry(sounds[i], where, fields, sound);
     sound.record.extension = ManifestReader::ExtensionOf(fields, 7);
     ReadFields(fields, SoundLayout(), sound.record, where);
     c.sounds.push_back(std::move(sound));
@@ -304,8 +366,8 @@ PackageContent ParseManifest(const std::string& json, const std::string& baseDir
   for (qsizetype i = 0; i < melodies.size(); ++i) {
     const QString where = QString("melodies[%1]").arg(i);
     QJsonObject fields;
-    PackageContent::Melody melody;
-    melody.data = files.Entry(melodies[i], where, fields);
+    ShowMelody melody;
+    files.Entry(melodies[i], where, fields, melody);
     melody.record.extension = ManifestReader::ExtensionOf(fields, 5);
     ReadFields(fields, MelodyLayout(), melody.record, where);
     c.melodies.push_back(std::move(melody));
@@ -313,11 +375,74 @@ PackageContent ParseManifest(const std::string& json, const std::string& baseDir
   return c;
 }
 
-PackageContent LoadManifest(const std::string& path, const std::string& defaultTitle) {
+ShowContent LoadProject(const std::string& path, const std::string& defaultTitle) {
   QFile f(QString::fromStdString(path));
   if (!f.open(QIODevice::ReadOnly)) throw ManifestError("cannot read manifest " + path);
   const QByteArray json = f.readAll();
-  return ParseManifest(json.toStdString(), QFileInfo(f).absolutePath().toStdString(), defaultTitle);
+  return ParseProject(json.toStdString(), QFileInfo(f).absolutePath().toStdString(), defaultTitle);
+}
+
+PackageContent ReadShowFiles(const ShowContent& show) {
+  PackageContent c;
+  c.header = show.header;
+  c.strings = show.strings;
+  auto section = [](const std::string& file, const char* where) {
+    return file.empty() ? Bytes{} : ReadShowFile(file, where);
+  };
+  c.flashControl = section(show.flashControl, "flashControl");
+  c.previewImage = section(show.previewImage, "previewImage");
+  c.configBanner = section(show.configBanner, "configBanner");
+  c.exitBanner = section(show.exitBanner, "exitBanner");
+  c.logo = section(show.logo, "logo");
+  c.background = section(show.background, "background");
+  auto entry = [](const auto& e, const char* list, size_t i) {
+    return PackageEntry{ReadShowFile(e.file, QString("%1[%2].file").arg(list).arg(i)), e.packed};
+  };
+  for (size_t i = 0; i < show.items.size(); ++i)
+    c.items.push_back({show.items[i].record, entry(show.items[i], "items", i)});
+  for (size_t i = 0; i < show.masks.size(); ++i)
+    c.masks.push_back({show.masks[i].record, entry(show.masks[i], "masks", i)});
+  for (size_t i = 0; i < show.sounds.size(); ++i)
+    c.sounds.push_back({show.sounds[i].record, entry(show.sounds[i], "sounds", i)});
+  for (size_t i = 0; i < show.melodies.size(); ++i)
+    c.melodies.push_back({show.melodies[i].record, entry(show.melodies[i], "melodies", i)});
+  return c;
+}
+
+PackageContent ParseManifest(const std::string& json, const std::string& baseDir,
+                             const std::string& defaultTitle) {
+  return ReadShowFiles(ParseProject(json, baseDir, defaultTitle));
+}
+
+PackageContent LoadManifest(const std::string& path, const std::string& defaultTitle) {
+  return ReadShowFiles(LoadProject(path, defaultTitle));
+}
+
+std::string ProjectJson(const ShowContent& show, const std::string& projectDir) {
+  const QDir dir(QString::fromStdString(projectDir));
+  QJsonObject root;
+  QJsonObject header;
+  WriteFields(header, HeaderLayout(), show.header, true);
+  root["header"] = header;
+  root["strings"] = StringsJson(show.strings);
+  for (const auto& f : kShowFiles)
+    if (!(show.*f.file).empty())
+      root[f.name] = dir.relativeFilePath(QString::fromStdString(show.*f.file));
+  root["items"] = EntriesJson(show.items, ItemLayout(), dir);
+  root["masks"] = EntriesJson(show.masks, MaskLayout(), dir);
+  root["sounds"] = EntriesJson(show.sounds, SoundLayout(), dir);
+  root["melodies"] = EntriesJson(show.melodies, MelodyLayout(), dir);
+  return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
+}
+
+void SaveProject(const ShowContent& show, const std::string& path) {
+  const QString file = QString::fromStdString(path);
+  const QByteArray json = QByteArray::fromStdString(
+      ProjectJson(show, QFileInfo(file).absolutePath().toStdString()));
+  // Written beside and renamed into place: a failed save keeps the old project.
+  QSaveFile f(file);
+  if (!f.open(QIODevice::WriteOnly) || f.write(json) != json.size() || !f.commit())
+    throw ManifestError("cannot write project " + path);
 }
 
 namespace {
@@ -353,17 +478,7 @@ std::string DumpPackageJson(const Package& p) {
   }
   root["sections"] = sections;
 
-  QJsonObject strings;
-  for (const StringField& f : StringLayout()) {
-    const std::string& text = p.strings.all[size_t(f.index)];
-    strings[f.name] = f.kind == FieldKind::Effects ? QJsonValue(EffectsJson(text))
-                                                   : QJsonValue(FromPackageText(text));
-  }
-  QJsonArray reserved;
-  for (int i = 0; i < kStringCount; ++i)
-    if (IsReservedString(i)) reserved.append(FromPackageText(p.strings.all[size_t(i)]));
-  strings["reserved"] = reserved;
-  root["strings"] = strings;
+  root["strings"] = StringsJson(p.strings);
 
   QJsonArray items;
   for (const auto& r : p.items) {
