@@ -7,6 +7,7 @@
 
 #include "app/flash_install.h"
 #include "app/idle_watcher.h"
+#include "app/show_reading.h"
 #include "app/trace.h"
 #include "base/text.h"
 #include "platform/image_memory.h"

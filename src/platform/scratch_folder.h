@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"  // SanitizeExtension
+
 namespace saver {
 
 // Scratch file name prefixes; the entry's extension (dot included) follows.
@@ -38,9 +40,6 @@ std::optional<long> ScratchFolderOwnerPid(std::string_view name);
 // how many went.
 int RemoveStaleScratchFolders();
 
-// An extension from the package reduced to letters, digits and dots, so that
-// it can never name a file outside the scratch folder.
-std::string SanitizeExtension(std::string_view ext);
 // GetScratchFolder() + prefix + the sanitised extension.
 std::string ScratchFile(std::string_view prefix, std::string_view ext = {});
 

@@ -1,5 +1,7 @@
 #include "platform/scratch_folder.h"
 
+#include "base/text.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -135,14 +137,6 @@ int RemoveStaleScratchFolders() {
     if (!rec) ++removed;
   }
   return removed;
-}
-
-std::string SanitizeExtension(std::string_view ext) {
-  std::string out;
-  for (char c : ext)
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.')
-      out += c;
-  return out;
 }
 
 std::string ScratchFile(std::string_view prefix, std::string_view ext) {

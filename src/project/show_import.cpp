@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <variant>
 
+#include "base/text.h"
 #include "package/extract.h"
 #include "package/package_layout.h"
 #include "package/package_reader.h"

@@ -147,6 +147,7 @@ TEST(RunModeChoice, NumberOptionsTakeThePanelsRange) {
     }
   }
   EXPECT_EQ(checked, int(options.size())) << "every number option has its row";
+}
 
 // --help and --version end the player before any mode is chosen.
 TEST(RunModeChoice, HelpAndVersion) {
