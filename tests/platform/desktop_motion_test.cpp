@@ -25,6 +25,7 @@
 
 #include "support/gui_app.h"
 #include "support/test_files.h"
+#include "support/wait_for.h"
 
 namespace saver {
 namespace {
@@ -270,13 +271,7 @@ TEST_F(DesktopMotionReaders, APortalSignalAndANewKdeglobalsTellTheWatcher) {
   QObject context;
   int calls = 0;
   reader->Watch(&context, [&] { ++calls; });
-  auto waitFor = [&](int n) {
-    QElapsedTimer t;
-    t.start();
-    while (calls < n && t.elapsed() < 5000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return calls >= n;
-  };
+  auto waitFor = [&](int n) { return WaitFor([&] { return calls >= n; }, 5000); };
   // Some other setting: not ours.
   QDBusConnection bus = QDBusConnection::connectToBus(address, "stand-in-portal");
   QDBusMessage other = QDBusMessage::createSignal(

@@ -31,15 +31,16 @@ for f in usr/bin/saver usr/bin/saver-pack usr/lib/saver/saver-media.so usr/lib/s
   check "grep -qx '$f' '$work/saver.txt'" "saver holds $f"
 done
 check "grep -qx 'usr/bin/saver-flash' '$work/flash.txt'" "saver-flash holds the host"
+check "grep -qx 'usr/share/man/man1/saver-flash.1' '$work/flash.txt'" "saver-flash holds its manual page"
 if [ -f "$build/tools/saver-flash/flash-data/ruffle/ruffle.js" ]; then
   for f in usr/share/saver/flash/page.html usr/share/saver/flash/page.js \
            usr/share/saver/flash/ruffle/ruffle.js; do
     check "grep -qx '$f' '$work/flash.txt'" "saver-flash holds $f"
   done
 fi
-check "! grep -v -e '^usr/bin/saver-flash$' -e '^usr/share/saver/flash/' '$work/flash.txt'" \
+check "! grep -v -e '^usr/bin/saver-flash$' -e '^usr/share/saver/flash/' -e '^usr/share/man/man1/saver-flash.1$' '$work/flash.txt'" \
   "saver-flash holds nothing but the host and its files"
-check "! grep -e '^usr/bin/saver-flash$' -e '^usr/share/saver/flash/' '$work/saver.txt'" \
+check "! grep -e '^usr/bin/saver-flash$' -e '^usr/share/saver/flash/' -e 'saver-flash.1' '$work/saver.txt'" \
   "saver holds none of them"
 check "[ -z \"\$(sort '$work/saver.txt' '$work/flash.txt' | uniq -d)\" ]" "no file is in both"
 

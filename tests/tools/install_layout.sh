@@ -35,7 +35,8 @@ for p in saver saver-pack; do
   check "[ -x '$root/bin/$p' ]" "$p is executable"
   check "! readelf -S '$root/bin/$p' | grep -q -e '\.symtab' -e '\.debug_'" "$p is stripped"
 done
-for m in saver saver-pack; do
+for m in saver saver-pack saver-flash; do
+  [ -f "$root/share/man/man1/$m.1" ] || { [ $m = saver-flash ] && continue; }
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$root/share/man/man1/$m.1" 2>&1 >/dev/null)
   check "[ -z \"\$warnings\" ]" "$m.1 renders without warnings: $warnings"
 done
