@@ -16,6 +16,13 @@ namespace saver {
 
 enum class RunMode { Presentation, MainSaver, Preview, ConfigBox, PasswordSet, Hack, IdleWatch };
 
+// Drawn into another program's window: a host's preview or a daemon's.
+inline bool DrawsIntoForeignWindow(RunMode m) { return m == RunMode::Preview || m == RunMode::Hack; }
+// The show in windows of the program's own, over every monitor.
+inline bool ShowsOnOwnWindows(RunMode m) {
+  return m == RunMode::MainSaver || m == RunMode::Presentation;
+}
+
 // Settings a daemon's dialog sets for one run, over the stored ones.
 struct HackOverrides {
   std::optional<int32_t> seconds;       // 1 ... 60, as the panel offers
