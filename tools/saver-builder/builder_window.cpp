@@ -227,14 +227,14 @@ void BuilderWindow::MakeWidgets() {
   auto* listSide = new QWidget(split);
   auto* listLayout = new QVBoxLayout(listSide);
   listLayout->setContentsMargins(0, 0, 0, 0);
-  auto* itemsLabel = new QLabel(tr("&Items:"), listSide);
+  auto* itemsLabel = new QLabel(tr("Ite&ms:"), listSide);
   items_ = new ItemListWidget(listSide);
   items_->setObjectName("itemList");
   items_->setAccessibleName(tr("Items"));
   itemsLabel->setBuddy(items_);
   listLayout->addWidget(itemsLabel);
   listLayout->addWidget(items_, 1);
-  problemsLabel_ = new QLabel(tr("&Files left out:"), listSide);
+  problemsLabel_ = new QLabel(tr("Files left &out:"), listSide);
   problems_ = new QListWidget(listSide);
   problems_->setObjectName("problemList");
   problems_->setAccessibleName(tr("Files left out"));
@@ -544,7 +544,7 @@ void BuilderWindow::BuildDone(uint64_t size, const QString& output, const QStrin
 
 void BuilderWindow::ShowProblems(const QString& heading, const Problems& problems) {
   problems_->clear();
-  problemsLabel_->setText(problems.empty() ? tr("&Files left out:") : heading);
+  problemsLabel_->setText(problems.empty() ? tr("Files left &out:") : heading);
   for (const auto& [file, reason] : problems) {
     auto* row = new QListWidgetItem(
         tr("%1 %2").arg(QFileInfo(QString::fromStdString(file)).fileName(),
