@@ -86,6 +86,12 @@ class BuilderWindowTest : public ::testing::Test {
 
   // Keys as typed: to the widget that has the focus.
   void Keys(QKeySequence keys) {
+    // A closed dialog gives the window back its activation, as a window
+    // manager would.
+    if (!QApplication::activeModalWidget() && QApplication::activeWindow() != window.get()) {
+      window->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
     QWidget* focus = QApplication::focusWidget();
     QTest::keySequence(focus ? focus : window.get(), keys);
   }
@@ -117,6 +123,7 @@ TEST_F(BuilderWindowTest, AKeyboardOnlyFlowMakesTheExpectedPackage) {
   for (int i = 0; i < 3; ++i) Keys(QKeySequence(Qt::Key_Down));
   Keys(QKeySequence("Alt+Up"));
   Keys(QKeySequence("Alt+C"));
+  ASSERT_EQ(QApplication::focusWidget(), window->findChild<QLineEdit*>("captionEdit"));
   QTest::keyClicks(QApplication::focusWidget(), "Hello");
   Keys(QKeySequence(Qt::Key_Return));
 
@@ -193,6 +200,12 @@ TEST_F(BuilderWindowTest, ADroppedFolderIsOneUndoableStepAndSavesAsAProject) {
   QMimeData mime;
   mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.File("drop")))});
   auto* list = window->findChild<QListWidget*>("itemList");
+  // As a file manager's drag arrives: entering, moving, dropped.
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDragMoveEvent move(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &move);
   QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(list->viewport(), &drop);
 
@@ -201,6 +214,8 @@ TEST_F(BuilderWindowTest, ADroppedFolderIsOneUndoableStepAndSavesAsAProject) {
   ASSERT_EQ(Rows("problemList").size(), 1);
   EXPECT_TRUE(Rows("problemList")[0].startsWith("notes.txt "));
 
+  // From the list: in a text field, Ctrl+Z undoes its typing.
+  Keys(QKeySequence("Alt+M"));
   Keys(QKeySequence("Ctrl+Z"));
   EXPECT_TRUE(Rows("itemList").isEmpty());
   Keys(QKeySequence("Ctrl+Shift+Z"));
