@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (line.IsSet("--version")) {
-    std::printf("%s\n", saver::VersionLine("saver-builder").c_str());
+    std::fputs(saver::VersionLine("saver-builder").c_str(), stdout);
     return 0;
   }
   QApplication app(argc, argv);
