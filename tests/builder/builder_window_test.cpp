@@ -118,13 +118,18 @@ TEST_F(BuilderWindowTest, AKeyboardOnlyFlowMakesTheExpectedPackage) {
   Keys(QKeySequence("Ctrl+I"));
   ASSERT_EQ(window->project().show().items.size(), 3u);
 
-  // To the list, down to the third item, up one place, and a caption on it.
+  // To the list, down to the third item, up one place, and a caption and
+  // seconds on it.
   Keys(QKeySequence("Alt+M"));
   for (int i = 0; i < 3; ++i) Keys(QKeySequence(Qt::Key_Down));
   Keys(QKeySequence("Alt+Up"));
   Keys(QKeySequence("Alt+C"));
   ASSERT_EQ(QApplication::focusWidget(), window->findChild<QLineEdit*>("captionEdit"));
   QTest::keyClicks(QApplication::focusWidget(), "Hello");
+  Keys(QKeySequence(Qt::Key_Return));
+  Keys(QKeySequence("Alt+S"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(QApplication::focusWidget(), "7");
   Keys(QKeySequence(Qt::Key_Return));
 
   const std::string out = dir.File("Show.scr");
@@ -141,6 +146,7 @@ TEST_F(BuilderWindowTest, AKeyboardOnlyFlowMakesTheExpectedPackage) {
     SCOPED_TRACE(i);
     EXPECT_EQ(size_t(p.items[i].entry.dataSize), fs::file_size(photos[order[i]]));
     EXPECT_EQ(p.items[i].captionText, i == 1 ? "Hello" : "");
+    EXPECT_EQ(p.items[i].durationSeconds, i == 1 ? 7 : 0);
   }
 }
 
