@@ -26,8 +26,9 @@ files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||'; }
 files "$saver" > "$work/saver.txt"
 files "$flash" > "$work/flash.txt"
 echo "saver: $(wc -l < "$work/saver.txt") files, saver-flash: $(wc -l < "$work/flash.txt") files"
-for f in usr/bin/saver usr/bin/saver-pack usr/lib/saver/saver-media.so usr/lib/saver/saver-metafile.so \
-         usr/share/man/man1/saver.1 usr/share/man/man1/saver-pack.1 usr/share/doc/saver/README.md; do
+for f in usr/bin/saver usr/bin/saver-pack usr/bin/saver-builder usr/lib/saver/saver-media.so usr/lib/saver/saver-metafile.so \
+         usr/share/man/man1/saver.1 usr/share/man/man1/saver-pack.1 usr/share/man/man1/saver-builder.1 \
+         usr/share/applications/saver-builder.desktop usr/share/doc/saver/README.md; do
   check "grep -qx '$f' '$work/saver.txt'" "saver holds $f"
 done
 check "grep -qx 'usr/bin/saver-flash' '$work/flash.txt'" "saver-flash holds the host"

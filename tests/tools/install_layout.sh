@@ -13,8 +13,9 @@ root="$stage/opt/saver"
 fail=0
 check() { if ! eval "$1"; then echo "FAIL: $2"; fail=1; fi; }
 
-for f in bin/saver bin/saver-pack share/man/man1/saver.1 share/man/man1/saver-pack.1 \
-         share/doc/saver/README.md; do
+for f in bin/saver bin/saver-pack bin/saver-builder share/man/man1/saver.1 \
+         share/man/man1/saver-pack.1 share/man/man1/saver-builder.1 share/doc/saver/README.md \
+         share/applications/saver-builder.desktop share/icons/hicolor/scalable/apps/saver-builder.svg; do
   check "[ -f '$root/$f' ]" "$f is installed"
 done
 # The media plug-in lies in the lib folder where the installed player looks
@@ -31,11 +32,11 @@ check "[ -f '$metafile' ]" "the metafile plug-in is installed"
 check "! readelf -d '$root/bin/saver' | grep -q -e libwmf -e libemf2svg -e libQt6Svg" "the player links no metafile library"
 check "readelf -d '$metafile' | grep -q libwmf && readelf -d '$metafile' | grep -q libQt6Svg" "the metafile plug-in links them"
 check "! readelf -S '$metafile' | grep -q -e '\.symtab' -e '\.debug_'" "the metafile plug-in is stripped"
-for p in saver saver-pack; do
+for p in saver saver-pack saver-builder; do
   check "[ -x '$root/bin/$p' ]" "$p is executable"
   check "! readelf -S '$root/bin/$p' | grep -q -e '\.symtab' -e '\.debug_'" "$p is stripped"
 done
-for m in saver saver-pack saver-flash; do
+for m in saver saver-pack saver-builder saver-flash; do
   [ -f "$root/share/man/man1/$m.1" ] || { [ $m = saver-flash ] && continue; }
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$root/share/man/man1/$m.1" 2>&1 >/dev/null)
   check "[ -z \"\$warnings\" ]" "$m.1 renders without warnings: $warnings"

@@ -1,0 +1,62 @@
+#include "slideshow/thumbnails.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+#include <algorithm>
+
+#include "slideshow/picture_decode.h"
+
+namespace saver {
+
+QImage DecodeThumbnail(const std::string& file, int side) {
+  const QImage full = DecodePicture(file, QSize(side, side));
+  if (full.isNull()) return {};
+  if (full.width() <= side && full.height() <= side) return full;
+  return full.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+ThumbnailCache::ThumbnailCache(QObject* context, int side, size_t maxBytes,
+                               std::function<void(const std::string&)> ready)
+    : context_(context), side_(side), state_(std::make_shared<State>()) {
+  state_->cache.setMaxCost(static_cast<qsizetype>(std::max<size_t>(maxBytes, 1)));
+  state_->ready = std::move(ready);
+  // Decoding is bounded by the disk as much as by the processor; two keep
+  // the window's own thread free on a small machine.
+  pool_.setMaxThreadCount(2);
+}
+
+ThumbnailCache::~ThumbnailCache() {
+  pool_.clear();
+  pool_.waitForDone();
+}
+
+std::optional<QImage> ThumbnailCache::Get(const std::string& file) {
+  const QString key = QString::fromStdString(file);
+  if (const QImage* kept = state_->cache.object(key)) return *kept;
+  if (state_->pending.contains(key)) return std::nullopt;
+  state_->pending.insert(key);
+  const int side = side_;
+  // The state outlives the cache while a decode's answer is on its way.
+  std::weak_ptr<State> weak = state_;
+  QObject* context = context_;
+  pool_.start([file, key, side, weak, context] {
+    QImage thumb = DecodeThumbnail(file, side);
+    // The context owns the cache, whose end waits for this decode.
+    QMetaObject::invokeMethod(
+        context,
+        [file, key, weak, thumb = std::move(thumb)] {
+          const std::shared_ptr<State> state = weak.lock();
+          if (!state) return;
+          state->pending.remove(key);
+          // A picture's cost is its bytes; a file without one costs a byte.
+          const qsizetype cost = std::max<qsizetype>(thumb.sizeInBytes(), 1);
+          state->cache.insert(key, new QImage(thumb), cost);
+          if (state->ready) state->ready(file);
+        },
+        Qt::QueuedConnection);
+  });
+  return std::nullopt;
+}
+
+}  // namespace saver

@@ -1,0 +1,239 @@
+// The builder's window driven as its user drives it: by the keyboard, its
+// file dialogs and drops from a file manager; checked by what it writes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "builder_window.h"
+#include "package/package_reader.h"
+#include "project/manifest.h"
+#include "support/gui_app.h"
+#include "support/test_files.h"
+#include "support/wait_for.h"
+
+namespace saver {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+class BuilderWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::GuiApp();
+    QStandardPaths::setTestModeEnabled(true);
+    // The tests type into the dialogs' own widgets.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    WriteFileBytes(player, test::FakePlayerBytes(4000));
+    window = std::make_unique<BuilderWindow>(player);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  }
+  void TearDown() override {
+    if (window) {
+      EXPECT_TRUE(WaitFor([&] { return !window->Building(); }));
+    }
+  }
+
+  // A JPEG of its own size for each seed, so the package shows the order.
+  std::string Photo(const std::string& name, int seed) {
+    const std::string file = dir.File(name);
+    fs::create_directories(fs::path(file).parent_path());
+    WriteFileBytes(file, test::ImageBytes(test::NoiseImage(16 + 8 * seed, 16, uint32_t(seed)),
+                                          "JPEG"));
+    return file;
+  }
+
+  // Answers the next file dialog in its name field: each text followed by
+  // Return (a folder's path opens the folder).
+  void TypeIntoNextDialog(std::vector<QString> texts) {
+    QTimer::singleShot(0, [texts] {
+      QFileDialog* dialog = nullptr;
+      ASSERT_TRUE(WaitFor([&] {
+        dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        return dialog != nullptr;
+      }, 5000));
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      if (!name) dialog->reject();
+      ASSERT_NE(name, nullptr);
+      // The name is set whole: typed key by key, the dialog's completion
+      // (its folder read as the keys come) rewrites it under the test.
+      name->setCompleter(nullptr);
+      for (const QString& text : texts) {
+        name->setText(text);
+        QTest::keyClick(name, Qt::Key_Return);
+      }
+    });
+  }
+
+  // Keys as typed: to the widget that has the focus.
+  void Keys(QKeySequence keys) {
+    // A closed dialog gives the window back its activation, as a window
+    // manager would.
+    if (!QApplication::activeModalWidget() && QApplication::activeWindow() != window.get()) {
+      window->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keySequence(focus ? focus : window.get(), keys);
+  }
+
+  QString BuildResult() { return window->findChild<QLabel*>("buildResult")->text(); }
+  QStringList Rows(const char* list) {
+    QStringList rows;
+    auto* w = window->findChild<QListWidget*>(list);
+    for (int i = 0; i < w->count(); ++i) rows << w->item(i)->text();
+    return rows;
+  }
+
+  TempDir dir;
+  std::string player = dir.File("player");
+  std::unique_ptr<BuilderWindow> window;
+};
+
+TEST_F(BuilderWindowTest, AKeyboardOnlyFlowMakesTheExpectedPackage) {
+  const std::vector<std::string> photos = {Photo("in/b0.jpg", 0), Photo("in/b1.jpg", 1),
+                                           Photo("in/b2.jpg", 2)};
+  QString names;
+  for (const std::string& f : photos) names += "\"" + QString::fromStdString(f) + "\" ";
+  TypeIntoNextDialog({names.trimmed()});
+  Keys(QKeySequence("Ctrl+I"));
+  ASSERT_EQ(window->project().show().items.size(), 3u);
+
+  // To the list, down to the third item, up one place, and a caption and
+  // seconds on it.
+  Keys(QKeySequence("Alt+M"));
+  for (int i = 0; i < 3; ++i) Keys(QKeySequence(Qt::Key_Down));
+  Keys(QKeySequence("Alt+Up"));
+  Keys(QKeySequence("Alt+C"));
+  ASSERT_EQ(QApplication::focusWidget(), window->findChild<QLineEdit*>("captionEdit"));
+  QTest::keyClicks(QApplication::focusWidget(), "Hello");
+  Keys(QKeySequence(Qt::Key_Return));
+  Keys(QKeySequence("Alt+S"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(QApplication::focusWidget(), "7");
+  Keys(QKeySequence(Qt::Key_Return));
+
+  const std::string out = dir.File("Show.scr");
+  TypeIntoNextDialog({QString::fromStdString(out)});
+  Keys(QKeySequence("Ctrl+B"));
+  ASSERT_TRUE(WaitFor([&] { return BuildResult().startsWith("Made"); })) << BuildResult().toStdString();
+  EXPECT_TRUE(BuildResult().contains("Show.scr"));
+
+  Package p;
+  ASSERT_TRUE(ReadPackageFile(out, p, true).ok());
+  ASSERT_EQ(p.items.size(), 3u);
+  const std::vector<size_t> order = {0, 2, 1};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(size_t(p.items[i].entry.dataSize), fs::file_size(photos[order[i]]));
+    EXPECT_EQ(p.items[i].captionText, i == 1 ? "Hello" : "");
+    EXPECT_EQ(p.items[i].durationSeconds, i == 1 ? 7 : 0);
+  }
+}
+
+TEST_F(BuilderWindowTest, CancelDuringABuildLeavesNoFile) {
+  // A large player: the build is still reading and writing when cancelled.
+  WriteFileBytes(player, test::RandomBytes(64u << 20, 5));
+  window->AddPaths(0, {QString::fromStdString(Photo("a.jpg", 1))});
+  const std::string out = dir.File("Show.scr");
+  TypeIntoNextDialog({QString::fromStdString(out)});
+  Keys(QKeySequence("Ctrl+B"));
+  auto* progress = window->findChild<QProgressDialog*>("buildProgress");
+  ASSERT_NE(progress, nullptr);
+  auto* cancel = progress->findChild<QPushButton*>();
+  ASSERT_NE(cancel, nullptr);
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return !window->Building(); }));
+  EXPECT_TRUE(BuildResult().startsWith("Cancelled")) << BuildResult().toStdString();
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_FALSE(fs::exists(out + ".part"));
+}
+
+TEST_F(BuilderWindowTest, ADamagedPictureIsFlaggedWithItsReasonAndBlocksTheBuild) {
+  const std::string good = Photo("good.jpg", 1);
+  const std::string damaged = dir.File("damaged.jpg");
+  WriteFileBytes(damaged, Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0, 0, 0, 0, 0});
+  // Added, it is left out and listed with why.
+  window->AddPaths(0, {QString::fromStdString(good), QString::fromStdString(damaged)});
+  EXPECT_EQ(window->project().show().items.size(), 1u);
+  ASSERT_EQ(Rows("problemList").size(), 1);
+  EXPECT_TRUE(Rows("problemList")[0].startsWith("damaged.jpg "));
+  EXPECT_GT(Rows("problemList")[0].size(), QString("damaged.jpg ").size());
+
+  // In a project it is read as it stands, and the build stops at it.
+  ShowContent show = NewShow("Damaged");
+  show.items = {{good, true, {}}, {damaged, true, {}}};
+  show.items[0].record.extension = show.items[1].record.extension = ".JPG";
+  SaveProject(show, dir.File("show.json"));
+  ASSERT_TRUE(window->OpenFile(QString::fromStdString(dir.File("show.json"))));
+  ASSERT_EQ(window->project().show().items.size(), 2u);
+  const std::string out = dir.File("Damaged.scr");
+  TypeIntoNextDialog({QString::fromStdString(out)});
+  Keys(QKeySequence("Ctrl+B"));
+  ASSERT_TRUE(WaitFor([&] { return BuildResult().startsWith("Not made"); })) << BuildResult().toStdString();
+  ASSERT_EQ(Rows("problemList").size(), 1);
+  EXPECT_TRUE(Rows("problemList")[0].startsWith("damaged.jpg "));
+  EXPECT_FALSE(fs::exists(out));
+}
+
+// Folders dropped from a file manager come in recursively in name order,
+// what cannot be shown is listed, and the whole drop is one undo step;
+// the project saved reads back the same.
+TEST_F(BuilderWindowTest, ADroppedFolderIsOneUndoableStepAndSavesAsAProject) {
+  Photo("drop/b10.jpg", 1);
+  Photo("drop/b2.jpg", 2);
+  Photo("drop/sub/a1.jpg", 3);
+  WriteFileBytes(dir.File("drop/notes.txt"), Bytes{'h', 'i'});
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.File("drop")))});
+  auto* list = window->findChild<QListWidget*>("itemList");
+  // As a file manager's drag arrives: entering, moving, dropped.
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDragMoveEvent move(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &move);
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &drop);
+
+  const QStringList added = {"b2.jpg", "b10.jpg", "a1.jpg"};
+  EXPECT_EQ(Rows("itemList"), added);
+  ASSERT_EQ(Rows("problemList").size(), 1);
+  EXPECT_TRUE(Rows("problemList")[0].startsWith("notes.txt "));
+
+  // From the list: in a text field, Ctrl+Z undoes its typing.
+  Keys(QKeySequence("Alt+M"));
+  Keys(QKeySequence("Ctrl+Z"));
+  EXPECT_TRUE(Rows("itemList").isEmpty());
+  Keys(QKeySequence("Ctrl+Shift+Z"));
+  EXPECT_EQ(Rows("itemList"), added);
+
+  TypeIntoNextDialog({QString::fromStdString(dir.File("saved.json"))});
+  Keys(QKeySequence("Ctrl+S"));
+  EXPECT_FALSE(window->project().modified());
+  BuilderWindow again(player);
+  ASSERT_TRUE(again.OpenFile(QString::fromStdString(dir.File("saved.json"))));
+  EXPECT_EQ(again.project().show(), window->project().show());
+}
+
+}  // namespace
+}  // namespace saver

@@ -1,0 +1,129 @@
+// Making a screensaver from a show: what it writes, what a Cancel leaves,
+// and the files that stop a build before anything is written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "package/package_reader.h"
+#include "project/manifest.h"
+#include "project/show_build.h"
+#include "support/test_files.h"
+
+namespace saver {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// A show of `count` JPEGs named a0.jpg, a1.jpg, ... in `dir`, and a player
+// of `playerBytes` bytes.
+struct Fixture {
+  TempDir dir;
+  ShowContent show = NewShow("Built");
+  std::string player = dir.File("player");
+  Bytes playerBytes;
+
+  explicit Fixture(size_t count, size_t playerSize = 1000) {
+    playerBytes = test::FakePlayerBytes(playerSize);
+    WriteFileBytes(player, playerBytes);
+    for (size_t i = 0; i < count; ++i) {
+      const std::string file = dir.File("a" + std::to_string(i) + ".jpg");
+      WriteFileBytes(file, test::ImageBytes(test::NoiseImage(8, 8, uint32_t(i)), "JPEG"));
+      ShowItem item;
+      item.file = file;
+      item.record.extension = ".JPG";
+      item.record.captionText = "caption " + std::to_string(i);
+      show.items.push_back(item);
+    }
+  }
+};
+
+TEST(ShowBuild, WritesThePlayerWithThePackageOfTheShowAndReportsUpToAHundred) {
+  Fixture f(3);
+  const std::string out = f.dir.File("Show.scr");
+  std::vector<int> seen;
+  const uint64_t size = BuildScreensaver(f.show, f.player, out, [&](int p) {
+    seen.push_back(p);
+    return true;
+  });
+  EXPECT_EQ(size, fs::file_size(out));
+  const Bytes written = ReadFileBytes(out);
+  ASSERT_GT(written.size(), f.playerBytes.size());
+  EXPECT_TRUE(std::equal(f.playerBytes.begin(), f.playerBytes.end(), written.begin()));
+  EXPECT_NE(fs::status(out).permissions() & fs::perms::owner_exec, fs::perms::none);
+
+  Package p;
+  ASSERT_TRUE(ReadPackageFile(out, p, true).ok());
+  ASSERT_EQ(p.items.size(), 3u);
+  EXPECT_EQ(p.items[2].captionText, "caption 2");
+  EXPECT_EQ(p.strings.title(), "Built");
+
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.back(), 100);
+  EXPECT_FALSE(fs::exists(out + ".part"));
+}
+
+// Cancelled at any point before the rename, the build leaves no file at the
+// output and no partial file, and an earlier file there stays as it was.
+TEST(ShowBuild, ACancelAtAnyPointLeavesNoFileAndKeepsAnEarlierOne) {
+  // The player is several write steps long, so the writing is cancelled
+  // midway too.
+  Fixture f(4, 3u << 20);
+  struct Case {
+    const char* when;
+    int cancelAt;  // the first report at or above this cancels
+  };
+  for (const Case c : {Case{"at the start", 0}, Case{"while reading", 20},
+                       Case{"while writing", 60}, Case{"before the rename", 99}}) {
+    SCOPED_TRACE(c.when);
+    for (const bool earlier : {false, true}) {
+      const std::string out = f.dir.File("Show.scr");
+      fs::remove(out);
+      if (earlier) WriteFileBytes(out, Bytes{1, 2, 3});
+      bool sawMidway = false;
+      EXPECT_THROW(BuildScreensaver(f.show, f.player, out,
+                                    [&](int p) {
+                                      if (p > 40 && p < 95) sawMidway = true;
+                                      return p < c.cancelAt;
+                                    }),
+                   BuildCancelled);
+      if (c.cancelAt == 99) {
+        EXPECT_TRUE(sawMidway) << "the write was not reported in steps";
+      }
+      EXPECT_EQ(fs::exists(out), earlier);
+      if (earlier) {
+        EXPECT_EQ(ReadFileBytes(out), (Bytes{1, 2, 3}));
+      }
+      EXPECT_FALSE(fs::exists(out + ".part"));
+    }
+  }
+}
+
+TEST(ShowBuild, ProblemsNameEveryFileThatCannotGoInWithItsReason) {
+  Fixture f(2);
+  WriteFileBytes(f.show.items[1].file, Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0, 0, 0});
+  f.show.items.push_back({f.dir.File("gone.jpg"), true, {}});
+  f.show.logo = f.dir.File("no-logo.png");
+  ShowMelody tune;
+  tune.file = f.dir.path();  // a folder
+  f.show.melodies.push_back(tune);
+
+  const std::vector<FileProblem> problems = ShowFileProblems(f.show);
+  ASSERT_EQ(problems.size(), 4u);
+  EXPECT_EQ(problems[0].file, f.show.items[1].file);
+  EXPECT_FALSE(problems[0].reason.empty());
+  EXPECT_EQ(problems[1].file, f.dir.File("gone.jpg"));
+  EXPECT_EQ(problems[1].reason, "does not exist");
+  EXPECT_EQ(problems[2].file, f.dir.File("no-logo.png"));
+  EXPECT_EQ(problems[2].reason, "does not exist");
+  EXPECT_EQ(problems[3].reason, "is a folder");
+
+  Fixture good(2);
+  EXPECT_TRUE(ShowFileProblems(good.show).empty());
+}
+
+}  // namespace
+}  // namespace saver

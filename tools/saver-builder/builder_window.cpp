@@ -1,0 +1,645 @@
+#include "builder_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDirIterator>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QSettings>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+#include <set>
+
+#include "project/item_order.h"
+#include "project/manifest.h"
+#include "project/show_build.h"
+#include "project/show_import.h"
+#include "slideshow/thumbnails.h"
+
+namespace saver {
+
+namespace {
+
+constexpr int kThumbSide = 96;
+// About four hundred thumbnails at their largest.
+constexpr size_t kThumbCacheBytes = 16u << 20;
+constexpr int kRecentMax = 8;
+using Problems = std::vector<std::pair<std::string, std::string>>;
+
+QIcon Placeholder() {
+  QPixmap blank(kThumbSide, kThumbSide);
+  blank.fill(QColor(0xd8, 0xd8, 0xd8));
+  return QIcon(blank);
+}
+
+// The files under a folder, in the order a person reads their names.
+QStringList FilesUnder(const QString& folder) {
+  std::vector<std::string> files;
+  QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) files.push_back(it.next().toStdString());
+  std::stable_sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+    return CompareNames(a, b) < 0;
+  });
+  QStringList out;
+  for (const std::string& f : files) out << QString::fromStdString(f);
+  return out;
+}
+
+}  // namespace
+
+// The item list: dragging reorders the show's items, and files or folders
+// dropped from a file manager are added where they fall. The list itself
+// never moves its rows; the window refills it from the project.
+class ItemListWidget : public QListWidget {
+ public:
+  std::function<void(size_t before)> moveSelected;
+  std::function<void(size_t at, const QStringList& paths)> dropPaths;
+
+  explicit ItemListWidget(QWidget* parent) : QListWidget(parent) {
+    setSelectionMode(ExtendedSelection);
+    setDragDropMode(DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setAcceptDrops(true);
+    setIconSize(QSize(kThumbSide, kThumbSide));
+    setUniformItemSizes(true);
+  }
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (event->mimeData()->hasUrls()) {
+      event->acceptProposedAction();
+      return;
+    }
+    QListWidget::dragEnterEvent(event);
+  }
+  void dragMoveEvent(QDragMoveEvent* event) override {
+    if (event->mimeData()->hasUrls()) {
+      event->acceptProposedAction();
+      return;
+    }
+    QListWidget::dragMoveEvent(event);
+  }
+  void dropEvent(QDropEvent* event) override {
+    const QPoint at = event->position().toPoint();
+    size_t row = static_cast<size_t>(count());
+    if (QListWidgetItem* over = itemAt(at)) {
+      row = static_cast<size_t>(this->row(over));
+      // The lower half of a row drops after it.
+      if (at.y() > visualItemRect(over).center().y()) ++row;
+    }
+    if (event->mimeData()->hasUrls()) {
+      QStringList paths;
+      for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+      event->acceptProposedAction();
+      if (dropPaths) dropPaths(row, paths);
+      return;
+    }
+    if (event->source() == this) {
+      // Taken as our own move, so that the list does not move rows itself.
+      event->setDropAction(Qt::IgnoreAction);
+      event->accept();
+      if (moveSelected) moveSelected(row);
+    }
+  }
+};
+
+BuilderWindow::BuilderWindow(std::string player, QWidget* parent)
+    : QMainWindow(parent), player_(std::move(player)) {
+  thumbnails_ = std::make_unique<ThumbnailCache>(
+      this, kThumbSide, kThumbCacheBytes, [this](const std::string& f) { ThumbnailReady(f); });
+  MakeWidgets();
+  MakeActions();
+  Changed();
+  resize(900, 640);
+}
+
+BuilderWindow::~BuilderWindow() {
+  cancelBuild_ = true;
+  if (build_.joinable()) build_.join();
+}
+
+QAction* BuilderWindow::AddAction(QMenu* menu, const QString& text, const QKeySequence& keys,
+                                  const char* name) {
+  QAction* action = menu->addAction(text);
+  action->setObjectName(name);
+  if (!keys.isEmpty()) action->setShortcut(keys);
+  // Shortcuts work wherever the focus is in the window.
+  addAction(action);
+  return action;
+}
+
+void BuilderWindow::MakeActions() {
+  QMenu* file = menuBar()->addMenu(tr("&File"));
+  connect(AddAction(file, tr("&New"), QKeySequence::New, "newAction"), &QAction::triggered, this,
+          [this] {
+            if (MaySetAside()) NewProject();
+          });
+  connect(AddAction(file, tr("&Open..."), QKeySequence::Open, "openAction"), &QAction::triggered,
+          this, [this] { OpenDialog(); });
+  recentMenu_ = file->addMenu(tr("Open &Recent"));
+  FillRecentMenu();
+  save_ = AddAction(file, tr("&Save"), QKeySequence::Save, "saveAction");
+  connect(save_, &QAction::triggered, this, [this] { SaveProjectFile(); });
+  connect(AddAction(file, tr("Save &As..."), QKeySequence(tr("Ctrl+Shift+S")), "saveAsAction"),
+          &QAction::triggered, this, [this] { SaveProjectAs(); });
+  file->addSeparator();
+  make_ = AddAction(file, tr("&Make Screensaver..."), QKeySequence(tr("Ctrl+B")), "makeAction");
+  connect(make_, &QAction::triggered, this, [this] { MakeScreensaver(); });
+  file->addSeparator();
+  connect(AddAction(file, tr("&Quit"), QKeySequence::Quit, "quitAction"), &QAction::triggered,
+          this, &QWidget::close);
+
+  QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+  undo_ = AddAction(edit, tr("&Undo"), QKeySequence(tr("Ctrl+Z")), "undoAction");
+  connect(undo_, &QAction::triggered, this, [this] {
+    if (!project_.CanUndo()) return;
+    project_.Undo();
+    Changed();
+  });
+  redo_ = AddAction(edit, tr("&Redo"), QKeySequence(tr("Ctrl+Shift+Z")), "redoAction");
+  connect(redo_, &QAction::triggered, this, [this] {
+    if (!project_.CanRedo()) return;
+    project_.Redo();
+    Changed();
+  });
+
+  QMenu* items = menuBar()->addMenu(tr("&Items"));
+  connect(AddAction(items, tr("&Add Files..."), QKeySequence(tr("Ctrl+I")), "addAction"),
+          &QAction::triggered, this, [this] { AddItemsDialog(); });
+  connect(AddAction(items, tr("&Remove"), QKeySequence::Delete, "removeAction"),
+          &QAction::triggered, this, [this] { RemoveSelected(); });
+  connect(AddAction(items, tr("Move &Up"), QKeySequence(tr("Alt+Up")), "moveUpAction"),
+          &QAction::triggered, this, [this] { MoveSelected(-1); });
+  connect(AddAction(items, tr("Move &Down"), QKeySequence(tr("Alt+Down")), "moveDownAction"),
+          &QAction::triggered, this, [this] { MoveSelected(+1); });
+  items->addSeparator();
+  connect(AddAction(items, tr("Sort by &Name"), {}, "sortNameAction"), &QAction::triggered, this,
+          [this] {
+            project_.SortItems(ItemSort::Name);
+            Changed();
+          });
+  connect(AddAction(items, tr("Sort by Date &Taken"), {}, "sortDateAction"), &QAction::triggered,
+          this, [this] {
+            project_.SortItems(ItemSort::DateTaken);
+            Changed();
+          });
+}
+
+void BuilderWindow::MakeWidgets() {
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+
+  auto* showForm = new QFormLayout;
+  title_ = new QLineEdit(central);
+  title_->setObjectName("titleEdit");
+  title_->setAccessibleName(tr("Title"));
+  auto* titleLabel = new QLabel(tr("&Title:"), central);
+  titleLabel->setBuddy(title_);
+  showForm->addRow(titleLabel, title_);
+  layout->addLayout(showForm);
+  connect(title_, &QLineEdit::editingFinished, this, [this] {
+    const std::string text = title_->text().toStdString();
+    if (filling_ || text == project_.show().strings.title()) return;
+    project_.SetString(PackageStrings::Title, text);
+    Changed();
+  });
+
+  auto* split = new QSplitter(Qt::Horizontal, central);
+  auto* listSide = new QWidget(split);
+  auto* listLayout = new QVBoxLayout(listSide);
+  listLayout->setContentsMargins(0, 0, 0, 0);
+  auto* itemsLabel = new QLabel(tr("Ite&ms:"), listSide);
+  items_ = new ItemListWidget(listSide);
+  items_->setObjectName("itemList");
+  items_->setAccessibleName(tr("Items"));
+  itemsLabel->setBuddy(items_);
+  listLayout->addWidget(itemsLabel);
+  listLayout->addWidget(items_, 1);
+  problemsLabel_ = new QLabel(tr("Files left &out:"), listSide);
+  problems_ = new QListWidget(listSide);
+  problems_->setObjectName("problemList");
+  problems_->setAccessibleName(tr("Files left out"));
+  problemsLabel_->setBuddy(problems_);
+  listLayout->addWidget(problemsLabel_);
+  listLayout->addWidget(problems_);
+  items_->moveSelected = [this](size_t before) {
+    const std::vector<size_t> rows = SelectedRows();
+    if (rows.empty()) return;
+    project_.Move(&ShowContent::items, rows, before);
+    Changed();
+    // The moved items stay selected at their new places.
+    size_t first = before;
+    for (size_t r : rows)
+      if (r < before) --first;
+    std::vector<size_t> moved;
+    for (size_t i = 0; i < rows.size(); ++i) moved.push_back(first + i);
+    SelectRows(moved);
+  };
+  items_->dropPaths = [this](size_t at, const QStringList& paths) { AddPaths(at, paths); };
+  connect(items_, &QListWidget::itemSelectionChanged, this, [this] { FillItemFields(); });
+
+  auto* fieldSide = new QWidget(split);
+  auto* fields = new QFormLayout(fieldSide);
+  caption_ = new QLineEdit(fieldSide);
+  caption_->setObjectName("captionEdit");
+  caption_->setAccessibleName(tr("Caption"));
+  auto* captionLabel = new QLabel(tr("&Caption:"), fieldSide);
+  captionLabel->setBuddy(caption_);
+  fields->addRow(captionLabel, caption_);
+  connect(caption_, &QLineEdit::editingFinished, this, [this] {
+    const std::vector<size_t> rows = SelectedRows();
+    if (filling_ || rows.empty()) return;
+    const std::string text = caption_->text().toStdString();
+    project_.Change<ItemRecord>(&ShowContent::items, rows,
+                                [&text](ShowItem& item) { item.record.captionText = text; });
+    Changed();
+  });
+  seconds_ = new QSpinBox(fieldSide);
+  seconds_->setObjectName("secondsEdit");
+  seconds_->setAccessibleName(tr("Seconds shown"));
+  seconds_->setRange(0, 3600);
+  seconds_->setSpecialValueText(tr("Show's default"));
+  auto* secondsLabel = new QLabel(tr("&Seconds:"), fieldSide);
+  secondsLabel->setBuddy(seconds_);
+  fields->addRow(secondsLabel, seconds_);
+  connect(seconds_, &QSpinBox::editingFinished, this, [this] {
+    const std::vector<size_t> rows = SelectedRows();
+    if (filling_ || rows.empty()) return;
+    const int value = seconds_->value();
+    project_.Change<ItemRecord>(&ShowContent::items, rows,
+                                [value](ShowItem& item) { item.record.durationSeconds = value; });
+    Changed();
+  });
+  split->addWidget(listSide);
+  split->addWidget(fieldSide);
+  split->setStretchFactor(0, 2);
+  layout->addWidget(split, 1);
+
+  buildResult_ = new QLabel(central);
+  buildResult_->setObjectName("buildResult");
+  buildResult_->setAccessibleName(tr("Result of the last build"));
+  layout->addWidget(buildResult_);
+  setCentralWidget(central);
+}
+
+bool BuilderWindow::MaySetAside() {
+  if (!project_.modified()) return true;
+  const auto answer = QMessageBox::question(
+      this, tr("Unsaved Changes"), tr("The show has changes that are not saved. Save them?"),
+      QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+  if (answer == QMessageBox::Save) return SaveProjectFile();
+  return answer == QMessageBox::Discard;
+}
+
+void BuilderWindow::closeEvent(QCloseEvent* event) {
+  if (Building() || !MaySetAside()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void BuilderWindow::NewProject() {
+  project_ = ShowProject();
+  problems_->clear();
+  Changed();
+}
+
+bool BuilderWindow::OpenFile(const QString& file) {
+  try {
+    project_ = ShowProject::Open(file.toStdString());
+  } catch (const std::exception& e) {
+    statusBar()->showMessage(tr("Cannot open %1: %2").arg(file, QString::fromStdString(e.what())));
+    return false;
+  }
+  problems_->clear();
+  RememberRecent(QString::fromStdString(project_.file()));
+  Changed();
+  return true;
+}
+
+void BuilderWindow::OpenDialog() {
+  if (!MaySetAside()) return;
+  QFileDialog dialog(this, tr("Open Project or Screensaver"));
+  dialog.setObjectName("openDialog");
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters({tr("Projects and screensavers (*.json *.scr *.exe *)")});
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  if (!OpenFile(dialog.selectedFiles().front()))
+    QMessageBox::warning(this, tr("Open"), statusBar()->currentMessage());
+}
+
+bool BuilderWindow::SaveProjectFile() {
+  if (project_.file().empty()) return SaveProjectAs();
+  try {
+    project_.Save();
+  } catch (const std::exception& e) {
+    QMessageBox::warning(this, tr("Save"), QString::fromStdString(e.what()));
+    return false;
+  }
+  RememberRecent(QString::fromStdString(project_.file()));
+  Changed();
+  return true;
+}
+
+bool BuilderWindow::SaveProjectAs() {
+  QFileDialog dialog(this, tr("Save Project As"));
+  dialog.setObjectName("saveDialog");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix("json");
+  dialog.setNameFilters({tr("Projects (*.json)")});
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  try {
+    project_.SaveAs(dialog.selectedFiles().front().toStdString());
+  } catch (const std::exception& e) {
+    QMessageBox::warning(this, tr("Save"), QString::fromStdString(e.what()));
+    return false;
+  }
+  RememberRecent(QString::fromStdString(project_.file()));
+  Changed();
+  return true;
+}
+
+void BuilderWindow::RememberRecent(const QString& file) {
+  QSettings settings;
+  QStringList recent = settings.value("recentFiles").toStringList();
+  recent.removeAll(file);
+  recent.prepend(file);
+  while (recent.size() > kRecentMax) recent.removeLast();
+  settings.setValue("recentFiles", recent);
+  FillRecentMenu();
+}
+
+void BuilderWindow::FillRecentMenu() {
+  recentMenu_->clear();
+  const QStringList recent = QSettings().value("recentFiles").toStringList();
+  for (const QString& file : recent) {
+    connect(recentMenu_->addAction(file), &QAction::triggered, this, [this, file] {
+      if (MaySetAside()) OpenFile(file);
+    });
+  }
+  recentMenu_->setEnabled(!recent.isEmpty());
+}
+
+void BuilderWindow::AddItemsDialog() {
+  QFileDialog dialog(this, tr("Add Items"));
+  dialog.setObjectName("addDialog");
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setNameFilters({tr("Pictures, animations, videos, Flash movies (*)")});
+  if (dialog.exec() != QDialog::Accepted) return;
+  const std::vector<size_t> rows = SelectedRows();
+  // After the selection, else at the end.
+  const size_t at = rows.empty() ? project_.show().items.size() : rows.back() + 1;
+  AddPaths(at, dialog.selectedFiles());
+}
+
+void BuilderWindow::AddPaths(size_t at, const QStringList& paths) {
+  std::vector<std::string> files;
+  for (const QString& path : paths) {
+    if (QFileInfo(path).isDir()) {
+      for (const QString& f : FilesUnder(path)) files.push_back(f.toStdString());
+    } else {
+      files.push_back(QFileInfo(path).absoluteFilePath().toStdString());
+    }
+  }
+  if (files.empty()) return;
+  const size_t before = project_.show().items.size();
+  const std::vector<RefusedFile> refused = project_.AddItemFiles(at, files);
+  Problems problems;
+  for (const RefusedFile& r : refused) problems.emplace_back(r.file, r.reason);
+  Changed();
+  ShowProblems(tr("Files the player cannot show:"), problems);
+  statusBar()->showMessage(tr("%n item(s) added", "", int(project_.show().items.size() - before)));
+}
+
+void BuilderWindow::RemoveSelected() {
+  const std::vector<size_t> rows = SelectedRows();
+  if (rows.empty()) return;
+  project_.Remove(&ShowContent::items, rows);
+  Changed();
+  const size_t count = project_.show().items.size();
+  if (count > 0) SelectRows({std::min(rows.front(), count - 1)});
+}
+
+void BuilderWindow::MoveSelected(int by) {
+  const std::vector<size_t> rows = SelectedRows();
+  if (rows.empty()) return;
+  const size_t count = project_.show().items.size();
+  if (by < 0 && rows.front() == 0) return;
+  if (by > 0 && rows.back() + 1 >= count) return;
+  // Up: before the row above the first; down: before the row two below the
+  // last, counted before the move.
+  const size_t before = by < 0 ? rows.front() - 1 : rows.back() + 2;
+  project_.Move(&ShowContent::items, rows, before);
+  Changed();
+  std::vector<size_t> moved;
+  for (size_t r : rows) moved.push_back(by < 0 ? r - 1 : r + 1);
+  SelectRows(moved);
+}
+
+void BuilderWindow::MakeScreensaver() {
+  if (Building()) return;
+  QString suggested = QString::fromStdString(project_.show().strings.title());
+  if (!project_.file().empty())
+    suggested = QFileInfo(QString::fromStdString(project_.file())).completeBaseName();
+  if (suggested.isEmpty()) suggested = "show";
+  QFileDialog dialog(this, tr("Make Screensaver"));
+  dialog.setObjectName("makeDialog");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix("scr");
+  dialog.setNameFilters({tr("Screensavers (*.scr)"), tr("Presentations (*.exe)")});
+  if (!project_.file().empty())
+    dialog.setDirectory(QFileInfo(QString::fromStdString(project_.file())).absolutePath());
+  dialog.selectFile(suggested + ".scr");
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString output = dialog.selectedFiles().front();
+
+  cancelBuild_ = false;
+  progress_ = new QProgressDialog(tr("Making %1...").arg(QFileInfo(output).fileName()),
+                                  tr("Cancel"), 0, 100, this);
+  progress_->setObjectName("buildProgress");
+  progress_->setWindowModality(Qt::WindowModal);
+  progress_->setAutoClose(false);
+  progress_->setAutoReset(false);
+  progress_->setMinimumDuration(0);
+  progress_->setValue(0);
+  connect(progress_, &QProgressDialog::canceled, this, [this] { cancelBuild_ = true; });
+  make_->setEnabled(false);
+  buildResult_->clear();
+
+  // The worker has its own copy of the show: the window stays editable.
+  build_ = std::thread([this, show = project_.show(), player = player_, output] {
+    uint64_t size = 0;
+    QString fault;
+    bool cancelled = false;
+    Problems problems;
+    // Every file is checked before anything is written.
+    for (const FileProblem& p : ShowFileProblems(show)) problems.emplace_back(p.file, p.reason);
+    if (problems.empty() && !cancelBuild_) {
+      try {
+        size = BuildScreensaver(show, player, output.toStdString(), [this](int percent) {
+          QMetaObject::invokeMethod(
+              this, [this, percent] {
+                if (progress_) progress_->setValue(percent);
+              },
+              Qt::QueuedConnection);
+          return !cancelBuild_.load();
+        });
+      } catch (const BuildCancelled&) {
+        cancelled = true;
+      } catch (const std::exception& e) {
+        fault = QString::fromStdString(e.what());
+      }
+    } else if (cancelBuild_) {
+      cancelled = true;
+    }
+    QMetaObject::invokeMethod(
+        this, [=, this] { BuildDone(size, output, fault, cancelled, problems); },
+        Qt::QueuedConnection);
+  });
+}
+
+void BuilderWindow::BuildDone(uint64_t size, const QString& output, const QString& fault,
+                              bool cancelled, const Problems& problems) {
+  if (build_.joinable()) build_.join();
+  if (progress_) {
+    progress_->deleteLater();
+    progress_ = nullptr;
+  }
+  make_->setEnabled(true);
+  QString result;
+  if (!problems.empty()) {
+    ShowProblems(tr("Nothing was written; these files cannot go into the screensaver:"),
+                 problems);
+    result = tr("Not made: %n file(s) cannot go into it.", "", int(problems.size()));
+  } else if (cancelled) {
+    result = tr("Cancelled; nothing was written.");
+  } else if (!fault.isEmpty()) {
+    result = tr("Not made: %1").arg(fault);
+  } else {
+    result = tr("Made %1 (%2).").arg(output, QLocale().formattedDataSize(qint64(size)));
+  }
+  buildResult_->setText(result);
+  statusBar()->showMessage(result);
+}
+
+void BuilderWindow::ShowProblems(const QString& heading, const Problems& problems) {
+  problems_->clear();
+  problemsLabel_->setText(problems.empty() ? tr("Files left &out:") : heading);
+  for (const auto& [file, reason] : problems) {
+    auto* row = new QListWidgetItem(
+        tr("%1 %2").arg(QFileInfo(QString::fromStdString(file)).fileName(),
+                        QString::fromStdString(reason)),
+        problems_);
+    row->setToolTip(QString::fromStdString(file));
+    row->setData(Qt::UserRole, QString::fromStdString(file));
+  }
+}
+
+void BuilderWindow::Changed() {
+  undo_->setEnabled(project_.CanUndo());
+  undo_->setText(project_.CanUndo()
+                     ? tr("&Undo %1").arg(QString::fromStdString(project_.UndoText()))
+                     : tr("&Undo"));
+  redo_->setEnabled(project_.CanRedo());
+  redo_->setText(project_.CanRedo()
+                     ? tr("&Redo %1").arg(QString::fromStdString(project_.RedoText()))
+                     : tr("&Redo"));
+  const QString name = project_.file().empty()
+                           ? tr("Untitled")
+                           : QFileInfo(QString::fromStdString(project_.file())).fileName();
+  setWindowTitle(tr("%1%2 - Screensaver Builder").arg(name, project_.modified() ? "*" : ""));
+  filling_ = true;
+  if (!title_->hasFocus() || title_->text().toStdString() != project_.show().strings.title())
+    title_->setText(QString::fromStdString(project_.show().strings.title()));
+  filling_ = false;
+  FillItemList();
+}
+
+void BuilderWindow::FillItemList() {
+  const std::vector<size_t> selected = SelectedRows();
+  const auto& items = project_.show().items;
+  static const QIcon placeholder = Placeholder();
+  QSignalBlocker block(items_);
+  items_->clear();
+  for (const ShowItem& item : items) {
+    const QString path = QString::fromStdString(item.file);
+    QString text = QFileInfo(path).fileName();
+    if (!item.record.captionText.empty())
+      text += QStringLiteral(" \u2014 ") + QString::fromStdString(item.record.captionText);
+    auto* row = new QListWidgetItem(text, items_);
+    row->setToolTip(path);
+    row->setData(Qt::UserRole, path);
+    const std::optional<QImage> thumb = thumbnails_->Get(item.file);
+    row->setIcon(thumb && !thumb->isNull() ? QIcon(QPixmap::fromImage(*thumb)) : placeholder);
+  }
+  std::vector<size_t> keep;
+  for (size_t r : selected)
+    if (r < items.size()) keep.push_back(r);
+  SelectRows(keep);
+  FillItemFields();
+}
+
+void BuilderWindow::ThumbnailReady(const std::string& file) {
+  const QString path = QString::fromStdString(file);
+  for (int i = 0; i < items_->count(); ++i) {
+    QListWidgetItem* row = items_->item(i);
+    if (row->data(Qt::UserRole).toString() != path) continue;
+    const std::optional<QImage> thumb = thumbnails_->Get(file);
+    if (thumb && !thumb->isNull()) row->setIcon(QIcon(QPixmap::fromImage(*thumb)));
+  }
+}
+
+void BuilderWindow::FillItemFields() {
+  const std::vector<size_t> rows = SelectedRows();
+  filling_ = true;
+  caption_->setEnabled(!rows.empty());
+  seconds_->setEnabled(!rows.empty());
+  if (!rows.empty()) {
+    const ItemRecord& first = project_.show().items[rows.front()].record;
+    caption_->setText(QString::fromStdString(first.captionText));
+    seconds_->setValue(first.durationSeconds);
+  } else {
+    caption_->clear();
+    seconds_->setValue(0);
+  }
+  filling_ = false;
+}
+
+std::vector<size_t> BuilderWindow::SelectedRows() const {
+  std::vector<size_t> rows;
+  for (int i = 0; i < items_->count(); ++i)
+    if (items_->item(i)->isSelected()) rows.push_back(static_cast<size_t>(i));
+  return rows;
+}
+
+void BuilderWindow::SelectRows(const std::vector<size_t>& rows) {
+  QSignalBlocker block(items_);
+  items_->clearSelection();
+  for (size_t r : rows)
+    if (r < static_cast<size_t>(items_->count())) items_->item(int(r))->setSelected(true);
+  if (!rows.empty() && rows.front() < static_cast<size_t>(items_->count()))
+    items_->setCurrentRow(int(rows.front()), QItemSelectionModel::NoUpdate);
+  FillItemFields();
+}
+
+}  // namespace saver

@@ -1,0 +1,111 @@
+// The builder's window: the show being authored as a list of items with
+// their thumbnails, the selected items' fields, the show's title, and the
+// menus that open, save, edit and build it. Everything that is not window
+// code (the edits and their undo, the build, the thumbnails) lies in the
+// rooms below.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "project/show_project.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QProgressDialog;
+class QSpinBox;
+
+namespace saver {
+
+class ThumbnailCache;
+class ItemListWidget;
+
+class BuilderWindow : public QMainWindow {
+ public:
+  // `player` is the program a screensaver is made from.
+  explicit BuilderWindow(std::string player, QWidget* parent = nullptr);
+  ~BuilderWindow() override;
+
+  // Opens a project or a screensaver; false (and the reason shown) when it
+  // cannot be read. Asks nothing about unsaved changes: the caller did.
+  bool OpenFile(const QString& file);
+
+  // Adds files and folders (their files recursively, in name order) as
+  // items before `at`; what the player cannot show is listed with why.
+  void AddPaths(size_t at, const QStringList& paths);
+
+  const ShowProject& project() const { return project_; }
+  // Whether a screensaver is being made.
+  bool Building() const { return build_.joinable(); }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void MakeActions();
+  void MakeWidgets();
+  QAction* AddAction(QMenu* menu, const QString& text, const QKeySequence& keys,
+                     const char* name);
+
+  // True when there are no unsaved changes, or the user chose to save
+  // them (and they were) or drop them.
+  bool MaySetAside();
+  void NewProject();
+  void OpenDialog();
+  bool SaveProjectFile();
+  bool SaveProjectAs();
+  void AddItemsDialog();
+  void RemoveSelected();
+  void MoveSelected(int by);
+  void MakeScreensaver();
+  void BuildDone(uint64_t size, const QString& output, const QString& fault, bool cancelled,
+                 const std::vector<std::pair<std::string, std::string>>& problems);
+
+  void RememberRecent(const QString& file);
+  void FillRecentMenu();
+
+  // The window shows the project again after any change to it.
+  void Changed();
+  void FillItemList();
+  void FillItemFields();
+  void ThumbnailReady(const std::string& file);
+  std::vector<size_t> SelectedRows() const;
+  void SelectRows(const std::vector<size_t>& rows);
+  void ShowProblems(const QString& heading,
+                    const std::vector<std::pair<std::string, std::string>>& problems);
+
+  std::string player_;
+  ShowProject project_;
+  std::unique_ptr<ThumbnailCache> thumbnails_;
+
+  ItemListWidget* items_ = nullptr;
+  QListWidget* problems_ = nullptr;
+  QLabel* problemsLabel_ = nullptr;
+  QLineEdit* title_ = nullptr;
+  QLineEdit* caption_ = nullptr;
+  QSpinBox* seconds_ = nullptr;
+  QLabel* buildResult_ = nullptr;
+  QMenu* recentMenu_ = nullptr;
+  QAction* undo_ = nullptr;
+  QAction* redo_ = nullptr;
+  QAction* save_ = nullptr;
+  QAction* make_ = nullptr;
+  // While the window itself fills the fields, their edits are not the user's.
+  bool filling_ = false;
+
+  std::thread build_;
+  std::atomic<bool> cancelBuild_{false};
+  QProgressDialog* progress_ = nullptr;
+};
+
+}  // namespace saver
