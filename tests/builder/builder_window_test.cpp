@@ -51,6 +51,11 @@ class BuilderWindowTest : public ::testing::Test {
     if (window) {
       EXPECT_TRUE(WaitFor([&] { return !window->Building(); }));
     }
+    window.reset();
+    // Both are the whole process's: the tests after these read the real
+    // places (the desktop's settings files) and may use native dialogs.
+    QStandardPaths::setTestModeEnabled(false);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
   }
 
   // A JPEG of its own size for each seed, so the package shows the order.
