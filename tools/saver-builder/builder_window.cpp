@@ -91,6 +91,19 @@ QProcess* PlayerProcess(QObject* parent) {
   return process;
 }
 
+// The first item as the preview area shows it: whole, centred on black.
+// Null when it is not a picture.
+QImage PreviewPicture(const std::string& item, QSize area) {
+  const QImage first(QString::fromStdString(item));
+  if (first.isNull() || area.isEmpty()) return {};
+  QImage out(area, QImage::Format_RGB32);
+  out.fill(Qt::black);
+  const QImage scaled = first.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  QPainter(&out).drawImage((area.width() - scaled.width()) / 2,
+                           (area.height() - scaled.height()) / 2, scaled);
+  return out;
+}
+
 void EndProcess(QProcess*& process) {
   if (!process) return;
   if (process->state() != QProcess::NotRunning) {
@@ -410,10 +423,18 @@ void BuilderWindow::WritePreview() {
   }
   const uint64_t serial = editSerial_;
   const QString file = previewDir_->filePath("preview.scr");
+  const QString picture = previewDir_->filePath("preview.bmp");
+  const QSize area = preview_->size();
   cancelPreview_ = false;
-  previewBuild_ = std::thread([this, show = project_.show(), player = player_, file, serial] {
+  previewBuild_ = std::thread([this, show = project_.show(), player = player_, file, picture, serial,
+                               area]() mutable {
     QString fault;
     try {
+      // The player previews a screensaver by its preview picture alone; a
+      // show without one is previewed by its first item.
+      if (show.previewImage.empty() &&
+          PreviewPicture(show.items.front().file, area).save(picture, "BMP"))
+        show.previewImage = picture.toStdString();
       BuildScreensaver(show, player, file.toStdString(),
                        [this](int) { return !cancelPreview_.load(); });
     } catch (const std::exception& e) {
