@@ -16,7 +16,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <signal.h>
+
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -233,6 +237,80 @@ TEST_F(BuilderWindowTest, ADroppedFolderIsOneUndoableStepAndSavesAsAProject) {
   BuilderWindow again(player);
   ASSERT_TRUE(again.OpenFile(QString::fromStdString(dir.File("saved.json"))));
   EXPECT_EQ(again.project().show(), window->project().show());
+}
+
+// The preview played by a stand-in for the screensaver: a script that logs
+// "start PID ARGS" and, when ended, "end PID".
+class BuilderPreviewTest : public BuilderWindowTest {
+ protected:
+  void SetUp() override {
+    std::ofstream(standIn) << "#!/bin/sh\n"
+                              "trap 'echo end $$ >> \"$0.log\"; exit 0' TERM\n"
+                              "echo start $$ \"$@\" >> \"$0.log\"\n"
+                              "while :; do sleep 0.05; done\n";
+    fs::permissions(standIn, fs::perms::owner_all);
+    qputenv("SAVER_BUILDER_PREVIEW_PROGRAM", QByteArray::fromStdString(standIn));
+    BuilderWindowTest::SetUp();
+  }
+  void TearDown() override {
+    BuilderWindowTest::TearDown();
+    window.reset();
+    qunsetenv("SAVER_BUILDER_PREVIEW_PROGRAM");
+  }
+  std::vector<std::string> Log() {
+    std::vector<std::string> lines;
+    std::ifstream in(standIn + ".log");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  std::string standIn = dir.File("stand-in.sh");
+};
+
+TEST_F(BuilderPreviewTest, EditsInARowRewriteThePreviewOnceWithTheLastOfThem) {
+  // Each a little sooner after the last than the preview waits.
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) QTest::qWait(250);
+    window->AddPaths(size_t(i), {QString::fromStdString(Photo("p" + std::to_string(i) + ".jpg", i))});
+  }
+  ASSERT_TRUE(WaitFor([&] { return !Log().empty(); }));
+  // Longer than the wait after an edit: no second start comes.
+  QTest::qWait(1500);
+  const std::vector<std::string> log = Log();
+  ASSERT_EQ(log.size(), 1u) << log.back();
+  std::istringstream start(log[0]);
+  std::string word, pid, file, p, id;
+  start >> word >> pid >> file >> p >> id;
+  EXPECT_EQ(word, "start");
+  EXPECT_EQ(p, "/p");
+  EXPECT_EQ(id, std::to_string(window->findChild<QWidget*>("previewArea")->winId()));
+  Package package;
+  ASSERT_TRUE(ReadPackageFile(file, package, true).ok());
+  EXPECT_EQ(package.items.size(), 4u);
+  // Shown by the first item's picture.
+  EXPECT_GT(package.header.previewImageSize, 0);
+
+  // A later edit ends that preview before the next one starts.
+  window->AddPaths(4, {QString::fromStdString(Photo("p4.jpg", 4))});
+  ASSERT_TRUE(WaitFor([&] { return Log().size() == 3; })) << Log().size();
+  EXPECT_EQ(Log()[1], "end " + pid);
+  EXPECT_TRUE(Log()[2].starts_with("start "));
+  ASSERT_TRUE(ReadPackageFile(file, package, true).ok());
+  EXPECT_EQ(package.items.size(), 5u);
+}
+
+TEST_F(BuilderPreviewTest, ClosingTheWindowEndsThePreview) {
+  ShowContent show = NewShow("Closing");
+  show.items = {{Photo("a.jpg", 1), true, {}}};
+  show.items[0].record.extension = ".JPG";
+  SaveProject(show, dir.File("show.json"));
+  ASSERT_TRUE(window->OpenFile(QString::fromStdString(dir.File("show.json"))));
+  ASSERT_TRUE(WaitFor([&] { return !Log().empty(); }));
+  const std::string pid = Log()[0].substr(6, Log()[0].find(' ', 6) - 6);
+  ASSERT_TRUE(window->close());
+  // Ended by the window itself, while the builder still runs.
+  ASSERT_EQ(Log().size(), 2u);
+  EXPECT_EQ(Log()[1], "end " + pid);
+  EXPECT_TRUE(WaitFor([&] { return kill(std::stoi(pid), 0) != 0; }));
 }
 
 }  // namespace
