@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -311,6 +312,76 @@ TEST_F(BuilderPreviewTest, ClosingTheWindowEndsThePreview) {
   ASSERT_EQ(Log().size(), 2u);
   EXPECT_EQ(Log()[1], "end " + pid);
   EXPECT_TRUE(WaitFor([&] { return kill(std::stoi(pid), 0) != 0; }));
+}
+
+// A project of one picture, opened unmodified.
+void OpenGarden(BuilderWindow& window, const std::string& project, const std::string& photo) {
+  ShowContent show = NewShow("Garden");
+  show.items = {{photo, true, {}}};
+  show.items[0].record.extension = ".JPG";
+  SaveProject(show, project);
+  EXPECT_TRUE(window.OpenFile(QString::fromStdString(project)));
+}
+
+TEST_F(BuilderPreviewTest, F5RightAfterAnEditPlaysTheShowAsItNowIsFullScreen) {
+  OpenGarden(*window, dir.File("Garden.json"), Photo("a.jpg", 1));
+  window->AddPaths(1, {QString::fromStdString(Photo("b.jpg", 2))});
+  // Sooner than the preview's wait: the file is written for it at once.
+  Keys(QKeySequence(Qt::Key_F5));
+  std::string play;
+  ASSERT_TRUE(WaitFor([&] {
+    for (const std::string& line : Log())
+      if (line.ends_with(" /s")) play = line;
+    return !play.empty();
+  }));
+  std::istringstream start(play);
+  std::string word, pid, file;
+  start >> word >> pid >> file;
+  Package package;
+  ASSERT_TRUE(ReadPackageFile(file, package, true).ok());
+  EXPECT_EQ(package.items.size(), 2u);
+}
+
+// Install runs the installer on the show as it is and reports what it did,
+// or why it did not, in a message box.
+TEST_F(BuilderPreviewTest, InstallReportsTheInstallOrItsError) {
+  const QByteArray home = qgetenv("HOME");
+  const std::string photo = Photo("a.jpg", 1);
+  struct Case {
+    std::string home;
+    QString report;
+  };
+  for (const Case& c : {Case{dir.File("home"), "Installing \"Garden\" for you:"},
+                        Case{"relative", "$HOME is not set to an absolute folder"}}) {
+    SCOPED_TRACE(c.home);
+    qputenv("HOME", QByteArray::fromStdString(c.home));
+    OpenGarden(*window, dir.File("Garden.json"), photo);
+    QString text;
+    // The box comes once the show is written: looked for until then.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        text = box->text();
+        box->accept();
+      }
+    });
+    answer.start(20);
+    window->findChild<QAction*>("installAction")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !text.isEmpty(); }));
+    answer.stop();
+    EXPECT_TRUE(text.startsWith(c.report)) << text.toStdString();
+  }
+  qputenv("HOME", home);
+  const std::string installed = dir.File("home/.local/share/Quillmoor/screensavers");
+  ASSERT_TRUE(fs::is_directory(installed));
+  std::vector<fs::path> copies(fs::directory_iterator(installed), fs::directory_iterator{});
+  ASSERT_EQ(copies.size(), 1u);
+  Package package;
+  ASSERT_TRUE(ReadPackageFile(copies[0].string(), package, true).ok());
+  EXPECT_EQ(package.strings.title(), "Garden");
+  std::ostringstream rc;
+  rc << std::ifstream(dir.File("home/.xscreensaver")).rdbuf();
+  EXPECT_NE(rc.str().find(copies[0].string()), std::string::npos) << rc.str();
 }
 
 }  // namespace
