@@ -62,8 +62,8 @@ class BuilderWindowTest : public ::testing::Test {
   std::string Photo(const std::string& name, int seed) {
     const std::string file = dir.File(name);
     fs::create_directories(fs::path(file).parent_path());
-    WriteFileBytes(file, test::ImageBytes(test::NoiseImage(16 + 8 * seed, 16, uint32_t(seed)),
-                                          "JPEG"));
+    WriteFileBytes(file,
+                   test::ImageBytes(test::NoiseImage(16 + 8 * seed, 16, uint32_t(seed)), "JPEG"));
     return file;
   }
 
@@ -72,10 +72,12 @@ class BuilderWindowTest : public ::testing::Test {
   void TypeIntoNextDialog(std::vector<QString> texts) {
     QTimer::singleShot(0, [texts] {
       QFileDialog* dialog = nullptr;
-      ASSERT_TRUE(WaitFor([&] {
-        dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        return dialog != nullptr;
-      }, 5000));
+      ASSERT_TRUE(WaitFor(
+          [&] {
+            dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            return dialog != nullptr;
+          },
+          5000));
       auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
       if (!name) dialog->reject();
       ASSERT_NE(name, nullptr);
@@ -140,7 +142,8 @@ TEST_F(BuilderWindowTest, AKeyboardOnlyFlowMakesTheExpectedPackage) {
   const std::string out = dir.File("Show.scr");
   TypeIntoNextDialog({QString::fromStdString(out)});
   Keys(QKeySequence("Ctrl+B"));
-  ASSERT_TRUE(WaitFor([&] { return BuildResult().startsWith("Made"); })) << BuildResult().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return BuildResult().startsWith("Made"); }))
+      << BuildResult().toStdString();
   EXPECT_TRUE(BuildResult().contains("Show.scr"));
 
   Package p;
@@ -194,7 +197,8 @@ TEST_F(BuilderWindowTest, ADamagedPictureIsFlaggedWithItsReasonAndBlocksTheBuild
   const std::string out = dir.File("Damaged.scr");
   TypeIntoNextDialog({QString::fromStdString(out)});
   Keys(QKeySequence("Ctrl+B"));
-  ASSERT_TRUE(WaitFor([&] { return BuildResult().startsWith("Not made"); })) << BuildResult().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return BuildResult().startsWith("Not made"); }))
+      << BuildResult().toStdString();
   ASSERT_EQ(Rows("problemList").size(), 1);
   EXPECT_TRUE(Rows("problemList")[0].startsWith("damaged.jpg "));
   EXPECT_FALSE(fs::exists(out));
@@ -271,7 +275,8 @@ TEST_F(BuilderPreviewTest, EditsInARowRewriteThePreviewOnceWithTheLastOfThem) {
   // Each a little sooner after the last than the preview waits.
   for (int i = 0; i < 4; ++i) {
     if (i > 0) QTest::qWait(250);
-    window->AddPaths(size_t(i), {QString::fromStdString(Photo("p" + std::to_string(i) + ".jpg", i))});
+    window->AddPaths(size_t(i),
+                     {QString::fromStdString(Photo("p" + std::to_string(i) + ".jpg", i))});
   }
   ASSERT_TRUE(WaitFor([&] { return !Log().empty(); }));
   // Longer than the wait after an edit: no second start comes.

@@ -426,23 +426,23 @@ void BuilderWindow::WritePreview() {
   const QString picture = previewDir_->filePath("preview.bmp");
   const QSize area = preview_->size();
   cancelPreview_ = false;
-  previewBuild_ = std::thread([this, show = project_.show(), player = player_, file, picture, serial,
-                               area]() mutable {
-    QString fault;
-    try {
-      // The player previews a screensaver by its preview picture alone; a
-      // show without one is previewed by its first item.
-      if (show.previewImage.empty() &&
-          PreviewPicture(show.items.front().file, area).save(picture, "BMP"))
-        show.previewImage = picture.toStdString();
-      BuildScreensaver(show, player, file.toStdString(),
-                       [this](int) { return !cancelPreview_.load(); });
-    } catch (const std::exception& e) {
-      fault = QString::fromStdString(e.what());
-    }
-    QMetaObject::invokeMethod(
-        this, [=, this] { PreviewWritten(serial, fault); }, Qt::QueuedConnection);
-  });
+  previewBuild_ = std::thread(
+      [this, show = project_.show(), player = player_, file, picture, serial, area]() mutable {
+        QString fault;
+        try {
+          // The player previews a screensaver by its preview picture alone; a
+          // show without one is previewed by its first item.
+          if (show.previewImage.empty() &&
+              PreviewPicture(show.items.front().file, area).save(picture, "BMP"))
+            show.previewImage = picture.toStdString();
+          BuildScreensaver(show, player, file.toStdString(),
+                           [this](int) { return !cancelPreview_.load(); });
+        } catch (const std::exception& e) {
+          fault = QString::fromStdString(e.what());
+        }
+        QMetaObject::invokeMethod(
+            this, [=, this] { PreviewWritten(serial, fault); }, Qt::QueuedConnection);
+      });
 }
 
 void BuilderWindow::PreviewWritten(uint64_t serial, const QString& fault) {
