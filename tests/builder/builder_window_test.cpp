@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -16,7 +17,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <signal.h>
+
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -62,8 +67,8 @@ class BuilderWindowTest : public ::testing::Test {
   std::string Photo(const std::string& name, int seed) {
     const std::string file = dir.File(name);
     fs::create_directories(fs::path(file).parent_path());
-    WriteFileBytes(file, test::ImageBytes(test::NoiseImage(16 + 8 * seed, 16, uint32_t(seed)),
-                                          "JPEG"));
+    WriteFileBytes(file,
+                   test::ImageBytes(test::NoiseImage(16 + 8 * seed, 16, uint32_t(seed)), "JPEG"));
     return file;
   }
 
@@ -72,10 +77,12 @@ class BuilderWindowTest : public ::testing::Test {
   void TypeIntoNextDialog(std::vector<QString> texts) {
     QTimer::singleShot(0, [texts] {
       QFileDialog* dialog = nullptr;
-      ASSERT_TRUE(WaitFor([&] {
-        dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        return dialog != nullptr;
-      }, 5000));
+      ASSERT_TRUE(WaitFor(
+          [&] {
+            dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            return dialog != nullptr;
+          },
+          5000));
       auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
       if (!name) dialog->reject();
       ASSERT_NE(name, nullptr);
@@ -140,7 +147,8 @@ TEST_F(BuilderWindowTest, AKeyboardOnlyFlowMakesTheExpectedPackage) {
   const std::string out = dir.File("Show.scr");
   TypeIntoNextDialog({QString::fromStdString(out)});
   Keys(QKeySequence("Ctrl+B"));
-  ASSERT_TRUE(WaitFor([&] { return BuildResult().startsWith("Made"); })) << BuildResult().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return BuildResult().startsWith("Made"); }))
+      << BuildResult().toStdString();
   EXPECT_TRUE(BuildResult().contains("Show.scr"));
 
   Package p;
@@ -194,7 +202,8 @@ TEST_F(BuilderWindowTest, ADamagedPictureIsFlaggedWithItsReasonAndBlocksTheBuild
   const std::string out = dir.File("Damaged.scr");
   TypeIntoNextDialog({QString::fromStdString(out)});
   Keys(QKeySequence("Ctrl+B"));
-  ASSERT_TRUE(WaitFor([&] { return BuildResult().startsWith("Not made"); })) << BuildResult().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return BuildResult().startsWith("Not made"); }))
+      << BuildResult().toStdString();
   ASSERT_EQ(Rows("problemList").size(), 1);
   EXPECT_TRUE(Rows("problemList")[0].startsWith("damaged.jpg "));
   EXPECT_FALSE(fs::exists(out));
@@ -238,6 +247,151 @@ TEST_F(BuilderWindowTest, ADroppedFolderIsOneUndoableStepAndSavesAsAProject) {
   BuilderWindow again(player);
   ASSERT_TRUE(again.OpenFile(QString::fromStdString(dir.File("saved.json"))));
   EXPECT_EQ(again.project().show(), window->project().show());
+}
+
+// The preview played by a stand-in for the screensaver: a script that logs
+// "start PID ARGS" and, when ended, "end PID".
+class BuilderPreviewTest : public BuilderWindowTest {
+ protected:
+  void SetUp() override {
+    std::ofstream(standIn) << "#!/bin/sh\n"
+                              "trap 'echo end $$ >> \"$0.log\"; exit 0' TERM\n"
+                              "echo start $$ \"$@\" >> \"$0.log\"\n"
+                              "while :; do sleep 0.05; done\n";
+    fs::permissions(standIn, fs::perms::owner_all);
+    qputenv("SAVER_BUILDER_PREVIEW_PROGRAM", QByteArray::fromStdString(standIn));
+    BuilderWindowTest::SetUp();
+  }
+  void TearDown() override {
+    BuilderWindowTest::TearDown();
+    window.reset();
+    qunsetenv("SAVER_BUILDER_PREVIEW_PROGRAM");
+  }
+  std::vector<std::string> Log() {
+    std::vector<std::string> lines;
+    std::ifstream in(standIn + ".log");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  std::string standIn = dir.File("stand-in.sh");
+};
+
+TEST_F(BuilderPreviewTest, EditsInARowRewriteThePreviewOnceWithTheLastOfThem) {
+  // Each a little sooner after the last than the preview waits.
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) QTest::qWait(250);
+    window->AddPaths(size_t(i),
+                     {QString::fromStdString(Photo("p" + std::to_string(i) + ".jpg", i))});
+  }
+  ASSERT_TRUE(WaitFor([&] { return !Log().empty(); }));
+  // Longer than the wait after an edit: no second start comes.
+  QTest::qWait(1500);
+  const std::vector<std::string> log = Log();
+  ASSERT_EQ(log.size(), 1u) << log.back();
+  std::istringstream start(log[0]);
+  std::string word, pid, file, p, id;
+  start >> word >> pid >> file >> p >> id;
+  EXPECT_EQ(word, "start");
+  EXPECT_EQ(p, "/p");
+  EXPECT_EQ(id, std::to_string(window->findChild<QWidget*>("previewArea")->winId()));
+  Package package;
+  ASSERT_TRUE(ReadPackageFile(file, package, true).ok());
+  EXPECT_EQ(package.items.size(), 4u);
+  // Shown by the first item's picture.
+  EXPECT_GT(package.header.previewImageSize, 0);
+
+  // A later edit ends that preview before the next one starts.
+  window->AddPaths(4, {QString::fromStdString(Photo("p4.jpg", 4))});
+  ASSERT_TRUE(WaitFor([&] { return Log().size() == 3; })) << Log().size();
+  EXPECT_EQ(Log()[1], "end " + pid);
+  EXPECT_TRUE(Log()[2].starts_with("start "));
+  ASSERT_TRUE(ReadPackageFile(file, package, true).ok());
+  EXPECT_EQ(package.items.size(), 5u);
+}
+
+TEST_F(BuilderPreviewTest, ClosingTheWindowEndsThePreview) {
+  ShowContent show = NewShow("Closing");
+  show.items = {{Photo("a.jpg", 1), true, {}}};
+  show.items[0].record.extension = ".JPG";
+  SaveProject(show, dir.File("show.json"));
+  ASSERT_TRUE(window->OpenFile(QString::fromStdString(dir.File("show.json"))));
+  ASSERT_TRUE(WaitFor([&] { return !Log().empty(); }));
+  const std::string pid = Log()[0].substr(6, Log()[0].find(' ', 6) - 6);
+  ASSERT_TRUE(window->close());
+  // Ended by the window itself, while the builder still runs.
+  ASSERT_EQ(Log().size(), 2u);
+  EXPECT_EQ(Log()[1], "end " + pid);
+  EXPECT_TRUE(WaitFor([&] { return kill(std::stoi(pid), 0) != 0; }));
+}
+
+// A project of one picture, opened unmodified.
+void OpenGarden(BuilderWindow& window, const std::string& project, const std::string& photo) {
+  ShowContent show = NewShow("Garden");
+  show.items = {{photo, true, {}}};
+  show.items[0].record.extension = ".JPG";
+  SaveProject(show, project);
+  EXPECT_TRUE(window.OpenFile(QString::fromStdString(project)));
+}
+
+TEST_F(BuilderPreviewTest, F5RightAfterAnEditPlaysTheShowAsItNowIsFullScreen) {
+  OpenGarden(*window, dir.File("Garden.json"), Photo("a.jpg", 1));
+  window->AddPaths(1, {QString::fromStdString(Photo("b.jpg", 2))});
+  // Sooner than the preview's wait: the file is written for it at once.
+  Keys(QKeySequence(Qt::Key_F5));
+  std::string play;
+  ASSERT_TRUE(WaitFor([&] {
+    for (const std::string& line : Log())
+      if (line.ends_with(" /s")) play = line;
+    return !play.empty();
+  }));
+  std::istringstream start(play);
+  std::string word, pid, file;
+  start >> word >> pid >> file;
+  Package package;
+  ASSERT_TRUE(ReadPackageFile(file, package, true).ok());
+  EXPECT_EQ(package.items.size(), 2u);
+}
+
+// Install runs the installer on the show as it is and reports what it did,
+// or why it did not, in a message box.
+TEST_F(BuilderPreviewTest, InstallReportsTheInstallOrItsError) {
+  const QByteArray home = qgetenv("HOME");
+  const std::string photo = Photo("a.jpg", 1);
+  struct Case {
+    std::string home;
+    QString report;
+  };
+  for (const Case& c : {Case{dir.File("home"), "Installing \"Garden\" for you:"},
+                        Case{"relative", "$HOME is not set to an absolute folder"}}) {
+    SCOPED_TRACE(c.home);
+    qputenv("HOME", QByteArray::fromStdString(c.home));
+    OpenGarden(*window, dir.File("Garden.json"), photo);
+    QString text;
+    // The box comes once the show is written: looked for until then.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        text = box->text();
+        box->accept();
+      }
+    });
+    answer.start(20);
+    window->findChild<QAction*>("installAction")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !text.isEmpty(); }));
+    answer.stop();
+    EXPECT_TRUE(text.startsWith(c.report)) << text.toStdString();
+  }
+  qputenv("HOME", home);
+  const std::string installed = dir.File("home/.local/share/Quillmoor/screensavers");
+  ASSERT_TRUE(fs::is_directory(installed));
+  std::vector<fs::path> copies(fs::directory_iterator(installed), fs::directory_iterator{});
+  ASSERT_EQ(copies.size(), 1u);
+  Package package;
+  ASSERT_TRUE(ReadPackageFile(copies[0].string(), package, true).ok());
+  EXPECT_EQ(package.strings.title(), "Garden");
+  std::ostringstream rc;
+  rc << std::ifstream(dir.File("home/.xscreensaver")).rdbuf();
+  EXPECT_NE(rc.str().find(copies[0].string()), std::string::npos) << rc.str();
 }
 
 }  // namespace

@@ -17,20 +17,32 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <set>
+#include <sstream>
 
 #include "project/item_order.h"
 #include "project/manifest.h"
 #include "project/show_build.h"
+#include "hack_install.h"
 #include "project/show_import.h"
 #include "slideshow/thumbnails.h"
 
@@ -42,6 +54,9 @@ constexpr int kThumbSide = 96;
 // About four hundred thumbnails at their largest.
 constexpr size_t kThumbCacheBytes = 16u << 20;
 constexpr int kRecentMax = 8;
+// Typing a caption rewrites the preview once, not at every field left.
+constexpr int kPreviewDelayMs = 600;
+constexpr int kEndPreviewMs = 2000;
 using Problems = std::vector<std::pair<std::string, std::string>>;
 
 QIcon Placeholder() {
@@ -61,6 +76,45 @@ QStringList FilesUnder(const QString& folder) {
   QStringList out;
   for (const std::string& f : files) out << QString::fromStdString(f);
   return out;
+}
+
+// A player run by the window; it is sent SIGTERM if the builder dies, so no
+// preview outlives it.
+QProcess* PlayerProcess(QObject* parent) {
+  auto* process = new QProcess(parent);
+  process->setProcessChannelMode(QProcess::ForwardedChannels);
+  const pid_t builder = getpid();
+  process->setChildProcessModifier([builder] {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != builder) _exit(1);  // the builder died before the request
+  });
+  return process;
+}
+
+// The first item as the preview area shows it: whole, centred on black.
+// Null when it is not a picture.
+QImage PreviewPicture(const std::string& item, QSize area) {
+  const QImage first(QString::fromStdString(item));
+  if (first.isNull() || area.isEmpty()) return {};
+  QImage out(area, QImage::Format_RGB32);
+  out.fill(Qt::black);
+  const QImage scaled = first.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  QPainter(&out).drawImage((area.width() - scaled.width()) / 2,
+                           (area.height() - scaled.height()) / 2, scaled);
+  return out;
+}
+
+void EndProcess(QProcess*& process) {
+  if (!process) return;
+  if (process->state() != QProcess::NotRunning) {
+    process->terminate();
+    if (!process->waitForFinished(kEndPreviewMs)) {
+      process->kill();
+      process->waitForFinished(kEndPreviewMs);
+    }
+  }
+  delete process;
+  process = nullptr;
 }
 
 }  // namespace
@@ -126,6 +180,11 @@ BuilderWindow::BuilderWindow(std::string player, QWidget* parent)
     : QMainWindow(parent), player_(std::move(player)) {
   thumbnails_ = std::make_unique<ThumbnailCache>(
       this, kThumbSide, kThumbCacheBytes, [this](const std::string& f) { ThumbnailReady(f); });
+  previewDir_ = std::make_unique<QTemporaryDir>();
+  previewTimer_ = new QTimer(this);
+  previewTimer_->setSingleShot(true);
+  previewTimer_->setInterval(kPreviewDelayMs);
+  connect(previewTimer_, &QTimer::timeout, this, [this] { WritePreview(); });
   MakeWidgets();
   MakeActions();
   Changed();
@@ -134,7 +193,11 @@ BuilderWindow::BuilderWindow(std::string player, QWidget* parent)
 
 BuilderWindow::~BuilderWindow() {
   cancelBuild_ = true;
+  cancelPreview_ = true;
   if (build_.joinable()) build_.join();
+  if (previewBuild_.joinable()) previewBuild_.join();
+  EndPreview();
+  EndProcess(playProcess_);
 }
 
 QAction* BuilderWindow::AddAction(QMenu* menu, const QString& text, const QKeySequence& keys,
@@ -164,6 +227,11 @@ void BuilderWindow::MakeActions() {
   file->addSeparator();
   make_ = AddAction(file, tr("&Make Screensaver..."), QKeySequence(tr("Ctrl+B")), "makeAction");
   connect(make_, &QAction::triggered, this, [this] { MakeScreensaver(); });
+  file->addSeparator();
+  connect(AddAction(file, tr("&Play Full Screen"), QKeySequence(Qt::Key_F5), "playAction"),
+          &QAction::triggered, this, [this] { PlayFullScreen(); });
+  connect(AddAction(file, tr("&Install as My Screensaver"), {}, "installAction"),
+          &QAction::triggered, this, [this] { InstallScreensaver(); });
   file->addSeparator();
   connect(AddAction(file, tr("&Quit"), QKeySequence::Quit, "quitAction"), &QAction::triggered,
           this, &QWidget::close);
@@ -289,6 +357,20 @@ void BuilderWindow::MakeWidgets() {
                                 [value](ShowItem& item) { item.record.durationSeconds = value; });
     Changed();
   });
+  preview_ = new QLabel(fieldSide);
+  preview_->setObjectName("previewArea");
+  preview_->setAccessibleName(tr("Preview"));
+  // The player draws into this window of its own.
+  preview_->setAttribute(Qt::WA_NativeWindow);
+  preview_->setAlignment(Qt::AlignCenter);
+  preview_->setWordWrap(true);
+  preview_->setFixedSize(320, 240);
+  preview_->setAutoFillBackground(true);
+  QPalette dark = preview_->palette();
+  dark.setColor(QPalette::Window, Qt::black);
+  dark.setColor(QPalette::WindowText, Qt::white);
+  preview_->setPalette(dark);
+  fields->addRow(new QLabel(tr("Preview:"), fieldSide), preview_);
   split->addWidget(listSide);
   split->addWidget(fieldSide);
   split->setStretchFactor(0, 2);
@@ -315,7 +397,157 @@ void BuilderWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  previewTimer_->stop();
+  EndPreview();
   event->accept();
+}
+
+void BuilderWindow::PreviewLater() {
+  ++editSerial_;
+  previewTimer_->start();
+}
+
+void BuilderWindow::WritePreview() {
+  // Written again when the one being written is done.
+  if (WritingPreview()) return;
+  if (!previewDir_->isValid()) {
+    PreviewNote(tr("No preview: no temporary folder."));
+    return;
+  }
+  if (project_.show().items.empty()) {
+    EndPreview();
+    writtenSerial_ = editSerial_;
+    previewFile_.clear();
+    PreviewNote(tr("Add pictures to see the show here."));
+    return;
+  }
+  const uint64_t serial = editSerial_;
+  const QString file = previewDir_->filePath("preview.scr");
+  const QString picture = previewDir_->filePath("preview.bmp");
+  const QSize area = preview_->size();
+  cancelPreview_ = false;
+  previewBuild_ = std::thread(
+      [this, show = project_.show(), player = player_, file, picture, serial, area]() mutable {
+        QString fault;
+        try {
+          // The player previews a screensaver by its preview picture alone; a
+          // show without one is previewed by its first item.
+          if (show.previewImage.empty() &&
+              PreviewPicture(show.items.front().file, area).save(picture, "BMP"))
+            show.previewImage = picture.toStdString();
+          BuildScreensaver(show, player, file.toStdString(),
+                           [this](int) { return !cancelPreview_.load(); });
+        } catch (const std::exception& e) {
+          fault = QString::fromStdString(e.what());
+        }
+        QMetaObject::invokeMethod(
+            this, [=, this] { PreviewWritten(serial, fault); }, Qt::QueuedConnection);
+      });
+}
+
+void BuilderWindow::PreviewWritten(uint64_t serial, const QString& fault) {
+  if (previewBuild_.joinable()) previewBuild_.join();
+  writtenSerial_ = serial;
+  previewFile_ = fault.isEmpty() ? previewDir_->filePath("preview.scr") : QString();
+  if (serial != editSerial_) {
+    // Edits came meanwhile; their own wait may still be running.
+    if (!previewTimer_->isActive()) WritePreview();
+    return;
+  }
+  if (!fault.isEmpty()) {
+    EndPreview();
+    PreviewNote(tr("No preview: %1").arg(fault));
+    playWhenWritten_ = installWhenWritten_ = false;
+    return;
+  }
+  StartPreview();
+  if (playWhenWritten_) PlayFullScreen();
+  if (installWhenWritten_) InstallScreensaver();
+}
+
+QString BuilderWindow::PreviewProgram(QStringList& arguments) const {
+  // A stand-in for the screensaver (given it as its first argument).
+  const QString standIn = qEnvironmentVariable("SAVER_BUILDER_PREVIEW_PROGRAM");
+  if (standIn.isEmpty()) return previewFile_;
+  arguments.prepend(previewFile_);
+  return standIn;
+}
+
+void BuilderWindow::StartPreview() {
+  EndPreview();
+  // The player refuses /p without X11: a Wayland window is not an X window.
+  if (QGuiApplication::platformName().startsWith("wayland")) {
+    PreviewNote(tr("The preview needs an X11 session; use Play Full Screen (F5)."));
+    return;
+  }
+  PreviewNote({});
+  QStringList arguments = {"/p", QString::number(preview_->winId())};
+  const QString program = PreviewProgram(arguments);
+  previewProcess_ = PlayerProcess(this);
+  previewProcess_->start(program, arguments);
+  if (qEnvironmentVariableIsSet("SAVER_BUILDER_GEOMETRY")) {
+    const QPoint at = preview_->mapToGlobal(QPoint(0, 0));
+    std::fprintf(stderr, "preview area %d %d %d %d\n", at.x(), at.y(), preview_->width(),
+                 preview_->height());
+    std::fflush(stderr);
+  }
+}
+
+void BuilderWindow::EndPreview() { EndProcess(previewProcess_); }
+
+void BuilderWindow::PreviewNote(const QString& text) { preview_->setText(text); }
+
+void BuilderWindow::PlayFullScreen() {
+  playWhenWritten_ = false;
+  if (project_.show().items.empty()) {
+    statusBar()->showMessage(tr("The show has no items to play."));
+    return;
+  }
+  if (WritingPreview() || writtenSerial_ != editSerial_ || previewFile_.isEmpty()) {
+    // Played as soon as the show's current state is written.
+    playWhenWritten_ = true;
+    previewTimer_->stop();
+    WritePreview();
+    return;
+  }
+  EndProcess(playProcess_);
+  QStringList arguments = {"/s"};
+  const QString program = PreviewProgram(arguments);
+  playProcess_ = PlayerProcess(this);
+  playProcess_->start(program, arguments);
+}
+
+void BuilderWindow::InstallScreensaver() {
+  installWhenWritten_ = false;
+  if (project_.show().items.empty()) {
+    QMessageBox::warning(this, tr("Install"), tr("The show has no items to install."));
+    return;
+  }
+  if (WritingPreview() || writtenSerial_ != editSerial_ || previewFile_.isEmpty()) {
+    installWhenWritten_ = true;
+    previewTimer_->stop();
+    WritePreview();
+    return;
+  }
+  // Installed under the project's name, as a screensaver made from it would be.
+  QString name = QString::fromStdString(project_.show().strings.title());
+  if (!project_.file().empty())
+    name = QFileInfo(QString::fromStdString(project_.file())).completeBaseName();
+  if (name.isEmpty()) name = "show";
+  const QString folder = previewDir_->filePath("install");
+  std::ostringstream out;
+  try {
+    std::filesystem::remove_all(folder.toStdString());
+    std::filesystem::create_directories(folder.toStdString());
+    const std::string copy = (folder + "/" + name + ".scr").toStdString();
+    std::filesystem::copy_file(previewFile_.toStdString(), copy);
+    const char* home = std::getenv("HOME");
+    InstallUser(copy, InstallPlaces{home ? home : "", "", player_, false}, out);
+  } catch (const std::exception& e) {
+    QMessageBox::warning(this, tr("Install"), QString::fromStdString(e.what()));
+    return;
+  }
+  QMessageBox::information(this, tr("Install"), QString::fromStdString(out.str()));
 }
 
 void BuilderWindow::NewProject() {
@@ -568,6 +800,7 @@ void BuilderWindow::Changed() {
                            ? tr("Untitled")
                            : QFileInfo(QString::fromStdString(project_.file())).fileName();
   setWindowTitle(tr("%1%2 - Screensaver Builder").arg(name, project_.modified() ? "*" : ""));
+  PreviewLater();
   filling_ = true;
   if (!title_->hasFocus() || title_->text().toStdString() != project_.show().strings.title())
     title_->setText(QString::fromStdString(project_.show().strings.title()));

@@ -19,6 +19,9 @@
 
 class QAction;
 class QLabel;
+class QProcess;
+class QTemporaryDir;
+class QTimer;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -47,6 +50,8 @@ class BuilderWindow : public QMainWindow {
   const ShowProject& project() const { return project_; }
   // Whether a screensaver is being made.
   bool Building() const { return build_.joinable(); }
+  // Whether the preview's screensaver is being rewritten.
+  bool WritingPreview() const { return previewBuild_.joinable(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -70,6 +75,20 @@ class BuilderWindow : public QMainWindow {
   void MakeScreensaver();
   void BuildDone(uint64_t size, const QString& output, const QString& fault, bool cancelled,
                  const std::vector<std::pair<std::string, std::string>>& problems);
+
+  // The preview: the show rewritten to a temporary screensaver a moment
+  // after the last edit, off the window's thread, then played by the player
+  // into the preview area.
+  void PreviewLater();
+  void WritePreview();
+  void PreviewWritten(uint64_t serial, const QString& fault);
+  void StartPreview();
+  void EndPreview();
+  void PreviewNote(const QString& text);
+  void PlayFullScreen();
+  void InstallScreensaver();
+  // The program that plays the preview's screensaver, and its arguments.
+  QString PreviewProgram(QStringList& arguments) const;
 
   void RememberRecent(const QString& file);
   void FillRecentMenu();
@@ -106,6 +125,22 @@ class BuilderWindow : public QMainWindow {
   std::thread build_;
   std::atomic<bool> cancelBuild_{false};
   QProgressDialog* progress_ = nullptr;
+
+  std::unique_ptr<QTemporaryDir> previewDir_;
+  QString previewFile_;
+  QLabel* preview_ = nullptr;
+  QTimer* previewTimer_ = nullptr;
+  QProcess* previewProcess_ = nullptr;
+  QProcess* playProcess_ = nullptr;
+  std::thread previewBuild_;
+  std::atomic<bool> cancelPreview_{false};
+  // Counts the edits; the preview's file is current when the last one
+  // written is the last edit.
+  uint64_t editSerial_ = 0;
+  uint64_t writtenSerial_ = 0;
+  // Play full screen or install once the file is current.
+  bool playWhenWritten_ = false;
+  bool installWhenWritten_ = false;
 };
 
 }  // namespace saver
