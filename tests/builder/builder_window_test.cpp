@@ -289,16 +289,18 @@ TEST_F(BuilderPreviewTest, EditsInARowRewriteThePreviewOnceWithTheLastOfThem) {
   const std::vector<std::string> log = Log();
   ASSERT_EQ(log.size(), 1u) << log.back();
   std::istringstream start(log[0]);
-  std::string word, pid, file, p, id;
-  start >> word >> pid >> file >> p >> id;
+  std::string word, pid, file, windowSwitch, id, mute;
+  start >> word >> pid >> file >> windowSwitch >> id >> mute;
   EXPECT_EQ(word, "start");
-  EXPECT_EQ(p, "/p");
+  // The running show, drawn into the preview area, without sound.
+  EXPECT_EQ(windowSwitch, "-window-id");
   EXPECT_EQ(id, std::to_string(window->findChild<QWidget*>("previewArea")->winId()));
+  EXPECT_EQ(mute, "--mute");
   Package package;
   ASSERT_TRUE(ReadPackageFile(file, package, true).ok());
   EXPECT_EQ(package.items.size(), 4u);
-  // Shown by the first item's picture.
-  EXPECT_GT(package.header.previewImageSize, 0);
+  // Exactly what Make writes: no preview picture of the builder's own.
+  EXPECT_EQ(package.header.previewImageSize, 0);
 
   // A later edit ends that preview before the next one starts.
   window->AddPaths(4, {QString::fromStdString(Photo("p4.jpg", 4))});

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End-to-end: saver-builder under Xvfb previews its show with the real
-# player drawing into the window's preview area; closing the window ends
+# player playing it in the window's preview area; closing the window ends
 # the preview. Keeps a screenshot of the window in BUILD_DIR/tests/artifacts.
 # Usage: builder_e2e.sh BUILD_DIR
 set -uo pipefail
@@ -12,9 +12,10 @@ mkdir -p "$build/tests/artifacts"
 
 cd "$work"
 convert -size 64x48 xc:'#00FF00' green.png
+convert -size 64x48 xc:'#0000FF' blue.png
 cat > show.json <<'JSON'
-{"header": {"secondsPerItem": 30, "sizeMode": 1}, "strings": {"defaultEffects": []},
- "items": ["green.png"]}
+{"header": {"secondsPerItem": 3, "sizeMode": 1}, "strings": {"defaultEffects": []},
+ "items": ["green.png", "blue.png"]}
 JSON
 
 cat > scenario.sh <<'SH'
@@ -42,6 +43,13 @@ done
 say "the player draws the first picture into the preview area only ($inside, beside it $outside)" $?
 id=$(xdotool search --name "Screensaver Builder" | head -1)
 import -window "$id" "$ARTIFACTS/builder.png"
+# The show runs in the preview: the second item follows the first.
+for i in $(seq 50); do
+  import -window root shot.png
+  inside=$(pixel shot.png $((x + w / 2)) $((y + h / 2)))
+  [ "$inside" = "0,0,255" ] && break; sleep 0.2
+done
+[ "$inside" = "0,0,255" ]; say "the show goes on to its second item in the preview ($inside)" $?
 players=$(pgrep -P $pid)
 [ -n "$players" ]; say "the preview runs as the builder's child" $?
 xdotool windowfocus --sync "$id" key ctrl+q

@@ -1,5 +1,7 @@
 #include "builder_window.h"
 
+#include "field_rows.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,7 +18,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPainter>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QSettings>
@@ -89,19 +90,6 @@ QProcess* PlayerProcess(QObject* parent) {
     if (getppid() != builder) _exit(1);  // the builder died before the request
   });
   return process;
-}
-
-// The first item as the preview area shows it: whole, centred on black.
-// Null when it is not a picture.
-QImage PreviewPicture(const std::string& item, QSize area) {
-  const QImage first(QString::fromStdString(item));
-  if (first.isNull() || area.isEmpty()) return {};
-  QImage out(area, QImage::Format_RGB32);
-  out.fill(Qt::black);
-  const QImage scaled = first.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  QPainter(&out).drawImage((area.width() - scaled.width()) / 2,
-                           (area.height() - scaled.height()) / 2, scaled);
-  return out;
 }
 
 void EndProcess(QProcess*& process) {
@@ -277,12 +265,7 @@ void BuilderWindow::MakeWidgets() {
   auto* layout = new QVBoxLayout(central);
 
   auto* showForm = new QFormLayout;
-  title_ = new QLineEdit(central);
-  title_->setObjectName("titleEdit");
-  title_->setAccessibleName(tr("Title"));
-  auto* titleLabel = new QLabel(tr("&Title:"), central);
-  titleLabel->setBuddy(title_);
-  showForm->addRow(titleLabel, title_);
+  title_ = AddField(showForm, tr("&Title:"), new QLineEdit(central), "titleEdit");
   layout->addLayout(showForm);
   connect(title_, &QLineEdit::editingFinished, this, [this] {
     const std::string text = title_->text().toStdString();
@@ -327,12 +310,7 @@ void BuilderWindow::MakeWidgets() {
 
   auto* fieldSide = new QWidget(split);
   auto* fields = new QFormLayout(fieldSide);
-  caption_ = new QLineEdit(fieldSide);
-  caption_->setObjectName("captionEdit");
-  caption_->setAccessibleName(tr("Caption"));
-  auto* captionLabel = new QLabel(tr("&Caption:"), fieldSide);
-  captionLabel->setBuddy(caption_);
-  fields->addRow(captionLabel, caption_);
+  caption_ = AddField(fields, tr("&Caption:"), new QLineEdit(fieldSide), "captionEdit");
   connect(caption_, &QLineEdit::editingFinished, this, [this] {
     const std::vector<size_t> rows = SelectedRows();
     if (filling_ || rows.empty()) return;
@@ -341,14 +319,9 @@ void BuilderWindow::MakeWidgets() {
                                 [&text](ShowItem& item) { item.record.captionText = text; });
     Changed();
   });
-  seconds_ = new QSpinBox(fieldSide);
-  seconds_->setObjectName("secondsEdit");
-  seconds_->setAccessibleName(tr("Seconds shown"));
+  seconds_ = AddField(fields, tr("&Seconds:"), new QSpinBox(fieldSide), "secondsEdit");
   seconds_->setRange(0, 3600);
   seconds_->setSpecialValueText(tr("Show's default"));
-  auto* secondsLabel = new QLabel(tr("&Seconds:"), fieldSide);
-  secondsLabel->setBuddy(seconds_);
-  fields->addRow(secondsLabel, seconds_);
   connect(seconds_, &QSpinBox::editingFinished, this, [this] {
     const std::vector<size_t> rows = SelectedRows();
     if (filling_ || rows.empty()) return;
@@ -423,18 +396,11 @@ void BuilderWindow::WritePreview() {
   }
   const uint64_t serial = editSerial_;
   const QString file = previewDir_->filePath("preview.scr");
-  const QString picture = previewDir_->filePath("preview.bmp");
-  const QSize area = preview_->size();
   cancelPreview_ = false;
   previewBuild_ = std::thread(
-      [this, show = project_.show(), player = player_, file, picture, serial, area]() mutable {
+      [this, show = project_.show(), player = player_, file, serial]() mutable {
         QString fault;
         try {
-          // The player previews a screensaver by its preview picture alone; a
-          // show without one is previewed by its first item.
-          if (show.previewImage.empty() &&
-              PreviewPicture(show.items.front().file, area).save(picture, "BMP"))
-            show.previewImage = picture.toStdString();
           BuildScreensaver(show, player, file.toStdString(),
                            [this](int) { return !cancelPreview_.load(); });
         } catch (const std::exception& e) {
@@ -481,7 +447,9 @@ void BuilderWindow::StartPreview() {
     return;
   }
   PreviewNote({});
-  QStringList arguments = {"/p", QString::number(preview_->winId())};
+  // Played as a screensaver daemon plays it into its window: the running
+  // show, not the still that /p draws. Muted: every edit restarts it.
+  QStringList arguments = {"-window-id", QString::number(preview_->winId()), "--mute"};
   const QString program = PreviewProgram(arguments);
   previewProcess_ = PlayerProcess(this);
   previewProcess_->start(program, arguments);
