@@ -126,6 +126,27 @@ void ShowProject::Do(Step step) {
   ++done_;
 }
 
+void ShowProject::Together(const std::string& text, const std::function<void()>& edits) {
+  const size_t first = done_;
+  edits();
+  if (done_ < first) throw std::logic_error("an undo inside a step of its own");
+  if (done_ == first) return;
+  std::vector<Step> parts(std::make_move_iterator(steps_.begin() + std::ptrdiff_t(first)),
+                          std::make_move_iterator(steps_.begin() + std::ptrdiff_t(done_)));
+  steps_.resize(first);
+  // The save point, if still reachable, is at or before `first`: Do saw to it.
+  done_ = first;
+  Step step{text,
+            [parts](ShowContent& s) {
+              for (const Step& part : parts) part.redo(s);
+            },
+            [parts](ShowContent& s) {
+              for (auto part = parts.rbegin(); part != parts.rend(); ++part) part->undo(s);
+            }};
+  steps_.push_back(std::move(step));
+  ++done_;
+}
+
 void ShowProject::Undo() {
   if (!CanUndo()) return;
   steps_[--done_].undo(show_);

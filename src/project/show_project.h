@@ -69,6 +69,11 @@ class ShowProject {
   // each with a default record; returns the others.
   std::vector<RefusedFile> AddItemFiles(size_t at, const std::vector<std::string>& files);
 
+  // The edits `edits` makes are one step named `text` (none when it made
+  // none), undone and redone together: adding a sound and giving it to the
+  // selected items is one thing to the user.
+  void Together(const std::string& text, const std::function<void()>& edits);
+
   bool CanUndo() const { return done_ > 0; }
   bool CanRedo() const { return done_ < steps_.size(); }
   void Undo();

@@ -212,5 +212,34 @@ TEST(ShowProjectEdits, HistoryBranchesAndKnowsWhenTheSavedStateIsBack) {
   EXPECT_THROW(project.Remove<ItemRecord>(&ShowContent::items, {5}), std::invalid_argument);
 }
 
+TEST(ShowProjectEdits, EditsTakenTogetherAreOneStep) {
+  test::TempDir dir;
+  ShowProject project(FixtureShow(), dir.File("p.json"));
+  project.Save();
+  const ShowContent saved = project.show();
+  // A sound added and given to two items: one step, undone in reverse.
+  project.Together("Give items a sound", [&] {
+    project.Insert<SoundRecord>(&ShowContent::sounds, 99, {{"/x/ding.wav", true, {}}});
+    const int index = int(project.show().sounds.size()) - 1;
+    project.Change<ItemRecord>(&ShowContent::items, {0, 2},
+                               [index](ShowItem& item) { item.record.soundIndex = index; });
+  });
+  const ShowContent edited = project.show();
+  EXPECT_EQ(edited.sounds.size(), saved.sounds.size() + 1);
+  EXPECT_EQ(edited.items[2].record.soundIndex, int(edited.sounds.size()) - 1);
+  EXPECT_EQ(project.UndoText(), "Give items a sound");
+  project.Undo();
+  EXPECT_EQ(project.show(), saved);
+  EXPECT_FALSE(project.modified());
+  EXPECT_FALSE(project.CanUndo());
+  project.Redo();
+  EXPECT_EQ(project.show(), edited);
+  EXPECT_TRUE(project.modified());
+
+  // Nothing changed is no step.
+  project.Together("Nothing", [&] { project.SetHeader(project.show().header); });
+  EXPECT_EQ(project.UndoText(), "Give items a sound");
+}
+
 }  // namespace
 }  // namespace saver

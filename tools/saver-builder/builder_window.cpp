@@ -22,8 +22,10 @@
 #include <QProgressDialog>
 #include <QSettings>
 #include <QSpinBox>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -308,9 +310,22 @@ void BuilderWindow::MakeWidgets() {
   items_->dropPaths = [this](size_t at, const QStringList& paths) { AddPaths(at, paths); };
   connect(items_, &QListWidget::itemSelectionChanged, this, [this] { FillItemFields(); });
 
+  // Right: the selected items' fields and the show's, each on a page of its
+  // own, and the preview under them.
   auto* fieldSide = new QWidget(split);
-  auto* fields = new QFormLayout(fieldSide);
-  caption_ = AddField(fields, tr("&Caption:"), new QLineEdit(fieldSide), "captionEdit");
+  auto* sideLayout = new QVBoxLayout(fieldSide);
+  sideLayout->setContentsMargins(0, 0, 0, 0);
+  fieldTabs_ = new QTabWidget(fieldSide);
+  fieldTabs_->setObjectName("fieldTabs");
+  fieldTabs_->setAccessibleName(tr("Fields"));
+  itemPage_ = AddFieldPage(tr("It&em"), "itemPage");
+  showPage_ = AddFieldPage(tr("Sho&w"), "showPage");
+  sideLayout->addWidget(fieldTabs_, 1);
+  auto* itemForm = new QWidget(fieldSide);
+  auto* fields = new QFormLayout(itemForm);
+  fields->setContentsMargins(0, 0, 0, 0);
+  itemPage_->insertWidget(0, itemForm);
+  caption_ = AddField(fields, tr("&Caption:"), new QLineEdit(itemForm), "captionEdit");
   connect(caption_, &QLineEdit::editingFinished, this, [this] {
     const std::vector<size_t> rows = SelectedRows();
     if (filling_ || rows.empty()) return;
@@ -319,7 +334,7 @@ void BuilderWindow::MakeWidgets() {
                                 [&text](ShowItem& item) { item.record.captionText = text; });
     Changed();
   });
-  seconds_ = AddField(fields, tr("&Seconds:"), new QSpinBox(fieldSide), "secondsEdit");
+  seconds_ = AddField(fields, tr("&Seconds:"), new QSpinBox(itemForm), "secondsEdit");
   seconds_->setRange(0, 3600);
   seconds_->setSpecialValueText(tr("Show's default"));
   connect(seconds_, &QSpinBox::editingFinished, this, [this] {
@@ -343,7 +358,9 @@ void BuilderWindow::MakeWidgets() {
   dark.setColor(QPalette::Window, Qt::black);
   dark.setColor(QPalette::WindowText, Qt::white);
   preview_->setPalette(dark);
-  fields->addRow(new QLabel(tr("Preview:"), fieldSide), preview_);
+  auto* previewForm = new QFormLayout;
+  previewForm->addRow(new QLabel(tr("Preview:"), fieldSide), preview_);
+  sideLayout->addLayout(previewForm);
   split->addWidget(listSide);
   split->addWidget(fieldSide);
   split->setStretchFactor(0, 2);
@@ -354,6 +371,30 @@ void BuilderWindow::MakeWidgets() {
   buildResult_->setAccessibleName(tr("Result of the last build"));
   layout->addWidget(buildResult_);
   setCentralWidget(central);
+}
+
+QVBoxLayout* BuilderWindow::AddFieldPage(const QString& title, const char* name) {
+  auto* scroll = new QScrollArea(fieldTabs_);
+  scroll->setObjectName(name);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* page = new QWidget(scroll);
+  auto* layout = new QVBoxLayout(page);
+  layout->addStretch(1);
+  scroll->setWidget(page);
+  fieldTabs_->addTab(scroll, title);
+  return layout;
+}
+
+FieldAccess BuilderWindow::Access() {
+  return {&project_, [this] { return SelectedRows(); }, [this] { Changed(); }};
+}
+
+void BuilderWindow::AddGroup(QVBoxLayout* page, FieldGroup* group) {
+  // Above the page's closing stretch.
+  page->insertWidget(page->count() - 1, group);
+  groups_.push_back(group);
+  group->Fill();
 }
 
 bool BuilderWindow::MaySetAside() {
@@ -773,6 +814,7 @@ void BuilderWindow::Changed() {
   if (!title_->hasFocus() || title_->text().toStdString() != project_.show().strings.title())
     title_->setText(QString::fromStdString(project_.show().strings.title()));
   filling_ = false;
+  // Fills the fields too, the groups' among them.
   FillItemList();
 }
 
@@ -796,8 +838,8 @@ void BuilderWindow::FillItemList() {
   std::vector<size_t> keep;
   for (size_t r : selected)
     if (r < items.size()) keep.push_back(r);
+  // Fills the fields.
   SelectRows(keep);
-  FillItemFields();
 }
 
 void BuilderWindow::ThumbnailReady(const std::string& file) {
@@ -824,6 +866,7 @@ void BuilderWindow::FillItemFields() {
     seconds_->setValue(0);
   }
   filling_ = false;
+  for (FieldGroup* group : groups_) group->Fill();
 }
 
 std::vector<size_t> BuilderWindow::SelectedRows() const {

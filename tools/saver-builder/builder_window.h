@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "field_group.h"
 #include "project/show_project.h"
 
 class QAction;
@@ -27,6 +28,8 @@ class QListWidget;
 class QMenu;
 class QProgressDialog;
 class QSpinBox;
+class QTabWidget;
+class QVBoxLayout;
 
 namespace saver {
 
@@ -61,6 +64,12 @@ class BuilderWindow : public QMainWindow {
   void MakeWidgets();
   QAction* AddAction(QMenu* menu, const QString& text, const QKeySequence& keys,
                      const char* name);
+  // A scrolling page of the field tabs; groups go into its layout.
+  QVBoxLayout* AddFieldPage(const QString& title, const char* name);
+  // A group of fields on the item or show page, filled whenever the project
+  // or the selection changes.
+  void AddGroup(QVBoxLayout* page, FieldGroup* group);
+  FieldAccess Access();
 
   // True when there are no unsaved changes, or the user chose to save
   // them (and they were) or drop them.
@@ -114,6 +123,10 @@ class BuilderWindow : public QMainWindow {
   QLineEdit* caption_ = nullptr;
   QSpinBox* seconds_ = nullptr;
   QLabel* buildResult_ = nullptr;
+  QTabWidget* fieldTabs_ = nullptr;
+  QVBoxLayout* itemPage_ = nullptr;
+  QVBoxLayout* showPage_ = nullptr;
+  std::vector<FieldGroup*> groups_;
   QMenu* recentMenu_ = nullptr;
   QAction* undo_ = nullptr;
   QAction* redo_ = nullptr;
