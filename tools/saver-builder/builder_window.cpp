@@ -376,6 +376,7 @@ void BuilderWindow::MakeWidgets() {
 QVBoxLayout* BuilderWindow::AddFieldPage(const QString& title, const char* name) {
   auto* scroll = new QScrollArea(fieldTabs_);
   scroll->setObjectName(name);
+  scroll->setAccessibleName(QString(title).remove('&'));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   auto* page = new QWidget(scroll);
