@@ -480,34 +480,21 @@ std::string DumpPackageJson(const Package& p) {
 
   root["strings"] = StringsJson(p.strings);
 
-  QJsonArray items;
-  for (const auto& r : p.items) {
-    QJsonObject o = EntryJson(r.entry, p.EntryPosition(r.entry));
-    WriteFields(o, ItemLayout(), r);
-    items.append(o);
-  }
-  root["items"] = items;
-  QJsonArray masks;
-  for (const auto& r : p.masks) {
-    QJsonObject o = EntryJson(r.entry, p.EntryPosition(r.entry));
-    WriteFields(o, MaskLayout(), r);
-    masks.append(o);
-  }
-  root["masks"] = masks;
-  QJsonArray sounds;
-  for (const auto& r : p.sounds) {
-    QJsonObject o = EntryJson(r.entry, p.EntryPosition(r.entry));
-    WriteFields(o, SoundLayout(), r);
-    sounds.append(o);
-  }
-  root["sounds"] = sounds;
-  QJsonArray melodies;
-  for (const auto& r : p.melodies) {
-    QJsonObject o = EntryJson(r.entry, p.MelodyPosition(r.entry));
-    WriteFields(o, MelodyLayout(), r);
-    melodies.append(o);
-  }
-  root["melodies"] = melodies;
+  // Each record with its fields and where its entry lies in the file
+  // (melodies count from their own section).
+  const auto records = [&p](const auto& list, const auto& layout, auto position) {
+    QJsonArray out;
+    for (const auto& r : list) {
+      QJsonObject o = EntryJson(r.entry, (p.*position)(r.entry));
+      WriteFields(o, layout, r);
+      out.append(o);
+    }
+    return out;
+  };
+  root["items"] = records(p.items, ItemLayout(), &Package::EntryPosition);
+  root["masks"] = records(p.masks, MaskLayout(), &Package::EntryPosition);
+  root["sounds"] = records(p.sounds, SoundLayout(), &Package::EntryPosition);
+  root["melodies"] = records(p.melodies, MelodyLayout(), &Package::MelodyPosition);
   return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
 
