@@ -184,6 +184,11 @@ BuilderWindow::BuilderWindow(std::string player, QWidget* parent)
 }
 
 BuilderWindow::~BuilderWindow() {
+  // A field that still has the focus ends its edit now, while the window is
+  // whole: losing the focus later, as the widgets go, it would edit a
+  // window half destroyed.
+  if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+    focus->clearFocus();
   cancelBuild_ = true;
   cancelPreview_ = true;
   if (build_.joinable()) build_.join();
