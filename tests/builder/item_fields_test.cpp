@@ -97,10 +97,14 @@ class ItemFieldsTest : public ::testing::Test {
     return file;
   }
 
-  // A picture with every field set and one with none, a mask and a sound.
+  // A picture with every field set, one with none, a Flash movie that plays
+  // for a day, a mask and a sound.
   std::string FullItems() {
     ShowContent show = NewShow("Full");
-    show.items = {PhotoItem(1), PhotoItem(2)};
+    show.items = {PhotoItem(1), PhotoItem(2), {dir.File("movie.swf"), true, {}}};
+    WriteFileBytes(show.items[2].file, test::RandomBytes(100, 2));
+    show.items[2].record.extension = ".SWF";
+    show.items[2].record.durationSeconds = -2;
     ItemRecord& r = show.items[0].record;
     r.captionPosition = 4;
     r.captionColor = 0x0000FF;
@@ -409,7 +413,7 @@ TEST_F(ItemFieldsTest, AMaskTakesItsFormatFromItsFileOrIsRefused) {
 QString Shown(QWidget* w) {
   if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) return edit->toPlainText();
   if (auto* box = qobject_cast<QComboBox*>(w)) return box->currentText();
-  if (auto* spin = qobject_cast<QSpinBox*>(w)) return QString::number(spin->value());
+  if (auto* spin = qobject_cast<QSpinBox*>(w)) return spin->text();
   if (auto* check = qobject_cast<QCheckBox*>(w))
     return check->checkState() == Qt::Checked     ? "on"
            : check->checkState() == Qt::Unchecked ? "off"
@@ -429,7 +433,7 @@ TEST_F(ItemFieldsTest, TheControlsShowTheFirstSelectedItemsFields) {
   const std::vector<std::pair<const char*, QString>> shown = {
       {"captionEdit", "Two\nlines"},
       {"captionFont", "Liberation Serif"},
-      {"captionSize", "20"},
+      {"captionSize", "20 pt"},
       {"captionBold", "on"},
       {"captionItalic", "off"},
       {"captionUnderline", "off"},
@@ -438,8 +442,8 @@ TEST_F(ItemFieldsTest, TheControlsShowTheFirstSelectedItemsFields) {
       {"captionBoxColour", "123456"},
       {"captionNoBox", "on"},
       {"captionPosition", "Bottom right"},
-      {"captionMarginX", "5"},
-      {"captionMarginY", "-6"},
+      {"captionMarginX", "5 px"},
+      {"captionMarginY", "-6 px"},
       {"captionSmooth", "on"},
       {"captionShadow", "on"},
       {"secondsEdit", "9"},
@@ -465,6 +469,14 @@ TEST_F(ItemFieldsTest, TheControlsShowTheFirstSelectedItemsFields) {
   EXPECT_EQ(Shown(Find("itemUseShowEffects")), "mixed");
   EXPECT_FALSE(Find("itemEffects")->isEnabled());
   EXPECT_EQ(Shown(Find("captionEdit")), "Two\nlines");
+  // The seconds' special values: the picture's 0, the movie's -2.
+  Select({1});
+  EXPECT_EQ(Shown(Find("secondsEdit")), "Show's default");
+  Select({2});
+  EXPECT_EQ(Shown(Find("secondsEdit")), "A day, whatever the movie does");
+  TypeInto(Find("secondsEdit"), "Until the movie ends");
+  EXPECT_EQ(Show().items[2].record.durationSeconds, -1);
+  Select({0, 1});
   // A click on a mixed box sets the flag on both.
   QTest::keyClick(Find("itemMirror"), Qt::Key_Space);
   EXPECT_EQ(Shown(Find("itemMirror")), "on");

@@ -143,14 +143,13 @@ QCheckBox* ItemFieldGroup::AddFlag(const QString& label, const char* name,
   connect(box, &QCheckBox::clicked, this, [this, box, field, bits] {
     // A click on a mixed box checks it (the box is two-state once filled again).
     const bool on = box->checkState() != Qt::Unchecked;
-    ChangeItems("Change " + box->accessibleName().toLower().toStdString(),
-                [=](ItemRecord& r) {
-                  if (bits == 0) {
-                    if ((r.*field != 0) != on) r.*field = on ? 1 : 0;
-                  } else {
-                    r.*field = on ? r.*field | bits : r.*field & ~bits;
-                  }
-                });
+    ChangeItems("Change " + box->accessibleName().toLower().toStdString(), [=](ItemRecord& r) {
+      if (bits == 0) {
+        if ((r.*field != 0) != on) r.*field = on ? 1 : 0;
+      } else {
+        r.*field = on ? r.*field | bits : r.*field & ~bits;
+      }
+    });
   });
   return box;
 }
@@ -311,7 +310,8 @@ CaptionFields::CaptionFields(const QString& title, FieldAccess access, QWidget* 
     box->setSuffix(tr(" px"));
     connect(box, &QSpinBox::editingFinished, this, [this, box, field] {
       const int value = box->value();
-      ChangeItems("Change the caption's margin", [value, field](ItemRecord& r) { r.*field = value; });
+      ChangeItems("Change the caption's margin",
+                  [value, field](ItemRecord& r) { r.*field = value; });
     });
   }
   AddFlag(tr("Smoot&h:"), "captionSmooth", &ItemRecord::captionSmooth, 0);
@@ -406,9 +406,9 @@ void SoundMaskFields::FillItems(const std::vector<const ItemRecord*>& items) {
 }
 
 void SoundMaskFields::ChooseSound() {
-  const QString file = ChooseFile(this, tr("Choose a Sound"), "soundDialog",
-                                  {tr("Sounds (*.wav *.mp3 *.wma *.ogg *.mid *.rmi)"),
-                                   tr("All files (*)")});
+  const QString file = ChooseFile(
+      this, tr("Choose a Sound"), "soundDialog",
+      {tr("Sounds (*.wav *.mp3 *.wma *.ogg *.mid *.rmi)"), tr("All files (*)")});
   const QFileInfo info(file);
   if (!file.isEmpty() && (!info.isFile() || !info.isReadable() || info.size() == 0)) {
     QMessageBox::warning(this, tr("Sound"),
@@ -440,10 +440,9 @@ void SoundMaskFields::ChooseMask() {
                                   {tr("Masks (*.bmp *.png *.gif)"), tr("All files (*)")});
   const int format = file.isEmpty() ? -1 : MaskFormatOf(file);
   if (!file.isEmpty() && format < 0) {
-    QMessageBox::warning(
-        this, tr("Mask"),
-        tr("%1 is not a BMP, PNG or GIF picture; a mask must be one of these.")
-            .arg(QFileInfo(file).fileName()));
+    QMessageBox::warning(this, tr("Mask"),
+                         tr("%1 is not a BMP, PNG or GIF picture; a mask must be one of these.")
+                             .arg(QFileInfo(file).fileName()));
   } else if (!file.isEmpty()) {
     const std::string path = ProjectPath(file);
     Edit("Choose a mask", [&](ShowProject& p) {
