@@ -278,20 +278,20 @@ CaptionFields::CaptionFields(const QString& title, FieldAccess access, QWidget* 
   });
 
   AddFlag(tr("&Bold:"), "captionBold", &ItemRecord::captionFontStyle, 2);
-  AddFlag(tr("Italic:"), "captionItalic", &ItemRecord::captionFontStyle, 4);
-  AddFlag(tr("Underline:"), "captionUnderline", &ItemRecord::captionFontStyle, 1);
-  AddFlag(tr("Strike-out:"), "captionStrikeOut", &ItemRecord::captionFontStyle, 8);
+  AddFlag(tr("Ita&lic:"), "captionItalic", &ItemRecord::captionFontStyle, 4);
+  AddFlag(tr("&Underline:"), "captionUnderline", &ItemRecord::captionFontStyle, 1);
+  AddFlag(tr("Stri&ke-out:"), "captionStrikeOut", &ItemRecord::captionFontStyle, 8);
 
   colour_ = AddField(form(), tr("Te&xt colour:"), new ColourButton(this), "captionColour");
   colour_->chosen = [this](uint32_t value) {
     ChangeItems("Change the caption's colour", [value](ItemRecord& r) { r.captionColor = value; });
   };
-  boxColour_ = AddField(form(), tr("Box colour:"), new ColourButton(this), "captionBoxColour");
+  boxColour_ = AddField(form(), tr("Bo&x colour:"), new ColourButton(this), "captionBoxColour");
   boxColour_->chosen = [this](uint32_t value) {
     ChangeItems("Change the caption's box colour",
                 [value](ItemRecord& r) { r.captionBackColor = value; });
   };
-  AddFlag(tr("No box:"), "captionNoBox", &ItemRecord::captionTransparent, 0);
+  AddFlag(tr("No bo&x:"), "captionNoBox", &ItemRecord::captionTransparent, 0);
 
   position_ = AddField(form(), tr("Pl&acement:"), new QComboBox(this), "captionPosition");
   // In reading order; codes 6 to 8 are all the middle, so 6 stands for them.
@@ -302,8 +302,8 @@ CaptionFields::CaptionFields(const QString& title, FieldAccess access, QWidget* 
       if (CaptionPlaceName(r.captionPosition) != CaptionPlaceName(code)) r.captionPosition = code;
     });
   });
-  marginX_ = AddField(form(), tr("Margin X:"), new QSpinBox(this), "captionMarginX");
-  marginY_ = AddField(form(), tr("Margin Y:"), new QSpinBox(this), "captionMarginY");
+  marginX_ = AddField(form(), tr("Mar&gin X:"), new QSpinBox(this), "captionMarginX");
+  marginY_ = AddField(form(), tr("Margin &Y:"), new QSpinBox(this), "captionMarginY");
   for (auto [box, field] : {std::pair{marginX_, &ItemRecord::captionMarginX},
                             std::pair{marginY_, &ItemRecord::captionMarginY}}) {
     box->setRange(-kMarginMax, kMarginMax);
@@ -315,7 +315,7 @@ CaptionFields::CaptionFields(const QString& title, FieldAccess access, QWidget* 
     });
   }
   AddFlag(tr("Smoot&h:"), "captionSmooth", &ItemRecord::captionSmooth, 0);
-  AddFlag(tr("Shadow:"), "captionShadow", &ItemRecord::captionShadow, 0);
+  AddFlag(tr("S&hadow:"), "captionShadow", &ItemRecord::captionShadow, 0);
 }
 
 void CaptionFields::FillItems(const std::vector<const ItemRecord*>& items) {
@@ -359,8 +359,8 @@ ShowingFields::ShowingFields(const QString& title, FieldAccess access, QWidget* 
   });
 
   AddFlag(tr("Mirro&r:"), "itemMirror", &ItemRecord::imageFlags, 1);
-  AddFlag(tr("Upside down:"), "itemUpsideDown", &ItemRecord::imageFlags, 2);
-  AddFlag(tr("&Grey:"), "itemGrey", &ItemRecord::imageFlags, 4);
+  AddFlag(tr("U&pside down:"), "itemUpsideDown", &ItemRecord::imageFlags, 2);
+  AddFlag(tr("G&rey:"), "itemGrey", &ItemRecord::imageFlags, 4);
 }
 
 void ShowingFields::FillItems(const std::vector<const ItemRecord*>& items) {
@@ -379,7 +379,7 @@ void ShowingFields::FillItems(const std::vector<const ItemRecord*>& items) {
 
 SoundMaskFields::SoundMaskFields(const QString& title, FieldAccess access, QWidget* parent)
     : ItemFieldGroup(title, std::move(access), parent) {
-  sound_ = AddField(form(), tr("Sound:"), new QComboBox(this), "itemSound");
+  sound_ = AddField(form(), tr("Sou&nd:"), new QComboBox(this), "itemSound");
   connect(sound_, &QComboBox::activated, this, [this](int index) {
     const int value = sound_->itemData(index).toInt();
     if (value == kChooseFile) {

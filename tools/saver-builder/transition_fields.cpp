@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QSpinBox>
 
@@ -26,7 +27,10 @@ QSpinBox* AddSpeed(FieldGroup* group, QFormLayout* form, const char* name) {
 
 EffectList* AddEffects(FieldGroup* group, QFormLayout* form, const char* name) {
   auto* effects = AddField(form, QObject::tr("Effect &list:"), new EffectList(group), name);
+  // The label names and reaches the list itself, the control that takes keys.
   effects->list()->setAccessibleName(effects->accessibleName());
+  if (auto* label = qobject_cast<QLabel*>(form->labelForField(effects)))
+    label->setBuddy(effects->list());
   return effects;
 }
 
