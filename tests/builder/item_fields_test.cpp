@@ -114,7 +114,7 @@ class ItemFieldsTest : public ::testing::Test {
     r.captionFontName = "Liberation Serif";
     r.captionFontStyle = 2 | 8;
     r.captionFontSize = 20;
-    r.captionText = "Two\r\nlines";
+    r.captionText = "Two\r\nl\xEEnes";  // package text is Latin-1
     r.captionTransparent = 1;
     r.captionSmooth = 1;
     r.captionShadow = 1;
@@ -431,7 +431,7 @@ TEST_F(ItemFieldsTest, TheControlsShowTheFirstSelectedItemsFields) {
   Open(FullItems());
   Select({0});
   const std::vector<std::pair<const char*, QString>> shown = {
-      {"captionEdit", "Two\nlines"},
+      {"captionEdit", "Two\nl\u00EEnes"},
       {"captionFont", "Liberation Serif"},
       {"captionSize", "20 pt"},
       {"captionBold", "on"},
@@ -468,7 +468,7 @@ TEST_F(ItemFieldsTest, TheControlsShowTheFirstSelectedItemsFields) {
   EXPECT_EQ(Shown(Find("itemMirror")), "mixed");
   EXPECT_EQ(Shown(Find("itemUseShowEffects")), "mixed");
   EXPECT_FALSE(Find("itemEffects")->isEnabled());
-  EXPECT_EQ(Shown(Find("captionEdit")), "Two\nlines");
+  EXPECT_EQ(Shown(Find("captionEdit")), "Two\nl\u00EEnes");
   // The seconds' special values: the picture's 0, the movie's -2.
   Select({1});
   EXPECT_EQ(Shown(Find("secondsEdit")), "Show's default");

@@ -44,6 +44,7 @@
 #include <set>
 #include <sstream>
 
+#include "base/text.h"
 #include "project/item_order.h"
 #include "project/manifest.h"
 #include "project/show_build.h"
@@ -816,7 +817,9 @@ void BuilderWindow::FillItemList() {
     const QString path = QString::fromStdString(item.file);
     QString text = QFileInfo(path).fileName();
     if (!item.record.captionText.empty())
-      text += QStringLiteral(" \u2014 ") + QString::fromStdString(item.record.captionText);
+      // Package text, its lines on one row.
+      text += QStringLiteral(" \u2014 ") +
+              FromLatin1(item.record.captionText).replace(QStringLiteral("\r\n"), " ");
     auto* row = new QListWidgetItem(text, items_);
     row->setToolTip(path);
     row->setData(Qt::UserRole, path);
