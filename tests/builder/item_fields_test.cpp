@@ -324,7 +324,7 @@ TEST_F(ItemFieldsTest, ChoosingASoundForTwoItemsAddsOneSoundInOneStep) {
   WriteFileBytes(wav, test::RandomBytes(200, 1));
   auto* sound = Find<QComboBox>("itemSound");
   AnswerFileDialog(wav);
-  Choose(sound, "Choose a File...");
+  QTest::mouseClick(Find<QPushButton>("chooseSound"), Qt::LeftButton);
 
   ShowContent expected = before;
   expected.sounds = {{wav, true, {{}, ".WAV"}}};
@@ -335,7 +335,7 @@ TEST_F(ItemFieldsTest, ChoosingASoundForTwoItemsAddsOneSoundInOneStep) {
   // The same file for another item is the same sound.
   Select({1});
   AnswerFileDialog(wav);
-  Choose(sound, "Choose a File...");
+  QTest::mouseClick(Find<QPushButton>("chooseSound"), Qt::LeftButton);
   expected.items[1].record.soundIndex = 0;
   EXPECT_EQ(Show(), expected);
 
@@ -390,7 +390,7 @@ TEST_F(ItemFieldsTest, AMaskTakesItsFormatFromItsFileOrIsRefused) {
     answer.start(20);
     AnswerFileDialog(file);
     auto* mask = Find<QComboBox>("itemMask");
-    Choose(mask, "Choose a File...");
+    QTest::mouseClick(Find<QPushButton>("chooseMask"), Qt::LeftButton);
     answer.stop();
     if (c.format < 0) {
       EXPECT_TRUE(message.contains(c.name)) << message.toStdString();

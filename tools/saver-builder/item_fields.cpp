@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -23,8 +24,6 @@ namespace saver {
 
 namespace {
 
-// The sound and mask lists' entry that opens a file dialog.
-constexpr int kChooseFile = -2;
 constexpr int kMarginMax = 9999;
 constexpr int kFontSizeMax = 400;
 // A day: what a Flash movie's negative seconds stand for, and enough for any item.
@@ -60,8 +59,8 @@ void SelectData(QComboBox* box, int value, int standard, const QString& other) {
   box->setCurrentIndex(index);
 }
 
-// An entry list of the show (sounds or masks) in a combo box: "None", the
-// entries by file name, and the choice of another file; `index` selected.
+// An entry list of the show (sounds or masks) in a combo box: "None" and the
+// entries by file name; `index` selected.
 template <typename Record>
 void FillEntries(QComboBox* box, const std::vector<ShowEntry<Record>>& entries, int32_t index,
                  const QString& missing) {
@@ -71,7 +70,6 @@ void FillEntries(QComboBox* box, const std::vector<ShowEntry<Record>>& entries, 
     box->addItem(FileName(entries[i].file), int(i));
     box->setItemData(box->count() - 1, QString::fromStdString(entries[i].file), Qt::ToolTipRole);
   }
-  box->addItem(QObject::tr("Choose a File..."), kChooseFile);
   const int standard = box->count();
   // An index that names no entry shows as itself; the player plays or draws nothing for it.
   SelectData(box, index < -1 ? -1 : index, standard, missing);
@@ -379,24 +377,24 @@ void ShowingFields::FillItems(const std::vector<const ItemRecord*>& items) {
 
 SoundMaskFields::SoundMaskFields(const QString& title, FieldAccess access, QWidget* parent)
     : ItemFieldGroup(title, std::move(access), parent) {
+  // Files are chosen by buttons of their own: moving through a list with the
+  // keys must not open a dialog.
   sound_ = AddField(form(), tr("Sou&nd:"), new QComboBox(this), "itemSound");
   connect(sound_, &QComboBox::activated, this, [this](int index) {
     const int value = sound_->itemData(index).toInt();
-    if (value == kChooseFile) {
-      ChooseSound();
-      return;
-    }
     ChangeItems("Change the sound", [value](ItemRecord& r) { r.soundIndex = value; });
   });
+  auto* soundFile = AddField(form(), tr("S&ound file:"),
+                             new QPushButton(tr("Choose a Sound File..."), this), "chooseSound");
+  connect(soundFile, &QPushButton::clicked, this, [this] { ChooseSound(); });
   mask_ = AddField(form(), tr("Mas&k:"), new QComboBox(this), "itemMask");
   connect(mask_, &QComboBox::activated, this, [this](int index) {
     const int value = mask_->itemData(index).toInt();
-    if (value == kChooseFile) {
-      ChooseMask();
-      return;
-    }
     ChangeItems("Change the mask", [value](ItemRecord& r) { r.maskIndex = value; });
   });
+  auto* maskFile = AddField(form(), tr("M&ask file:"),
+                            new QPushButton(tr("Choose a Mask File..."), this), "chooseMask");
+  connect(maskFile, &QPushButton::clicked, this, [this] { ChooseMask(); });
 }
 
 void SoundMaskFields::FillItems(const std::vector<const ItemRecord*>& items) {
@@ -409,59 +407,58 @@ void SoundMaskFields::ChooseSound() {
   const QString file = ChooseFile(
       this, tr("Choose a Sound"), "soundDialog",
       {tr("Sounds (*.wav *.mp3 *.wma *.ogg *.mid *.rmi)"), tr("All files (*)")});
+  if (file.isEmpty()) return;
   const QFileInfo info(file);
-  if (!file.isEmpty() && (!info.isFile() || !info.isReadable() || info.size() == 0)) {
+  if (!info.isFile() || !info.isReadable() || info.size() == 0) {
     QMessageBox::warning(this, tr("Sound"),
                          tr("%1 cannot be read, or is empty.").arg(info.fileName()));
-  } else if (!file.isEmpty()) {
-    const std::string path = ProjectPath(file);
-    Edit("Choose a sound", [&](ShowProject& p) {
-      const auto& sounds = p.show().sounds;
-      auto same = std::find_if(sounds.begin(), sounds.end(),
-                               [&](const ShowSound& s) { return s.file == path; });
-      const auto index = int32_t(same - sounds.begin());
-      if (same == sounds.end()) {
-        ShowSound sound;
-        sound.file = path;
-        sound.record.extension = ExtensionFromName(path, 7);
-        p.Insert(&ShowContent::sounds, sounds.size(), {sound});
-      }
-      p.Change<ItemRecord>(&ShowContent::items, SelectedItems(),
-                           [index](ShowItem& item) { item.record.soundIndex = index; });
-    });
     return;
   }
-  // Cancelled or refused: the list shows the item's sound again.
-  Fill();
+  const std::string path = ProjectPath(file);
+  // The sound added, if the show has no entry of that file yet, and given to
+  // the items: one step.
+  Edit("Choose a sound", [&](ShowProject& p) {
+    const auto& sounds = p.show().sounds;
+    auto same = std::find_if(sounds.begin(), sounds.end(),
+                             [&](const ShowSound& s) { return s.file == path; });
+    const auto index = int32_t(same - sounds.begin());
+    if (same == sounds.end()) {
+      ShowSound sound;
+      sound.file = path;
+      sound.record.extension = ExtensionFromName(path, 7);
+      p.Insert(&ShowContent::sounds, sounds.size(), {sound});
+    }
+    p.Change<ItemRecord>(&ShowContent::items, SelectedItems(),
+                         [index](ShowItem& item) { item.record.soundIndex = index; });
+  });
 }
 
 void SoundMaskFields::ChooseMask() {
   const QString file = ChooseFile(this, tr("Choose a Mask"), "maskDialog",
                                   {tr("Masks (*.bmp *.png *.gif)"), tr("All files (*)")});
-  const int format = file.isEmpty() ? -1 : MaskFormatOf(file);
-  if (!file.isEmpty() && format < 0) {
+  if (file.isEmpty()) return;
+  const int format = MaskFormatOf(file);
+  if (format < 0) {
     QMessageBox::warning(this, tr("Mask"),
                          tr("%1 is not a BMP, PNG or GIF picture; a mask must be one of these.")
                              .arg(QFileInfo(file).fileName()));
-  } else if (!file.isEmpty()) {
-    const std::string path = ProjectPath(file);
-    Edit("Choose a mask", [&](ShowProject& p) {
-      const auto& masks = p.show().masks;
-      auto same = std::find_if(masks.begin(), masks.end(),
-                               [&](const ShowMask& m) { return m.file == path; });
-      const auto index = int32_t(same - masks.begin());
-      if (same == masks.end()) {
-        ShowMask mask;
-        mask.file = path;
-        mask.record.maskFormat = uint8_t(format);
-        p.Insert(&ShowContent::masks, masks.size(), {mask});
-      }
-      p.Change<ItemRecord>(&ShowContent::items, SelectedItems(),
-                           [index](ShowItem& item) { item.record.maskIndex = index; });
-    });
     return;
   }
-  Fill();
+  const std::string path = ProjectPath(file);
+  Edit("Choose a mask", [&](ShowProject& p) {
+    const auto& masks = p.show().masks;
+    auto same = std::find_if(masks.begin(), masks.end(),
+                             [&](const ShowMask& m) { return m.file == path; });
+    const auto index = int32_t(same - masks.begin());
+    if (same == masks.end()) {
+      ShowMask mask;
+      mask.file = path;
+      mask.record.maskFormat = uint8_t(format);
+      p.Insert(&ShowContent::masks, masks.size(), {mask});
+    }
+    p.Change<ItemRecord>(&ShowContent::items, SelectedItems(),
+                         [index](ShowItem& item) { item.record.maskIndex = index; });
+  });
 }
 
 }  // namespace saver
