@@ -229,6 +229,17 @@ TEST_F(ItemFieldsTest, AnEditSetsItsFieldOnEverySelectedItemAsOneUndoStep) {
          QTest::keyClick(edit, Qt::Key_Return);
        },
        OnSelected([](ItemRecord& r) { r.captionText = "Line one\r\ntwo"; })},
+      // Typed and left with Tab: ended as by Return.
+      {"captionEdit", nullptr,
+       [&] {
+         auto* edit = Find<QPlainTextEdit>("captionEdit");
+         edit->setFocus();
+         QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+         QTest::keyClicks(edit, " more");
+         QTest::keyClick(edit, Qt::Key_Tab);
+         EXPECT_FALSE(edit->hasFocus());
+       },
+       OnSelected([](ItemRecord& r) { r.captionText = "First more"; })},
       {"captionFont", nullptr,
        [&] {
          QLineEdit* name = Find<QFontComboBox>("captionFont")->lineEdit();
