@@ -136,7 +136,7 @@ TEST_F(BuilderWindowTest, AKeyboardOnlyFlowMakesTheExpectedPackage) {
   for (int i = 0; i < 3; ++i) Keys(QKeySequence(Qt::Key_Down));
   Keys(QKeySequence("Alt+Up"));
   Keys(QKeySequence("Alt+C"));
-  ASSERT_EQ(QApplication::focusWidget(), window->findChild<QLineEdit*>("captionEdit"));
+  ASSERT_EQ(QApplication::focusWidget(), window->findChild<QWidget*>("captionEdit"));
   QTest::keyClicks(QApplication::focusWidget(), "Hello");
   Keys(QKeySequence(Qt::Key_Return));
   Keys(QKeySequence("Alt+S"));

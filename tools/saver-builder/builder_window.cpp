@@ -1,6 +1,8 @@
 #include "builder_window.h"
 
 #include "field_rows.h"
+#include "item_fields.h"
+#include "transition_fields.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,6 +44,7 @@
 #include <set>
 #include <sstream>
 
+#include "base/text.h"
 #include "project/item_order.h"
 #include "project/manifest.h"
 #include "project/show_build.h"
@@ -182,6 +185,11 @@ BuilderWindow::BuilderWindow(std::string player, QWidget* parent)
 }
 
 BuilderWindow::~BuilderWindow() {
+  // A field that still has the focus ends its edit now, while the window is
+  // whole: losing the focus later, as the widgets go, it would edit a
+  // window half destroyed.
+  if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+    focus->clearFocus();
   cancelBuild_ = true;
   cancelPreview_ = true;
   if (build_.joinable()) build_.join();
@@ -321,30 +329,11 @@ void BuilderWindow::MakeWidgets() {
   itemPage_ = AddFieldPage(tr("It&em"), "itemPage");
   showPage_ = AddFieldPage(tr("Sho&w"), "showPage");
   sideLayout->addWidget(fieldTabs_, 1);
-  auto* itemForm = new QWidget(fieldSide);
-  auto* fields = new QFormLayout(itemForm);
-  fields->setContentsMargins(0, 0, 0, 0);
-  itemPage_->insertWidget(0, itemForm);
-  caption_ = AddField(fields, tr("&Caption:"), new QLineEdit(itemForm), "captionEdit");
-  connect(caption_, &QLineEdit::editingFinished, this, [this] {
-    const std::vector<size_t> rows = SelectedRows();
-    if (filling_ || rows.empty()) return;
-    const std::string text = caption_->text().toStdString();
-    project_.Change<ItemRecord>(&ShowContent::items, rows,
-                                [&text](ShowItem& item) { item.record.captionText = text; });
-    Changed();
-  });
-  seconds_ = AddField(fields, tr("&Seconds:"), new QSpinBox(itemForm), "secondsEdit");
-  seconds_->setRange(0, 3600);
-  seconds_->setSpecialValueText(tr("Show's default"));
-  connect(seconds_, &QSpinBox::editingFinished, this, [this] {
-    const std::vector<size_t> rows = SelectedRows();
-    if (filling_ || rows.empty()) return;
-    const int value = seconds_->value();
-    project_.Change<ItemRecord>(&ShowContent::items, rows,
-                                [value](ShowItem& item) { item.record.durationSeconds = value; });
-    Changed();
-  });
+  AddGroup(itemPage_, new CaptionFields(tr("Caption"), Access()));
+  AddGroup(itemPage_, new ShowingFields(tr("Showing"), Access()));
+  AddGroup(itemPage_, new TransitionFields(tr("Transition"), Access()));
+  AddGroup(itemPage_, new SoundMaskFields(tr("Sound and Mask"), Access()));
+  AddGroup(showPage_, new ShowEffectFields(tr("Effects"), Access()));
   preview_ = new QLabel(fieldSide);
   preview_->setObjectName("previewArea");
   preview_->setAccessibleName(tr("Preview"));
@@ -829,7 +818,9 @@ void BuilderWindow::FillItemList() {
     const QString path = QString::fromStdString(item.file);
     QString text = QFileInfo(path).fileName();
     if (!item.record.captionText.empty())
-      text += QStringLiteral(" \u2014 ") + QString::fromStdString(item.record.captionText);
+      // Package text, its lines on one row.
+      text += QStringLiteral(" \u2014 ") +
+              FromLatin1(item.record.captionText).replace(QStringLiteral("\r\n"), " ");
     auto* row = new QListWidgetItem(text, items_);
     row->setToolTip(path);
     row->setData(Qt::UserRole, path);
@@ -854,19 +845,6 @@ void BuilderWindow::ThumbnailReady(const std::string& file) {
 }
 
 void BuilderWindow::FillItemFields() {
-  const std::vector<size_t> rows = SelectedRows();
-  filling_ = true;
-  caption_->setEnabled(!rows.empty());
-  seconds_->setEnabled(!rows.empty());
-  if (!rows.empty()) {
-    const ItemRecord& first = project_.show().items[rows.front()].record;
-    caption_->setText(QString::fromStdString(first.captionText));
-    seconds_->setValue(first.durationSeconds);
-  } else {
-    caption_->clear();
-    seconds_->setValue(0);
-  }
-  filling_ = false;
   for (FieldGroup* group : groups_) group->Fill();
 }
 

@@ -120,8 +120,6 @@ class BuilderWindow : public QMainWindow {
   QListWidget* problems_ = nullptr;
   QLabel* problemsLabel_ = nullptr;
   QLineEdit* title_ = nullptr;
-  QLineEdit* caption_ = nullptr;
-  QSpinBox* seconds_ = nullptr;
   QLabel* buildResult_ = nullptr;
   QTabWidget* fieldTabs_ = nullptr;
   QVBoxLayout* itemPage_ = nullptr;
