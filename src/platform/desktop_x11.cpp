@@ -174,7 +174,9 @@ class SystemDesktop : public Desktop {
       return false;
     QWindow* foreign = QWindow::fromWinId(WId(windowId));
     if (!foreign) return false;
-    window->setWindowFlags(Qt::FramelessWindowHint);
+    // Input stays the host's: its keys and clicks reach it, not us, even
+    // with the pointer over our window.
+    window->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
     window->winId();
     window->windowHandle()->setParent(foreign);
     window->setGeometry(0, 0, attrs.width, attrs.height);
