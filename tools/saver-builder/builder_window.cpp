@@ -278,7 +278,8 @@ void BuilderWindow::MakeWidgets() {
   title_ = AddField(showForm, tr("&Title:"), new QLineEdit(central), "titleEdit");
   layout->addLayout(showForm);
   connect(title_, &QLineEdit::editingFinished, this, [this] {
-    const std::string text = title_->text().toStdString();
+    // Package text is Latin-1.
+    const std::string text = title_->text().toLatin1().toStdString();
     if (filling_ || text == project_.show().strings.title()) return;
     project_.SetString(PackageStrings::Title, text);
     Changed();
@@ -529,7 +530,7 @@ void BuilderWindow::InstallScreensaver() {
     return;
   }
   // Installed under the project's name, as a screensaver made from it would be.
-  QString name = QString::fromStdString(project_.show().strings.title());
+  QString name = QString::fromLatin1(project_.show().strings.title());
   if (!project_.file().empty())
     name = QFileInfo(QString::fromStdString(project_.file())).completeBaseName();
   if (name.isEmpty()) name = "show";
@@ -689,7 +690,7 @@ void BuilderWindow::MoveSelected(int by) {
 
 void BuilderWindow::MakeScreensaver() {
   if (Building()) return;
-  QString suggested = QString::fromStdString(project_.show().strings.title());
+  QString suggested = QString::fromLatin1(project_.show().strings.title());
   if (!project_.file().empty())
     suggested = QFileInfo(QString::fromStdString(project_.file())).completeBaseName();
   if (suggested.isEmpty()) suggested = "show";
@@ -801,8 +802,8 @@ void BuilderWindow::Changed() {
   setWindowTitle(tr("%1%2 - Screensaver Builder").arg(name, project_.modified() ? "*" : ""));
   PreviewLater();
   filling_ = true;
-  if (!title_->hasFocus() || title_->text().toStdString() != project_.show().strings.title())
-    title_->setText(QString::fromStdString(project_.show().strings.title()));
+  const QString title = QString::fromLatin1(project_.show().strings.title());
+  if (!title_->hasFocus() || title_->text() != title) title_->setText(title);
   filling_ = false;
   // Fills the fields too, the groups' among them.
   FillItemList();
