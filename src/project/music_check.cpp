@@ -32,8 +32,7 @@ bool Flac(const QByteArray& h) { return At(h, 0, "fLaC") || At(h, 0, "ID3"); }
 bool Mp4(const QByteArray& h) { return At(h, 4, "ftyp"); }
 // ADTS frames (an MPEG frame header of layer 0), or the rarer ADIF header.
 bool Aac(const QByteArray& h) {
-  return At(h, 0, "ID3") || At(h, 0, "ADIF") ||
-         (Byte(h, 0) == 0xFF && (Byte(h, 1) & 0xF6) == 0xF0);
+  return At(h, 0, "ID3") || At(h, 0, "ADIF") || (Byte(h, 0) == 0xFF && (Byte(h, 1) & 0xF6) == 0xF0);
 }
 
 struct MusicKind {
@@ -63,7 +62,8 @@ const std::vector<MusicKind>& Kinds() {
 
 std::vector<std::string> MusicExtensions() {
   std::vector<std::string> all;
-  for (const MusicKind& k : Kinds()) all.insert(all.end(), k.extensions.begin(), k.extensions.end());
+  for (const MusicKind& k : Kinds())
+    all.insert(all.end(), k.extensions.begin(), k.extensions.end());
   return all;
 }
 

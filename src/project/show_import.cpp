@@ -79,11 +79,12 @@ bool PlacesTaken(const ProjectPlaces& places) {
          fs::symlink_status(places.entryFolder, ec).type() != fs::file_type::not_found;
 }
 
-std::optional<ProjectPlaces> FreePlacesIn(const std::string& folder,
-                                          const std::string& screensaver, bool claim) {
+std::optional<ProjectPlaces> FreePlacesIn(const std::string& folder, const std::string& screensaver,
+                                          bool claim) {
   namespace fs = std::filesystem;
   const QString stem = QDir(QString::fromStdString(folder))
-                           .filePath(QFileInfo(QString::fromStdString(screensaver)).completeBaseName());
+                           .filePath(
+                               QFileInfo(QString::fromStdString(screensaver)).completeBaseName());
   constexpr int kMostTries = 10000;
   for (int n = 1; n <= kMostTries; ++n) {
     const QString name = n == 1 ? stem : stem + "-" + QString::number(n);

@@ -29,8 +29,8 @@ bool PlacesTaken(const ProjectPlaces& places);
 // and entry folder are both free. With `claim`, that entry folder is made
 // (so that no other import takes the name), and nothing is returned when
 // the folder cannot be written. Throws ShowImportError when no name is free.
-std::optional<ProjectPlaces> FreePlacesIn(const std::string& folder,
-                                          const std::string& screensaver, bool claim);
+std::optional<ProjectPlaces> FreePlacesIn(const std::string& folder, const std::string& screensaver,
+                                          bool claim);
 // Where a screensaver's project goes when its own folder cannot be written:
 // the user's documents folder, or the home folder when there is none.
 std::string FallbackProjectFolder();

@@ -56,8 +56,9 @@ TEST(ImportPlaces, WhatIsThereStaysByteForByteAndTheProjectTakesTheFirstFreeName
       {"a project file", {"Beach.json"}, "Beach-2"},
       {"an entry folder", {"Beach-files/item-00001.JPG"}, "Beach-2"},
       {"an empty folder", {"Beach-files/"}, "Beach-2"},
-      {"both, and half of the next", {"Beach.json", "Beach-files/melody-00001.MID",
-                                     "Beach-2-files/"}, "Beach-3"},
+      {"both, and half of the next",
+       {"Beach.json", "Beach-files/melody-00001.MID", "Beach-2-files/"},
+       "Beach-3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,8 +102,7 @@ TEST(ImportPlaces, ImportToATakenPlaceRefusesAndWritesNothing) {
   WriteFileBytes(dir.File("full/kept.txt"), test::RandomBytes(50, 8));
   const std::map<std::string, Bytes> before = Snapshot(dir.path());
   EXPECT_THROW(ShowProject::Import(scr, PlacesBeside(scr)), ShowImportError);
-  EXPECT_THROW(ShowProject::Import(scr, {dir.File("new.json"), dir.File("full")}),
-               ShowImportError);
+  EXPECT_THROW(ShowProject::Import(scr, {dir.File("new.json"), dir.File("full")}), ShowImportError);
   EXPECT_EQ(Snapshot(dir.path()), before);
   EXPECT_FALSE(fs::exists(dir.File("Beach-files")));
   // A damaged screensaver leaves no folder behind either.
@@ -151,14 +151,12 @@ TEST(ImportPlaces, AScreensaverInAFolderThatCannotBeWrittenGoesToTheUsersDocumen
   }
   qputenv("HOME", home);
   EXPECT_EQ(error, "");
-  const std::string fallback = QDir(QString::fromStdString(dir.File("home")))
-                                   .filePath("Documents/Beach.json")
-                                   .toStdString();
+  const std::string fallback =
+      QDir(QString::fromStdString(dir.File("home"))).filePath("Documents/Beach.json").toStdString();
   // Documents, unless the desktop's settings name another folder.
   EXPECT_TRUE(file == fallback || file == dir.File("home/Beach.json")) << file;
   EXPECT_TRUE(fs::is_directory(fs::path(file).parent_path() / "Beach-files"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("system")), fs::directory_iterator{}),
-            1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("system")), fs::directory_iterator{}), 1);
 }
 
 }  // namespace

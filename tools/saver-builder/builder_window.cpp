@@ -1,6 +1,8 @@
 #include "builder_window.h"
 
 #include "field_rows.h"
+#include "music_fields.h"
+#include "open_screensaver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -320,6 +322,7 @@ void BuilderWindow::MakeWidgets() {
   fieldTabs_->setAccessibleName(tr("Fields"));
   itemPage_ = AddFieldPage(tr("It&em"), "itemPage");
   showPage_ = AddFieldPage(tr("Sho&w"), "showPage");
+  AddGroup(showPage_, new MusicFields(tr("Music"), Access()));
   sideLayout->addWidget(fieldTabs_, 1);
   auto* itemForm = new QWidget(fieldSide);
   auto* fields = new QFormLayout(itemForm);
@@ -567,13 +570,24 @@ void BuilderWindow::NewProject() {
 
 bool BuilderWindow::OpenFile(const QString& file) {
   try {
-    project_ = ShowProject::Open(file.toStdString());
+    const std::optional<QString> chosen = ChooseWhatToOpen(this, file);
+    if (!chosen) {
+      // The user's own choice: nothing to report.
+      statusBar()->clearMessage();
+      return false;
+    }
+    project_ = ShowProject::Open(chosen->toStdString());
   } catch (const std::exception& e) {
     statusBar()->showMessage(tr("Cannot open %1: %2").arg(file, QString::fromStdString(e.what())));
     return false;
   }
   problems_->clear();
-  RememberRecent(QString::fromStdString(project_.file()));
+  const QString opened = QString::fromStdString(project_.file());
+  // A screensaver's new project is not on disk until it is saved.
+  if (QFileInfo(opened).isFile())
+    RememberRecent(opened);
+  else
+    statusBar()->showMessage(tr("Read into the new project %1; save it to keep it.").arg(opened));
   Changed();
   return true;
 }
@@ -585,7 +599,7 @@ void BuilderWindow::OpenDialog() {
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilters({tr("Projects and screensavers (*.json *.scr *.exe *)")});
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  if (!OpenFile(dialog.selectedFiles().front()))
+  if (!OpenFile(dialog.selectedFiles().front()) && !statusBar()->currentMessage().isEmpty())
     QMessageBox::warning(this, tr("Open"), statusBar()->currentMessage());
 }
 
