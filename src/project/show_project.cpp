@@ -113,7 +113,7 @@ ShowProject ShowProject::Open(const std::string& file) {
   }
   const std::string title =
       QFileInfo(QString::fromStdString(file)).completeBaseName().toStdString();
-  return ShowProject(LoadProject(file, title), FullPath(file));
+  return ShowProject(LoadProjectAsWritten(file, title), FullPath(file));
 }
 
 ShowProject ShowProject::Import(const std::string& screensaver, const ProjectPlaces& places) {

@@ -32,7 +32,9 @@ class ShowProject {
   // read into a new project beside it under the first free name
   // (FreePlacesIn), or in FallbackProjectFolder() when its own folder cannot
   // be written; nothing there is replaced. The project is modified until it
-  // is saved. Throws ManifestError or ShowImportError.
+  // is saved. A project's files that cannot be read are kept by their paths
+  // (UnreadableShowFiles finds them). Throws ManifestError or
+  // ShowImportError.
   static ShowProject Open(const std::string& file);
   // A screensaver read into a new project at `places`. Throws
   // ShowImportError, and writes nothing, when the project file is there

@@ -581,7 +581,10 @@ bool BuilderWindow::OpenFile(const QString& file) {
     statusBar()->showMessage(tr("Cannot open %1: %2").arg(file, QString::fromStdString(e.what())));
     return false;
   }
-  problems_->clear();
+  Problems problems;
+  for (const FileProblem& p : UnreadableShowFiles(project_.show()))
+    problems.emplace_back(p.file, p.reason);
+  ShowProblems(tr("Files of the project that cannot be read:"), problems);
   const QString opened = QString::fromStdString(project_.file());
   // A screensaver's new project is not on disk until it is saved.
   if (QFileInfo(opened).isFile())
