@@ -52,6 +52,9 @@ done
 [ "$inside" = "0,0,255" ]; say "the show goes on to its second item in the preview ($inside)" $?
 players=$(pgrep -P $pid)
 [ -n "$players" ]; say "the preview runs as the builder's child" $?
+# Off the preview: a key goes to the window under the pointer when that lies
+# inside the focused one, and over the preview that is the player's.
+xdotool mousemove --window "$id" 5 5
 xdotool windowfocus --sync "$id" key ctrl+q
 for i in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 kill -0 $pid 2>/dev/null; [ $? -ne 0 ]; say "Ctrl+Q closes the builder" $?
