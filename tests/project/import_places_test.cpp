@@ -141,15 +141,19 @@ TEST(ImportPlaces, AScreensaverInAFolderThatCannotBeWrittenGoesToTheUsersDocumen
   fs::permissions(dir.File("home/Documents"), fs::perms(0777));
   std::string file;
   std::string error;
+  bool writable = false;
   {
     AsOrdinaryUser user;
+    std::error_code ec;
+    writable = fs::create_directory(dir.File("system/probe"), ec);
     try {
-      file = ShowProject::Open(scr).file();
+      if (!writable) file = ShowProject::Open(scr).file();
     } catch (const std::exception& e) {
       error = e.what();
     }
   }
   qputenv("HOME", home);
+  if (writable) GTEST_SKIP() << "this process writes into a read-only folder all the same";
   EXPECT_EQ(error, "");
   const std::string fallback =
       QDir(QString::fromStdString(dir.File("home"))).filePath("Documents/Beach.json").toStdString();
