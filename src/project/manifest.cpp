@@ -164,14 +164,16 @@ void CheckReadable(const QString& path, const QString& where) {
 
 class ManifestReader {
  public:
-  explicit ManifestReader(QString baseDir) : base_(std::move(baseDir)) {}
+  // Without `checkFiles`, a file that cannot be read is kept by its path.
+  ManifestReader(QString baseDir, bool checkFiles)
+      : base_(std::move(baseDir)), checkFiles_(checkFiles) {}
 
   // The file's full path, once it is known to be readable; it is read only
   // when the package is made.
   std::string File(const QJsonValue& v, const QString& where) {
     if (!v.isString() || v.toString().isEmpty()) Fail(where, "expected a file name");
     const QString path = QDir(base_).filePath(v.toString());
-    CheckReadable(path, where);
+    if (checkFiles_) CheckReadable(path, where);
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).toStdString();
   }
 
@@ -200,6 +202,7 @@ class ManifestReader {
 
  private:
   QString base_;
+  bool checkFiles_;
 };
 
 Bytes ReadShowFile(const std::string& file, const QString& where) {
@@ -291,8 +294,10 @@ std::string ExtensionFromName(const std::string& file, size_t max) {
   return ToPackageText(("." + suffix).left(qsizetype(max)));
 }
 
-ShowContent ParseProject(const std::string& json, const std::string& baseDir,
-                         const std::string& defaultTitle) {
+namespace {
+
+ShowContent ParseProjectFiles(const std::string& json, const std::string& baseDir,
+                              const std::string& defaultTitle, bool checkFiles) {
   QJsonParseError err{};
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json), &err);
   if (err.error != QJsonParseError::NoError)
@@ -300,7 +305,7 @@ ShowContent ParseProject(const std::string& json, const std::string& baseDir,
                         std::to_string(err.offset));
   if (!doc.isObject()) throw ManifestError("manifest: expected a JSON object");
   const QJsonObject root = doc.object();
-  ManifestReader files(QString::fromStdString(baseDir));
+  ManifestReader files(QString::fromStdString(baseDir), checkFiles);
 
   ShowContent c = NewShow(defaultTitle);
   const QJsonObject header = root.value("header").toObject();
@@ -375,11 +380,28 @@ ShowContent ParseProject(const std::string& json, const std::string& baseDir,
   return c;
 }
 
-ShowContent LoadProject(const std::string& path, const std::string& defaultTitle) {
+ShowContent LoadProjectFiles(const std::string& path, const std::string& defaultTitle,
+                             bool checkFiles) {
   QFile f(QString::fromStdString(path));
   if (!f.open(QIODevice::ReadOnly)) throw ManifestError("cannot read manifest " + path);
   const QByteArray json = f.readAll();
-  return ParseProject(json.toStdString(), QFileInfo(f).absolutePath().toStdString(), defaultTitle);
+  return ParseProjectFiles(json.toStdString(), QFileInfo(f).absolutePath().toStdString(),
+                           defaultTitle, checkFiles);
+}
+
+}  // namespace
+
+ShowContent ParseProject(const std::string& json, const std::string& baseDir,
+                         const std::string& defaultTitle) {
+  return ParseProjectFiles(json, baseDir, defaultTitle, true);
+}
+
+ShowContent LoadProject(const std::string& path, const std::string& defaultTitle) {
+  return LoadProjectFiles(path, defaultTitle, true);
+}
+
+ShowContent LoadProjectAsWritten(const std::string& path, const std::string& defaultTitle) {
+  return LoadProjectFiles(path, defaultTitle, false);
 }
 
 PackageContent ReadShowFiles(const ShowContent& show) {

@@ -41,6 +41,10 @@ PackageContent ParseManifest(const std::string& json, const std::string& baseDir
 ShowContent LoadProject(const std::string& path, const std::string& defaultTitle);
 ShowContent ParseProject(const std::string& json, const std::string& baseDir,
                          const std::string& defaultTitle);
+// As LoadProject, but a file that cannot be read is kept by its full path
+// all the same: the builder opens such a project and lists those files, and
+// nothing is made until they are back. Throws ManifestError.
+ShowContent LoadProjectAsWritten(const std::string& path, const std::string& defaultTitle);
 // The package content the show describes, its files read. Throws ManifestError.
 PackageContent ReadShowFiles(const ShowContent& show);
 

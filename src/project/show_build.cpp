@@ -46,13 +46,14 @@ class PartialFile {
   std::string path_;
 };
 
-}  // namespace
-
-std::vector<FileProblem> ShowFileProblems(const ShowContent& show) {
+// With `lookInside`, an item the player cannot show is one too.
+std::vector<FileProblem> FileProblems(const ShowContent& show, bool lookInside) {
   std::vector<FileProblem> problems;
   for (const ShowItem& item : show.items) {
     if (auto why = WhyUnreadable(item.file)) {
       problems.push_back({item.file, *why});
+    } else if (!lookInside) {
+      continue;
     } else if (auto cannot = WhyPlayerCannotShow(item.file)) {
       problems.push_back({item.file, *cannot});
     }
@@ -69,6 +70,16 @@ std::vector<FileProblem> ShowFileProblems(const ShowContent& show) {
   for (const auto& e : show.sounds) check(e.file);
   for (const auto& e : show.melodies) check(e.file);
   return problems;
+}
+
+}  // namespace
+
+std::vector<FileProblem> ShowFileProblems(const ShowContent& show) {
+  return FileProblems(show, true);
+}
+
+std::vector<FileProblem> UnreadableShowFiles(const ShowContent& show) {
+  return FileProblems(show, false);
 }
 
 uint64_t BuildScreensaver(const ShowContent& show, const std::string& player,

@@ -22,6 +22,10 @@ struct FileProblem {
 };
 // Every such file of the show, items first; empty when the build can go on.
 std::vector<FileProblem> ShowFileProblems(const ShowContent& show);
+// Only the files that cannot be read at all (missing, a folder, refused),
+// in the same order, without looking into them: quick enough for every
+// opening of a project.
+std::vector<FileProblem> UnreadableShowFiles(const ShowContent& show);
 
 class BuildCancelled : public std::runtime_error {
  public:

@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <variant>
 
 #include "base/text.h"
@@ -66,6 +69,49 @@ ProjectPlaces PlacesBeside(const std::string& screensaver) {
   const QFileInfo info(QString::fromStdString(screensaver));
   const QString stem = info.absoluteDir().filePath(info.completeBaseName());
   return {(stem + ".json").toStdString(), (stem + "-files").toStdString()};
+}
+
+bool PlacesTaken(const ProjectPlaces& places) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  // symlink_status: a dangling link is taken too.
+  return fs::symlink_status(places.projectFile, ec).type() != fs::file_type::not_found ||
+         fs::symlink_status(places.entryFolder, ec).type() != fs::file_type::not_found;
+}
+
+std::optional<ProjectPlaces> FreePlacesIn(const std::string& folder, const std::string& screensaver,
+                                          bool claim) {
+  namespace fs = std::filesystem;
+  const QString stem = QDir(QString::fromStdString(folder))
+                           .filePath(
+                               QFileInfo(QString::fromStdString(screensaver)).completeBaseName());
+  constexpr int kMostTries = 10000;
+  for (int n = 1; n <= kMostTries; ++n) {
+    const QString name = n == 1 ? stem : stem + "-" + QString::number(n);
+    const ProjectPlaces places{(name + ".json").toStdString(), (name + "-files").toStdString()};
+    if (!claim) {
+      if (!PlacesTaken(places)) return places;
+      continue;
+    }
+    std::error_code ec;
+    if (fs::symlink_status(places.projectFile, ec).type() != fs::file_type::not_found) continue;
+    // Made by us, or taken by someone else: mkdir tells the two apart.
+    if (fs::create_directory(places.entryFolder, ec)) return places;
+    if (!ec || ec == std::errc::file_exists) continue;
+    return std::nullopt;
+  }
+  throw ShowImportError("no free name for the project of " + screensaver + " in " + folder);
+}
+
+std::string FallbackProjectFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents.toStdString();
+  return QDir::homePath().toStdString();
+}
+
+bool CarriesPackage(const std::string& file) {
+  Package p;
+  return ReadPackageFile(file, p, false).ok();
 }
 
 ShowContent ImportScreensaver(const std::string& screensaver, const std::string& entryFolder) {

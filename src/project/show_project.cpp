@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <filesystem>
 #include <numeric>
 #include <stdexcept>
 #include <type_traits>
@@ -94,16 +95,48 @@ ShowProject::ShowProject(ShowContent show, std::string file)
     : show_(std::move(show)), file_(std::move(file)) {}
 
 ShowProject ShowProject::Open(const std::string& file) {
-  Package package;
-  if (ReadPackageFile(file, package, false)) {
-    const ProjectPlaces places = PlacesBeside(file);
-    ShowProject project(ImportScreensaver(file, places.entryFolder), places.projectFile);
-    project.clean_.reset();
-    return project;
+  if (CarriesPackage(file)) {
+    const std::string beside = QFileInfo(QString::fromStdString(file)).absolutePath().toStdString();
+    std::optional<ProjectPlaces> places = FreePlacesIn(beside, file, true);
+    if (!places) places = FreePlacesIn(FallbackProjectFolder(), file, true);
+    if (!places)
+      throw ShowImportError("cannot write a project for " + file + " beside it nor in " +
+                            FallbackProjectFolder());
+    try {
+      return Import(file, *places);
+    } catch (...) {
+      // The folder claimed for it, empty again.
+      std::error_code ec;
+      std::filesystem::remove(places->entryFolder, ec);
+      throw;
+    }
   }
   const std::string title =
       QFileInfo(QString::fromStdString(file)).completeBaseName().toStdString();
-  return ShowProject(LoadProject(file, title), FullPath(file));
+  return ShowProject(LoadProjectAsWritten(file, title), FullPath(file));
+}
+
+ShowProject ShowProject::Import(const std::string& screensaver, const ProjectPlaces& places) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::symlink_status(places.projectFile, ec).type() != fs::file_type::not_found)
+    throw ShowImportError(places.projectFile + " is there already");
+  const bool made = fs::symlink_status(places.entryFolder, ec).type() == fs::file_type::not_found;
+  if (!made && !(fs::symlink_status(places.entryFolder, ec).type() == fs::file_type::directory &&
+                 fs::is_empty(places.entryFolder, ec) && !ec))
+    throw ShowImportError(places.entryFolder + " is there already and not an empty folder");
+  try {
+    ShowProject project(ImportScreensaver(screensaver, places.entryFolder),
+                        FullPath(places.projectFile));
+    project.clean_.reset();
+    return project;
+  } catch (...) {
+    // Back as it was: the folder held nothing of anyone else's.
+    QDir folder(QString::fromStdString(places.entryFolder));
+    folder.removeRecursively();
+    if (!made) folder.mkpath(".");
+    throw;
+  }
 }
 
 void ShowProject::Save() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "project/show_content.h"
+#include "project/show_import.h"
 
 namespace saver {
 
@@ -28,9 +29,17 @@ class ShowProject {
   ShowProject(ShowContent show, std::string file);
 
   // A project file, or any file that carries a package: a screensaver is
-  // read into a new project beside it (PlacesBeside), modified until it is
-  // saved. Throws ManifestError or ShowImportError.
+  // read into a new project beside it under the first free name
+  // (FreePlacesIn), or in FallbackProjectFolder() when its own folder cannot
+  // be written; nothing there is replaced. The project is modified until it
+  // is saved. A project's files that cannot be read are kept by their paths
+  // (UnreadableShowFiles finds them). Throws ManifestError or
+  // ShowImportError.
   static ShowProject Open(const std::string& file);
+  // A screensaver read into a new project at `places`. Throws
+  // ShowImportError, and writes nothing, when the project file is there
+  // already or the entry folder is there and not empty.
+  static ShowProject Import(const std::string& screensaver, const ProjectPlaces& places);
   // Throws ManifestError; the project is unmodified afterwards.
   void Save();
   void SaveAs(const std::string& file);

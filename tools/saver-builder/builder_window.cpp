@@ -3,6 +3,8 @@
 #include "field_rows.h"
 #include "item_fields.h"
 #include "transition_fields.h"
+#include "music_fields.h"
+#include "open_screensaver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -335,6 +337,7 @@ void BuilderWindow::MakeWidgets() {
   AddGroup(itemPage_, new TransitionFields(tr("Transition"), Access()));
   AddGroup(itemPage_, new SoundMaskFields(tr("Sound and Mask"), Access()));
   AddGroup(showPage_, new ShowEffectFields(tr("Effects"), Access()));
+  AddGroup(showPage_, new MusicFields(tr("Music"), Access()));
   preview_ = new QLabel(fieldSide);
   preview_->setObjectName("previewArea");
   preview_->setAccessibleName(tr("Preview"));
@@ -558,13 +561,27 @@ void BuilderWindow::NewProject() {
 
 bool BuilderWindow::OpenFile(const QString& file) {
   try {
-    project_ = ShowProject::Open(file.toStdString());
+    const std::optional<QString> chosen = ChooseWhatToOpen(this, file);
+    if (!chosen) {
+      // The user's own choice: nothing to report.
+      statusBar()->clearMessage();
+      return false;
+    }
+    project_ = ShowProject::Open(chosen->toStdString());
   } catch (const std::exception& e) {
     statusBar()->showMessage(tr("Cannot open %1: %2").arg(file, QString::fromStdString(e.what())));
     return false;
   }
-  problems_->clear();
-  RememberRecent(QString::fromStdString(project_.file()));
+  Problems problems;
+  for (const FileProblem& p : UnreadableShowFiles(project_.show()))
+    problems.emplace_back(p.file, p.reason);
+  ShowProblems(tr("Files of the project that cannot be read:"), problems);
+  const QString opened = QString::fromStdString(project_.file());
+  // A screensaver's new project is not on disk until it is saved.
+  if (QFileInfo(opened).isFile())
+    RememberRecent(opened);
+  else
+    statusBar()->showMessage(tr("Read into the new project %1; save it to keep it.").arg(opened));
   Changed();
   return true;
 }
@@ -576,7 +593,7 @@ void BuilderWindow::OpenDialog() {
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilters({tr("Projects and screensavers (*.json *.scr *.exe *)")});
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  if (!OpenFile(dialog.selectedFiles().front()))
+  if (!OpenFile(dialog.selectedFiles().front()) && !statusBar()->currentMessage().isEmpty())
     QMessageBox::warning(this, tr("Open"), statusBar()->currentMessage());
 }
 

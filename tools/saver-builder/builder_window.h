@@ -42,8 +42,9 @@ class BuilderWindow : public QMainWindow {
   explicit BuilderWindow(std::string player, QWidget* parent = nullptr);
   ~BuilderWindow() override;
 
-  // Opens a project or a screensaver; false (and the reason shown) when it
-  // cannot be read. Asks nothing about unsaved changes: the caller did.
+  // Opens a project or a screensaver; false when it cannot be read (the
+  // reason shown) or the user chose not to (a screensaver whose project's
+  // place is taken). Asks nothing about unsaved changes: the caller did.
   bool OpenFile(const QString& file);
 
   // Adds files and folders (their files recursively, in name order) as

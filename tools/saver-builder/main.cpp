@@ -45,10 +45,11 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName("saver-builder");
   // The screensavers are made from the player installed beside this program.
   saver::BuilderWindow window((QCoreApplication::applicationDirPath() + "/saver").toStdString());
+  // Shown first: opening a screensaver may ask where its project goes.
+  window.show();
   if (!line.Positional().empty() &&
       !window.OpenFile(QString::fromLocal8Bit(line.Positional().front().c_str()))) {
-    std::fprintf(stderr, "saver-builder: cannot open %s\n", line.Positional().front().c_str());
+    std::fprintf(stderr, "saver-builder: %s not opened\n", line.Positional().front().c_str());
   }
-  window.show();
   return app.exec();
 }
