@@ -180,6 +180,13 @@ void ShowProject::SetFile(ShowFile which, const std::string& file) {
       [which, before](ShowContent& s) { s.*which = before; }});
 }
 
+void ShowProject::SetPresentation(bool presentation) {
+  if (presentation == show_.presentation) return;
+  Do({presentation ? "Make a presentation" : "Make a screensaver",
+      [presentation](ShowContent& s) { s.presentation = presentation; },
+      [presentation](ShowContent& s) { s.presentation = !presentation; }});
+}
+
 template <typename Record>
 void ShowProject::Change(ShowList<Record> list, const std::vector<size_t>& indexes,
                          const std::function<void(ShowEntry<Record>&)>& change) {

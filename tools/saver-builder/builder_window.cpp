@@ -1,6 +1,7 @@
 #include "builder_window.h"
 
 #include "field_rows.h"
+#include "show_fields.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,6 +48,7 @@
 #include "project/show_build.h"
 #include "hack_install.h"
 #include "project/show_import.h"
+#include "base/text.h"
 #include "slideshow/thumbnails.h"
 
 namespace saver {
@@ -270,7 +272,7 @@ void BuilderWindow::MakeWidgets() {
   title_ = AddField(showForm, tr("&Title:"), new QLineEdit(central), "titleEdit");
   layout->addLayout(showForm);
   connect(title_, &QLineEdit::editingFinished, this, [this] {
-    const std::string text = title_->text().toStdString();
+    const std::string text = PackageText(title_->text());
     if (filling_ || text == project_.show().strings.title()) return;
     project_.SetString(PackageStrings::Title, text);
     Changed();
@@ -320,6 +322,8 @@ void BuilderWindow::MakeWidgets() {
   fieldTabs_->setAccessibleName(tr("Fields"));
   itemPage_ = AddFieldPage(tr("It&em"), "itemPage");
   showPage_ = AddFieldPage(tr("Sho&w"), "showPage");
+  for (FieldGroup* group : MakeShowGroups(Access(), showPage_->parentWidget()))
+    AddGroup(showPage_, group);
   sideLayout->addWidget(fieldTabs_, 1);
   auto* itemForm = new QWidget(fieldSide);
   auto* fields = new QFormLayout(itemForm);
@@ -472,11 +476,11 @@ void BuilderWindow::PreviewWritten(uint64_t serial, const QString& fault) {
   if (installWhenWritten_) InstallScreensaver();
 }
 
-QString BuilderWindow::PreviewProgram(QStringList& arguments) const {
+QString BuilderWindow::PreviewProgram(const QString& file, QStringList& arguments) const {
   // A stand-in for the screensaver (given it as its first argument).
   const QString standIn = qEnvironmentVariable("SAVER_BUILDER_PREVIEW_PROGRAM");
-  if (standIn.isEmpty()) return previewFile_;
-  arguments.prepend(previewFile_);
+  if (standIn.isEmpty()) return file;
+  arguments.prepend(file);
   return standIn;
 }
 
@@ -491,7 +495,7 @@ void BuilderWindow::StartPreview() {
   // Played as a screensaver daemon plays it into its window: the running
   // show, not the still that /p draws. Muted: every edit restarts it.
   QStringList arguments = {"-window-id", QString::number(preview_->winId()), "--mute"};
-  const QString program = PreviewProgram(arguments);
+  const QString program = PreviewProgram(previewFile_, arguments);
   previewProcess_ = PlayerProcess(this);
   previewProcess_->start(program, arguments);
   if (qEnvironmentVariableIsSet("SAVER_BUILDER_GEOMETRY")) {
@@ -520,10 +524,35 @@ void BuilderWindow::PlayFullScreen() {
     return;
   }
   EndProcess(playProcess_);
+  QString file = previewFile_;
   QStringList arguments = {"/s"};
-  const QString program = PreviewProgram(arguments);
+  if (project_.show().presentation) {
+    // Played as a presentation only under a name that ends in .exe; a link
+    // to the preview's file, so nothing is copied at every F5.
+    file = previewDir_->filePath("play/" + OutputName() + ".exe");
+    std::error_code error;
+    std::filesystem::remove_all(previewDir_->filePath("play").toStdString(), error);
+    std::filesystem::create_directories(previewDir_->filePath("play").toStdString(), error);
+    std::filesystem::create_hard_link(previewFile_.toStdString(), file.toStdString(), error);
+    if (error)
+      std::filesystem::copy_file(previewFile_.toStdString(), file.toStdString(),
+                                 std::filesystem::copy_options::overwrite_existing, error);
+    if (error) {
+      statusBar()->showMessage(tr("Cannot play: %1").arg(QString::fromStdString(error.message())));
+      return;
+    }
+    arguments.clear();
+  }
+  const QString program = PreviewProgram(file, arguments);
   playProcess_ = PlayerProcess(this);
   playProcess_->start(program, arguments);
+}
+
+QString BuilderWindow::OutputName() const {
+  QString name = FromLatin1(project_.show().strings.title());
+  if (!project_.file().empty())
+    name = QFileInfo(QString::fromStdString(project_.file())).completeBaseName();
+  return name.isEmpty() ? QString("show") : name;
 }
 
 void BuilderWindow::InstallScreensaver() {
@@ -539,10 +568,7 @@ void BuilderWindow::InstallScreensaver() {
     return;
   }
   // Installed under the project's name, as a screensaver made from it would be.
-  QString name = QString::fromStdString(project_.show().strings.title());
-  if (!project_.file().empty())
-    name = QFileInfo(QString::fromStdString(project_.file())).completeBaseName();
-  if (name.isEmpty()) name = "show";
+  const QString name = OutputName();
   const QString folder = previewDir_->filePath("install");
   std::ostringstream out;
   try {
@@ -699,18 +725,18 @@ void BuilderWindow::MoveSelected(int by) {
 
 void BuilderWindow::MakeScreensaver() {
   if (Building()) return;
-  QString suggested = QString::fromStdString(project_.show().strings.title());
-  if (!project_.file().empty())
-    suggested = QFileInfo(QString::fromStdString(project_.file())).completeBaseName();
-  if (suggested.isEmpty()) suggested = "show";
-  QFileDialog dialog(this, tr("Make Screensaver"));
+  // The player plays a copy named *.exe as a presentation.
+  const bool presentation = project_.show().presentation;
+  const QString suffix = presentation ? "exe" : "scr";
+  QFileDialog dialog(this, presentation ? tr("Make Presentation") : tr("Make Screensaver"));
   dialog.setObjectName("makeDialog");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix("scr");
-  dialog.setNameFilters({tr("Screensavers (*.scr)"), tr("Presentations (*.exe)")});
+  dialog.setDefaultSuffix(suffix);
+  const QStringList filters = {tr("Screensavers (*.scr)"), tr("Presentations (*.exe)")};
+  dialog.setNameFilters(presentation ? QStringList{filters[1], filters[0]} : filters);
   if (!project_.file().empty())
     dialog.setDirectory(QFileInfo(QString::fromStdString(project_.file())).absolutePath());
-  dialog.selectFile(suggested + ".scr");
+  dialog.selectFile(OutputName() + "." + suffix);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const QString output = dialog.selectedFiles().front();
 
@@ -811,8 +837,11 @@ void BuilderWindow::Changed() {
   setWindowTitle(tr("%1%2 - Screensaver Builder").arg(name, project_.modified() ? "*" : ""));
   PreviewLater();
   filling_ = true;
-  if (!title_->hasFocus() || title_->text().toStdString() != project_.show().strings.title())
-    title_->setText(QString::fromStdString(project_.show().strings.title()));
+  const QString title = FromLatin1(project_.show().strings.title());
+  if (title_->text() != title && !(title_->hasFocus() && title_->isModified()))
+    title_->setText(title);
+  make_->setText(project_.show().presentation ? tr("&Make Presentation...")
+                                              : tr("&Make Screensaver..."));
   filling_ = false;
   // Fills the fields too, the groups' among them.
   FillItemList();

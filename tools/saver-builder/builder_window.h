@@ -96,8 +96,11 @@ class BuilderWindow : public QMainWindow {
   void PreviewNote(const QString& text);
   void PlayFullScreen();
   void InstallScreensaver();
-  // The program that plays the preview's screensaver, and its arguments.
-  QString PreviewProgram(QStringList& arguments) const;
+  // The program that plays `file`, the preview's screensaver or a copy of
+  // it, and its arguments.
+  QString PreviewProgram(const QString& file, QStringList& arguments) const;
+  // The name a made screensaver or presentation is given: the project's.
+  QString OutputName() const;
 
   void RememberRecent(const QString& file);
   void FillRecentMenu();
