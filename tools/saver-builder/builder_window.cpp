@@ -184,6 +184,9 @@ BuilderWindow::BuilderWindow(std::string player, QWidget* parent)
 }
 
 BuilderWindow::~BuilderWindow() {
+  // A field being typed in takes its text now, while the project is here;
+  // the window's closing would make it do so after.
+  if (QWidget* focus = focusWidget()) focus->clearFocus();
   cancelBuild_ = true;
   cancelPreview_ = true;
   if (build_.joinable()) build_.join();
@@ -411,6 +414,8 @@ bool BuilderWindow::MaySetAside() {
 }
 
 void BuilderWindow::closeEvent(QCloseEvent* event) {
+  // What is still being typed counts as a change to save.
+  if (QWidget* focus = focusWidget()) focus->clearFocus();
   if (Building() || !MaySetAside()) {
     event->ignore();
     return;
