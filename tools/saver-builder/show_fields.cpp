@@ -203,9 +203,9 @@ void ShowFieldGroup::AddLongText(const QString& label, int string, const char* n
     // More would not fit the string's length.
     if (PackageLines(typed).size() > size_t(kStringMax)) {
       while (PackageLines(typed).size() > size_t(kStringMax)) typed.chop(1);
-      QMessageBox::warning(this, FieldName(label),
-                           tr("The text is cut to the %1 characters a package holds.")
-                               .arg(kStringMax));
+      QMessageBox::warning(
+          this, FieldName(label),
+          tr("The text is cut to the %1 characters a package holds.").arg(kStringMax));
     }
     edit->document()->setModified(false);
     Edit(tr("Change %1").arg(FieldName(label)).toStdString(),
@@ -213,8 +213,7 @@ void ShowFieldGroup::AddLongText(const QString& label, int string, const char* n
   };
   AddFill([this, edit, string] {
     const QString text = TypedLines(project().show().strings.all[size_t(string)]);
-    if (edit->toPlainText() == text || (edit->hasFocus() && edit->document()->isModified()))
-      return;
+    if (edit->toPlainText() == text || (edit->hasFocus() && edit->document()->isModified())) return;
     edit->setPlainText(text);
   });
 }
@@ -241,9 +240,8 @@ void ShowFieldGroup::AddPicture(const QString& label, ShowFile file, Extension e
   // The label's mnemonic reaches the button that picks the file.
   row->setFocusProxy(choose);
   AddField(form(), label, row, name);
-  connect(choose, &QPushButton::clicked, this, [=, this] {
-    ChoosePicture(what, file, extension, previewPicture);
-  });
+  connect(choose, &QPushButton::clicked, this,
+          [=, this] { ChoosePicture(what, file, extension, previewPicture); });
   connect(none, &QPushButton::clicked, this, [=, this] {
     Edit(tr("Remove %1").arg(what).toStdString(), [&](ShowProject& p) {
       p.SetFile(file, "");
@@ -266,8 +264,9 @@ void ShowFieldGroup::ChoosePicture(const QString& what, ShowFile file, Extension
   QFileDialog dialog(this, tr("Choose %1").arg(what));
   dialog.setObjectName("pictureDialog");
   dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setNameFilters({previewPicture ? tr("Pictures (*.bmp *.jpg *.jpeg *.png *.gif)")
-                                        : tr("Pictures (*.jpg *.jpeg *.png *.gif *.bmp *.wmf *.emf)"),
+  dialog.setNameFilters({previewPicture
+                             ? tr("Pictures (*.bmp *.jpg *.jpeg *.png *.gif)")
+                             : tr("Pictures (*.jpg *.jpeg *.png *.gif *.bmp *.wmf *.emf)"),
                          tr("All files (*)")});
   const QString current = QString::fromStdString(project().show().*file);
   if (!current.isEmpty())
@@ -277,10 +276,10 @@ void ShowFieldGroup::ChoosePicture(const QString& what, ShowFile file, Extension
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const QString chosen = QFileInfo(dialog.selectedFiles().front()).absoluteFilePath();
   if (const auto why = WhyNoShowPicture(chosen.toStdString(), previewPicture)) {
-    QMessageBox refused(QMessageBox::Warning, tr("Choose %1").arg(what),
-                        tr("%1 %2.").arg(QFileInfo(chosen).fileName(),
-                                         QString::fromStdString(*why)),
-                        QMessageBox::Ok, this);
+    QMessageBox refused(
+        QMessageBox::Warning, tr("Choose %1").arg(what),
+        tr("%1 %2.").arg(QFileInfo(chosen).fileName(), QString::fromStdString(*why)),
+        QMessageBox::Ok, this);
     refused.setObjectName("pictureRefused");
     refused.exec();
     return;
@@ -299,6 +298,7 @@ void ShowFieldGroup::ChoosePicture(const QString& what, ShowFile file, Extension
 std::vector<FieldGroup*> MakeShowGroups(const FieldAccess& access, QWidget* parent) {
   using H = PackageHeader;
   using S = PackageStrings;
+  static const auto tr = [](const char* text) { return ShowFieldGroup::tr(text); };
   std::vector<FieldGroup*> groups;
   auto group = [&](const QString& title, const char* name) {
     auto* g = new ShowFieldGroup(title, name, access, parent);
@@ -307,91 +307,73 @@ std::vector<FieldGroup*> MakeShowGroups(const FieldAccess& access, QWidget* pare
   };
 
   // What is made: the player copied as NAME.scr or as NAME.exe.
-  ShowFieldGroup* made = group(ShowFieldGroup::tr("Screensaver or Presentation"), "makeAsGroup");
-  auto* makeAs = AddField(made->form(), ShowFieldGroup::tr("Make &as:"), new QComboBox(made),
-                          "makeAsCombo");
-  makeAs->addItems({ShowFieldGroup::tr("Screensaver (NAME.scr)"),
-                    ShowFieldGroup::tr("Presentation (NAME.exe): starts at once, only Esc ends it")});
+  ShowFieldGroup* made = group(tr("Screensaver or Presentation"), "makeAsGroup");
+  auto* makeAs = AddField(made->form(), tr("Make &as:"), new QComboBox(made), "makeAsCombo");
+  makeAs->addItems({tr("Screensaver (NAME.scr)"),
+                    tr("Presentation (NAME.exe): starts at once, only Esc ends it")});
   QObject::connect(makeAs, &QComboBox::activated, made, [made](int index) {
     const bool presentation = index == 1;
     made->Edit(presentation ? "Make a presentation" : "Make a screensaver",
                [&](ShowProject& p) { p.SetPresentation(presentation); });
   });
-  made->AddFill([made, makeAs] { makeAs->setCurrentIndex(made->project().show().presentation ? 1 : 0); });
+  made->AddFill(
+      [made, makeAs] { makeAs->setCurrentIndex(made->project().show().presentation ? 1 : 0); });
 
-  ShowFieldGroup* timing = group(ShowFieldGroup::tr("Timing and Order"), "timingGroup");
-  timing->AddNumber(ShowFieldGroup::tr("&Display each image for:"), &H::secondsPerItem, 1, 60,
-                    "secondsPerItemSpin")
-      ->setSuffix(ShowFieldGroup::tr(" seconds"));
-  timing->AddChoice(ShowFieldGroup::tr("Item &order:"), &H::displayOrder,
-                    {ShowFieldGroup::tr("Sequential"), ShowFieldGroup::tr("Random"),
-                     ShowFieldGroup::tr("Shuffle")},
-                    "displayOrderCombo");
-  timing->AddFlag(ShowFieldGroup::tr("First item is an &intro:"), &H::firstItemIsIntro,
-                  "firstItemIsIntroCheck");
-  timing->AddChoice(ShowFieldGroup::tr("Item si&ze:"), &H::sizeMode,
-                    {ShowFieldGroup::tr("Resize to fit, keep aspect"), ShowFieldGroup::tr("Stretch"),
-                     ShowFieldGroup::tr("Natural size, centre"),
-                     ShowFieldGroup::tr("Natural size, random position"),
-                     ShowFieldGroup::tr("Shrink only if too big, centre"),
-                     ShowFieldGroup::tr("Shrink only if too big, random position")},
+  ShowFieldGroup* timing = group(tr("Timing and Order"), "timingGroup");
+  timing->AddNumber(tr("&Display each image for:"), &H::secondsPerItem, 1, 60, "secondsPerItemSpin")
+      ->setSuffix(tr(" seconds"));
+  timing->AddChoice(tr("Item &order:"), &H::displayOrder,
+                    {tr("Sequential"), tr("Random"), tr("Shuffle")}, "displayOrderCombo");
+  timing->AddFlag(tr("First item is an &intro:"), &H::firstItemIsIntro, "firstItemIsIntroCheck");
+  timing->AddChoice(tr("Item si&ze:"), &H::sizeMode,
+                    {tr("Resize to fit, keep aspect"), tr("Stretch"), tr("Natural size, centre"),
+                     tr("Natural size, random position"), tr("Shrink only if too big, centre"),
+                     tr("Shrink only if too big, random position")},
                     "sizeModeCombo");
 
-  ShowFieldGroup* background = group(ShowFieldGroup::tr("Background"), "backgroundGroup");
-  background->AddColour(ShowFieldGroup::tr("&Colour:"), &H::backgroundColor,
-                        "backgroundColorButton");
-  background->AddColour(ShowFieldGroup::tr("Second colour:"), &H::backgroundColor2,
-                        "backgroundColor2Button");
-  background->AddChoice(ShowFieldGroup::tr("&Gradient:"), &H::gradientStyle,
-                        {ShowFieldGroup::tr("Bands from left to right"),
-                         ShowFieldGroup::tr("Bands from top to bottom"),
-                         ShowFieldGroup::tr("Bands from left to right (the same as the first)"),
-                         ShowFieldGroup::tr("Ellipses shrinking to the centre"),
-                         ShowFieldGroup::tr("Rectangles shrinking to the centre"),
-                         ShowFieldGroup::tr("From the top and bottom edges to the middle"),
-                         ShowFieldGroup::tr("From the left and right edges to the middle"),
-                         ShowFieldGroup::tr("Four fans around the centre"),
-                         ShowFieldGroup::tr("From two opposite corners to the other diagonal")},
-                        "gradientStyleCombo");
-  background->AddFlag(ShowFieldGroup::tr("Random colours:"), &H::randomColors,
-                      "randomColorsCheck");
-  background->AddFlag(ShowFieldGroup::tr("Random gradient:"), &H::randomGradient,
-                      "randomGradientCheck");
-  background->AddFlag(ShowFieldGroup::tr("Repaint before every item:"),
-                      &H::repaintBackgroundPerItem, "repaintBackgroundPerItemCheck");
-  background->AddFlag(ShowFieldGroup::tr("Copy of the desktop instead of the gradient:"),
-                      &H::useDesktopBackground, "useDesktopBackgroundCheck");
-  background->AddPicture(ShowFieldGroup::tr("&Picture:"), &ShowContent::background,
-                         &H::backgroundExt, "background");
-  background->AddChoice(ShowFieldGroup::tr("Picture placement:"), &H::backgroundPictureMode,
-                        {ShowFieldGroup::tr("Tile"), ShowFieldGroup::tr("Fit"),
-                         ShowFieldGroup::tr("Centre")},
-                        "backgroundPictureModeCombo", 2);
+  ShowFieldGroup* background = group(tr("Background"), "backgroundGroup");
+  background->AddColour(tr("&Colour:"), &H::backgroundColor, "backgroundColorButton");
+  background->AddColour(tr("Second colour:"), &H::backgroundColor2, "backgroundColor2Button");
+  background->AddChoice(
+      tr("&Gradient:"), &H::gradientStyle,
+      {tr("Bands from left to right"), tr("Bands from top to bottom"),
+       tr("Bands from left to right (the same as the first)"),
+       tr("Ellipses shrinking to the centre"), tr("Rectangles shrinking to the centre"),
+       tr("From the top and bottom edges to the middle"),
+       tr("From the left and right edges to the middle"), tr("Four fans around the centre"),
+       tr("From two opposite corners to the other diagonal")},
+      "gradientStyleCombo");
+  background->AddFlag(tr("Random colours:"), &H::randomColors, "randomColorsCheck");
+  background->AddFlag(tr("Random gradient:"), &H::randomGradient, "randomGradientCheck");
+  background->AddFlag(tr("Repaint before every item:"), &H::repaintBackgroundPerItem,
+                      "repaintBackgroundPerItemCheck");
+  background->AddFlag(tr("Copy of the desktop instead of the gradient:"), &H::useDesktopBackground,
+                      "useDesktopBackgroundCheck");
+  background->AddPicture(tr("&Picture:"), &ShowContent::background, &H::backgroundExt,
+                         "background");
+  background->AddChoice(tr("Picture placement:"), &H::backgroundPictureMode,
+                        {tr("Tile"), tr("Fit"), tr("Centre")}, "backgroundPictureModeCombo", 2);
 
-  ShowFieldGroup* logo = group(ShowFieldGroup::tr("Logo"), "logoGroup");
-  logo->AddPicture(ShowFieldGroup::tr("&Logo:"), &ShowContent::logo, &H::logoExt, "logo");
-  logo->AddChoice(ShowFieldGroup::tr("Logo position:"), &H::logoPosition,
-                  {ShowFieldGroup::tr("Top left"), ShowFieldGroup::tr("Top right"),
-                   ShowFieldGroup::tr("Top centre"), ShowFieldGroup::tr("Bottom left"),
-                   ShowFieldGroup::tr("Bottom right"), ShowFieldGroup::tr("Bottom centre"),
-                   ShowFieldGroup::tr("Centre")},
+  ShowFieldGroup* logo = group(tr("Logo"), "logoGroup");
+  logo->AddPicture(tr("&Logo:"), &ShowContent::logo, &H::logoExt, "logo");
+  logo->AddChoice(tr("Logo position:"), &H::logoPosition,
+                  {tr("Top left"), tr("Top right"), tr("Top centre"), tr("Bottom left"),
+                   tr("Bottom right"), tr("Bottom centre"), tr("Centre")},
                   "logoPositionCombo", 6);
-  logo->AddNumber(ShowFieldGroup::tr("Horizontal margin:"), &H::logoMarginX, -9999, 9999,
-                  "logoMarginXSpin");
-  logo->AddNumber(ShowFieldGroup::tr("Vertical margin:"), &H::logoMarginY, -9999, 9999,
-                  "logoMarginYSpin");
+  logo->AddNumber(tr("Horizontal margin:"), &H::logoMarginX, -9999, 9999, "logoMarginXSpin");
+  logo->AddNumber(tr("Vertical margin:"), &H::logoMarginY, -9999, 9999, "logoMarginYSpin");
   // "None" is a value of its own, not a colour: a check box turns it on.
-  auto* keyed = AddField(logo->form(), ShowFieldGroup::tr("Transparent colour:"),
-                         new QCheckBox(logo), "logoTransparentCheck");
-  auto* key = AddField(logo->form(), ShowFieldGroup::tr("Colour made transparent:"),
-                       new ColourButton(logo), "logoTransparentColorButton");
+  auto* keyed = AddField(logo->form(), tr("Transparent colour:"), new QCheckBox(logo),
+                         "logoTransparentCheck");
+  auto* key = AddField(logo->form(), tr("Colour made transparent:"), new ColourButton(logo),
+                       "logoTransparentColorButton");
   QObject::connect(keyed, &QCheckBox::clicked, logo, [logo, key](bool on) {
     const uint32_t value = on ? key->value() : kNoTransparentColor;
-    logo->SetHeaderField(ShowFieldGroup::tr("Transparent colour"),
+    logo->SetHeaderField(tr("Transparent colour"),
                          [&](PackageHeader& h) { h.logoTransparentColor = value; });
   });
   key->chosen = [logo](uint32_t value) {
-    logo->SetHeaderField(ShowFieldGroup::tr("Transparent colour"),
+    logo->SetHeaderField(tr("Transparent colour"),
                          [&](PackageHeader& h) { h.logoTransparentColor = value; });
   };
   logo->AddFill([logo, keyed, key] {
@@ -399,15 +381,16 @@ std::vector<FieldGroup*> MakeShowGroups(const FieldAccess& access, QWidget* pare
     const bool none = value == kNoTransparentColor;
     keyed->setChecked(!none);
     key->setEnabled(!none);
-    if (!none) key->setValue(value);
-    else if (key->value() == 0) key->setValue(kFirstTransparentColour);
+    if (!none)
+      key->setValue(value);
+    else if (key->value() == 0)
+      key->setValue(kFirstTransparentColour);
   });
 
-  ShowFieldGroup* exit = group(ShowFieldGroup::tr("Start and Exit"), "exitGroup");
-  exit->AddFlag(ShowFieldGroup::tr("S&tart image painting on Desktop:"), &H::startOnDesktop,
-                "startOnDesktopCheck");
-  auto* presentationNote =
-      new QLabel(ShowFieldGroup::tr("A presentation ignores these four: only Esc ends it."), exit);
+  ShowFieldGroup* exit = group(tr("Start and Exit"), "exitGroup");
+  exit->AddFlag(tr("S&tart image painting on Desktop:"), &H::startOnDesktop, "startOnDesktopCheck");
+  auto* presentationNote = new QLabel(tr("A presentation ignores these four: only Esc ends it."),
+                                      exit);
   presentationNote->setObjectName("presentationExitNote");
   presentationNote->setWordWrap(true);
   exit->form()->addRow(presentationNote);
@@ -424,25 +407,23 @@ std::vector<FieldGroup*> MakeShowGroups(const FieldAccess& access, QWidget* pare
   exitNote->setWordWrap(true);
   std::vector<QCheckBox*> exitChecks;
   for (const auto& e : exits) {
-    const QString label = ShowFieldGroup::tr(e.label);
+    const QString label = tr(e.label);
     auto* check = AddField(exit->form(), label, new QCheckBox(exit), e.name);
     exitChecks.push_back(check);
-    QObject::connect(check, &QCheckBox::clicked, exit,
-                     [exit, exitNote, label, field = e.field](bool on) {
-                       PackageHeader h = exit->project().show().header;
-                       h.*field = on;
-                       // As on the panel: a show nothing ends is not made.
-                       if (!h.exitOnMouseMove && !h.exitOnMouseButton && !h.exitOnKeyboard &&
-                           !h.exitOnEscape) {
-                         exitNote->setText(
-                             ShowFieldGroup::tr("One way to end the show stays on."));
-                         exit->Fill();
-                         return;
-                       }
-                       exitNote->clear();
-                       exit->SetHeaderField(FieldName(label),
-                                            [&](PackageHeader& header) { header.*field = on; });
-                     });
+    QObject::connect(
+        check, &QCheckBox::clicked, exit, [exit, exitNote, label, field = e.field](bool on) {
+          PackageHeader h = exit->project().show().header;
+          h.*field = on;
+          // As on the panel: a show nothing ends is not made.
+          if (!h.exitOnMouseMove && !h.exitOnMouseButton && !h.exitOnKeyboard && !h.exitOnEscape) {
+            exitNote->setText(tr("One way to end the show stays on."));
+            exit->Fill();
+            return;
+          }
+          exitNote->clear();
+          exit->SetHeaderField(FieldName(label),
+                               [&](PackageHeader& header) { header.*field = on; });
+        });
   }
   exit->form()->addRow(exitNote);
   exit->AddFill([exit, exitChecks, presentationNote] {
@@ -455,38 +436,30 @@ std::vector<FieldGroup*> MakeShowGroups(const FieldAccess& access, QWidget* pare
       check->setChecked(exit->project().show().header.*field);
     });
   }
-  exit->AddFlag(ShowFieldGroup::tr("&Disable Dual Monitor Support:"), &H::disableDualMonitor,
+  exit->AddFlag(tr("&Disable Dual Monitor Support:"), &H::disableDualMonitor,
                 "disableDualMonitorCheck");
-  exit->AddFlag(ShowFieldGroup::tr("F2 sets the desktop &wallpaper:"), &H::wallpaperKeyEnabled,
+  exit->AddFlag(tr("F2 sets the desktop &wallpaper:"), &H::wallpaperKeyEnabled,
                 "wallpaperKeyEnabledCheck");
-  exit->AddAddress(ShowFieldGroup::tr("Address opened at the e&nd:"), S::ExitUrl, "exitUrlEdit");
-  exit->AddPicture(ShowFieldGroup::tr("E&xit banner:"), &ShowContent::exitBanner,
-                   &H::exitBannerExt, "exitBanner");
-  exit->AddAddress(ShowFieldGroup::tr("Exit banner's address:"), S::ExitBannerUrl,
-                   "exitBannerUrlEdit");
+  exit->AddAddress(tr("Address opened at the e&nd:"), S::ExitUrl, "exitUrlEdit");
+  exit->AddPicture(tr("E&xit banner:"), &ShowContent::exitBanner, &H::exitBannerExt, "exitBanner");
+  exit->AddAddress(tr("Exit banner's address:"), S::ExitBannerUrl, "exitBannerUrlEdit");
 
-  ShowFieldGroup* texts = group(ShowFieldGroup::tr("Texts"), "textsGroup");
-  texts->AddText(ShowFieldGroup::tr("Title:"), S::Title, "showTitleEdit");
-  texts->AddLongText(ShowFieldGroup::tr("A&bout text:"), S::AboutText, "aboutTextEdit");
-  texts->AddAddress(ShowFieldGroup::tr("Web site:"), S::WebsiteUrl, "websiteUrlEdit", true);
-  texts->AddAddress(ShowFieldGroup::tr("F1 &help address:"), S::HelpKeyUrl, "helpKeyUrlEdit");
+  ShowFieldGroup* texts = group(tr("Texts"), "textsGroup");
+  texts->AddText(tr("Title:"), S::Title, "showTitleEdit");
+  texts->AddLongText(tr("A&bout text:"), S::AboutText, "aboutTextEdit");
+  texts->AddAddress(tr("Web site:"), S::WebsiteUrl, "websiteUrlEdit", true);
+  texts->AddAddress(tr("F1 &help address:"), S::HelpKeyUrl, "helpKeyUrlEdit");
 
-  ShowFieldGroup* panel = group(ShowFieldGroup::tr("Configuration Panel"), "panelGroup");
-  panel->AddPicture(ShowFieldGroup::tr("Banne&r:"), &ShowContent::configBanner, nullptr,
-                    "configBanner");
-  panel->AddAddress(ShowFieldGroup::tr("Banner's address:"), S::BannerUrl, "bannerUrlEdit");
-  panel->AddPicture(ShowFieldGroup::tr("Pre&view window picture:"), &ShowContent::previewImage,
-                    nullptr, "previewImage", true);
-  panel->AddFlag(ShowFieldGroup::tr("Hide the General tab:"), &H::hideGeneralTab,
-                 "hideGeneralTabCheck");
-  panel->AddFlag(ShowFieldGroup::tr("Hide the Position tab:"), &H::hidePositionTab,
-                 "hidePositionTabCheck");
-  panel->AddFlag(ShowFieldGroup::tr("Hide the Effects tab:"), &H::hideEffectsTab,
-                 "hideEffectsTabCheck");
-  panel->AddFlag(ShowFieldGroup::tr("Hide the Sound tab:"), &H::hideSoundTab,
-                 "hideSoundTabCheck");
-  panel->AddFlag(ShowFieldGroup::tr("Hide the Behavior tab:"), &H::hideBehaviorTab,
-                 "hideBehaviorTabCheck");
+  ShowFieldGroup* panel = group(tr("Configuration Panel"), "panelGroup");
+  panel->AddPicture(tr("Banne&r:"), &ShowContent::configBanner, nullptr, "configBanner");
+  panel->AddAddress(tr("Banner's address:"), S::BannerUrl, "bannerUrlEdit");
+  panel->AddPicture(tr("Pre&view window picture:"), &ShowContent::previewImage, nullptr,
+                    "previewImage", true);
+  panel->AddFlag(tr("Hide the General tab:"), &H::hideGeneralTab, "hideGeneralTabCheck");
+  panel->AddFlag(tr("Hide the Position tab:"), &H::hidePositionTab, "hidePositionTabCheck");
+  panel->AddFlag(tr("Hide the Effects tab:"), &H::hideEffectsTab, "hideEffectsTabCheck");
+  panel->AddFlag(tr("Hide the Sound tab:"), &H::hideSoundTab, "hideSoundTabCheck");
+  panel->AddFlag(tr("Hide the Behavior tab:"), &H::hideBehaviorTab, "hideBehaviorTabCheck");
   return groups;
 }
 

@@ -82,8 +82,7 @@ class ShowFieldGroup : public FieldGroup {
   void FillControls() override;
 
  private:
-  void ChoosePicture(const QString& what, ShowFile file, Extension extension,
-                     bool previewPicture);
+  void ChoosePicture(const QString& what, ShowFile file, Extension extension, bool previewPicture);
 
   std::vector<std::function<void()>> fills_;
 };
