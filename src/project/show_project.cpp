@@ -98,6 +98,9 @@ ShowProject ShowProject::Open(const std::string& file) {
   if (ReadPackageFile(file, package, false)) {
     const ProjectPlaces places = PlacesBeside(file);
     ShowProject project(ImportScreensaver(file, places.entryFolder), places.projectFile);
+    // The player plays a copy named *.exe as a presentation: made again so.
+    project.show_.presentation =
+        QFileInfo(QString::fromStdString(file)).suffix().compare("exe", Qt::CaseInsensitive) == 0;
     project.clean_.reset();
     return project;
   }

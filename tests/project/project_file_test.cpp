@@ -103,6 +103,9 @@ TEST(ProjectFile, ThePresentationChoiceIsKeptInTheProjectAndLeavesThePackageAlon
   Pack(dir.File("presentation.json"), dir.File("Show.exe"));
   Pack(dir.File("show.json"), dir.File("Show.scr"));
   EXPECT_EQ(ReadFileBytes(dir.File("Show.exe")), ReadFileBytes(dir.File("Show.scr")));
+  // Opened again, each is what its name made it.
+  EXPECT_TRUE(ShowProject::Open(dir.File("Show.exe")).show().presentation);
+  EXPECT_FALSE(ShowProject::Open(dir.File("Show.scr")).show().presentation);
 
   project.Undo();
   EXPECT_EQ(project.show(), screensaver);
