@@ -45,6 +45,13 @@ std::string PackageLines(const QString& typed) {
 }
 QString TypedLines(const std::string& stored) { return FromLatin1(stored).replace("\r\n", "\n"); }
 
+// A list field as wide as the page gives it: its long entries show whole
+// when it is open, and do not make the page scroll sideways.
+void NarrowList(QComboBox* combo) {
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  combo->setMinimumContentsLength(12);
+}
+
 // Shown unless the user is typing into it.
 void ShowText(QLineEdit* edit, const QString& text) {
   if (edit->text() == text || (edit->hasFocus() && edit->isModified())) return;
@@ -127,6 +134,7 @@ QComboBox* ShowFieldGroup::AddChoice(const QString& label, Number field, const Q
                                      const char* name, int other) {
   auto* combo = AddField(form(), label, new QComboBox(this), name);
   combo->addItems(names);
+  NarrowList(combo);
   connect(combo, &QComboBox::activated, this, [this, label, field](int index) {
     SetHeaderField(FieldName(label), [&](PackageHeader& h) { h.*field = index; });
   });
@@ -311,6 +319,7 @@ std::vector<FieldGroup*> MakeShowGroups(const FieldAccess& access, QWidget* pare
   auto* makeAs = AddField(made->form(), tr("Make &as:"), new QComboBox(made), "makeAsCombo");
   makeAs->addItems({tr("Screensaver (NAME.scr)"),
                     tr("Presentation (NAME.exe): starts at once, only Esc ends it")});
+  NarrowList(makeAs);
   QObject::connect(makeAs, &QComboBox::activated, made, [made](int index) {
     const bool presentation = index == 1;
     made->Edit(presentation ? "Make a presentation" : "Make a screensaver",
@@ -347,7 +356,7 @@ std::vector<FieldGroup*> MakeShowGroups(const FieldAccess& access, QWidget* pare
   background->AddFlag(tr("Random gradient:"), &H::randomGradient, "randomGradientCheck");
   background->AddFlag(tr("Repaint before every item:"), &H::repaintBackgroundPerItem,
                       "repaintBackgroundPerItemCheck");
-  background->AddFlag(tr("Copy of the desktop instead of the gradient:"), &H::useDesktopBackground,
+  background->AddFlag(tr("Desktop copy, not gradient:"), &H::useDesktopBackground,
                       "useDesktopBackgroundCheck");
   background->AddPicture(tr("&Picture:"), &ShowContent::background, &H::backgroundExt,
                          "background");
