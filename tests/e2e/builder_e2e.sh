@@ -52,9 +52,9 @@ done
 [ "$inside" = "0,0,255" ]; say "the show goes on to its second item in the preview ($inside)" $?
 players=$(pgrep -P $pid)
 [ -n "$players" ]; say "the preview runs as the builder's child" $?
-# Keys go to the window under the pointer when it lies inside the focused
-# one: over the preview area that is the player's window, not the builder's.
-xdotool mousemove 0 0
+# Keys go to the window under the pointer inside the focused one: off the
+# player's window in the preview area, onto the builder's own.
+xdotool mousemove 5 5
 xdotool windowfocus --sync "$id" key ctrl+q
 for i in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 kill -0 $pid 2>/dev/null; [ $? -ne 0 ]; say "Ctrl+Q closes the builder" $?

@@ -43,12 +43,12 @@
 #include <set>
 #include <sstream>
 
+#include "base/text.h"
 #include "project/item_order.h"
 #include "project/manifest.h"
 #include "project/show_build.h"
 #include "hack_install.h"
 #include "project/show_import.h"
-#include "base/text.h"
 #include "slideshow/thumbnails.h"
 
 namespace saver {
@@ -184,9 +184,11 @@ BuilderWindow::BuilderWindow(std::string player, QWidget* parent)
 }
 
 BuilderWindow::~BuilderWindow() {
-  // A field being typed in takes its text now, while the project is here;
-  // the window's closing would make it do so after.
-  if (QWidget* focus = focusWidget()) focus->clearFocus();
+  // A field that still has the focus ends its edit now, while the window is
+  // whole: losing the focus later, as the widgets go, it would edit a
+  // window half destroyed.
+  if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+    focus->clearFocus();
   cancelBuild_ = true;
   cancelPreview_ = true;
   if (build_.joinable()) build_.join();
@@ -275,8 +277,10 @@ void BuilderWindow::MakeWidgets() {
   title_ = AddField(showForm, tr("&Title:"), new QLineEdit(central), "titleEdit");
   layout->addLayout(showForm);
   connect(title_, &QLineEdit::editingFinished, this, [this] {
-    const std::string text = PackageText(title_->text());
+    const std::string text = PackageString(title_->text());
     if (filling_ || text == project_.show().strings.title()) return;
+    // Shown again as stored: what Latin-1 lacks becomes '?'.
+    title_->setModified(false);
     project_.SetString(PackageStrings::Title, text);
     Changed();
   });
@@ -415,7 +419,8 @@ bool BuilderWindow::MaySetAside() {
 
 void BuilderWindow::closeEvent(QCloseEvent* event) {
   // What is still being typed counts as a change to save.
-  if (QWidget* focus = focusWidget()) focus->clearFocus();
+  if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+    focus->clearFocus();
   if (Building() || !MaySetAside()) {
     event->ignore();
     return;

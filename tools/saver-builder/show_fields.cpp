@@ -41,7 +41,7 @@ QString FieldName(const QString& label) {
 std::string PackageLines(const QString& typed) {
   QString text = typed;
   text.replace("\r\n", "\n").replace('\n', "\r\n");
-  return PackageText(text);
+  return PackageString(text);
 }
 QString TypedLines(const std::string& stored) { return FromLatin1(stored).replace("\r\n", "\n"); }
 
@@ -74,7 +74,7 @@ class LongTextEdit : public QPlainTextEdit {
 
 }  // namespace
 
-std::string PackageText(const QString& text) {
+std::string PackageString(const QString& text) {
   const QByteArray bytes = text.toLatin1();
   return std::string(bytes.constData(), size_t(bytes.size()));
 }
@@ -170,7 +170,7 @@ QLineEdit* ShowFieldGroup::AddText(const QString& label, int string, const char*
   auto* edit = AddField(form(), label, new QLineEdit(this), name);
   edit->setMaxLength(kStringMax);
   connect(edit, &QLineEdit::editingFinished, this, [this, label, string, edit] {
-    const std::string text = PackageText(edit->text());
+    const std::string text = PackageString(edit->text());
     edit->setModified(false);
     Edit(tr("Change %1").arg(FieldName(label)).toStdString(),
          [&](ShowProject& p) { p.SetString(string, text); });

@@ -27,7 +27,7 @@ class ColourButton;
 std::vector<FieldGroup*> MakeShowGroups(const FieldAccess& access, QWidget* parent = nullptr);
 
 // Package text is Latin-1; what the code page lacks becomes '?'.
-std::string PackageText(const QString& text);
+std::string PackageString(const QString& text);
 
 // Whether the player would open `address` when asked (only http, https and
 // mailto). A web site address without a scheme is opened as http.
