@@ -1,7 +1,6 @@
 #include "builder_window.h"
 
 #include "field_rows.h"
-#include "show_fields.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,6 +47,7 @@
 #include "project/manifest.h"
 #include "project/show_build.h"
 #include "hack_install.h"
+#include "show_fields.h"
 #include "project/show_import.h"
 #include "slideshow/thumbnails.h"
 
@@ -277,10 +277,9 @@ void BuilderWindow::MakeWidgets() {
   title_ = AddField(showForm, tr("&Title:"), new QLineEdit(central), "titleEdit");
   layout->addLayout(showForm);
   connect(title_, &QLineEdit::editingFinished, this, [this] {
-    const std::string text = PackageString(title_->text());
+    // Package text is Latin-1.
+    const std::string text = title_->text().toLatin1().toStdString();
     if (filling_ || text == project_.show().strings.title()) return;
-    // Shown again as stored: what Latin-1 lacks becomes '?'.
-    title_->setModified(false);
     project_.SetString(PackageStrings::Title, text);
     Changed();
   });
@@ -578,7 +577,10 @@ void BuilderWindow::InstallScreensaver() {
     return;
   }
   // Installed under the project's name, as a screensaver made from it would be.
-  const QString name = OutputName();
+  QString name = QString::fromStdString(project_.show().strings.title());
+  if (!project_.file().empty())
+    name = QFileInfo(QString::fromStdString(project_.file())).completeBaseName();
+  if (name.isEmpty()) name = "show";
   const QString folder = previewDir_->filePath("install");
   std::ostringstream out;
   try {
@@ -735,6 +737,10 @@ void BuilderWindow::MoveSelected(int by) {
 
 void BuilderWindow::MakeScreensaver() {
   if (Building()) return;
+  QString suggested = QString::fromStdString(project_.show().strings.title());
+  if (!project_.file().empty())
+    suggested = QFileInfo(QString::fromStdString(project_.file())).completeBaseName();
+  if (suggested.isEmpty()) suggested = "show";
   // The player plays a copy named *.exe as a presentation.
   const bool presentation = project_.show().presentation;
   const QString suffix = presentation ? "exe" : "scr";
@@ -746,7 +752,7 @@ void BuilderWindow::MakeScreensaver() {
   dialog.setNameFilters(presentation ? QStringList{filters[1], filters[0]} : filters);
   if (!project_.file().empty())
     dialog.setDirectory(QFileInfo(QString::fromStdString(project_.file())).absolutePath());
-  dialog.selectFile(OutputName() + "." + suffix);
+  dialog.selectFile(suggested + "." + suffix);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const QString output = dialog.selectedFiles().front();
 
@@ -841,17 +847,16 @@ void BuilderWindow::Changed() {
   redo_->setText(project_.CanRedo()
                      ? tr("&Redo %1").arg(QString::fromStdString(project_.RedoText()))
                      : tr("&Redo"));
+  make_->setText(project_.show().presentation ? tr("&Make Presentation...")
+                                              : tr("&Make Screensaver..."));
   const QString name = project_.file().empty()
                            ? tr("Untitled")
                            : QFileInfo(QString::fromStdString(project_.file())).fileName();
   setWindowTitle(tr("%1%2 - Screensaver Builder").arg(name, project_.modified() ? "*" : ""));
   PreviewLater();
   filling_ = true;
-  const QString title = FromLatin1(project_.show().strings.title());
-  if (title_->text() != title && !(title_->hasFocus() && title_->isModified()))
-    title_->setText(title);
-  make_->setText(project_.show().presentation ? tr("&Make Presentation...")
-                                              : tr("&Make Screensaver..."));
+  const QString title = QString::fromLatin1(project_.show().strings.title());
+  if (!title_->hasFocus() || title_->text() != title) title_->setText(title);
   filling_ = false;
   // Fills the fields too, the groups' among them.
   FillItemList();

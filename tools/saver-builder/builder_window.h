@@ -99,7 +99,8 @@ class BuilderWindow : public QMainWindow {
   // The program that plays `file`, the preview's screensaver or a copy of
   // it, and its arguments.
   QString PreviewProgram(const QString& file, QStringList& arguments) const;
-  // The name a made screensaver or presentation is given: the project's.
+  // The name a presentation is played under: the project's, as Make and
+  // Install name their files.
   QString OutputName() const;
 
   void RememberRecent(const QString& file);
