@@ -461,6 +461,27 @@ TEST_F(ShowFieldsTest, APictureThePlayerCannotShowIsRefusedWithWhyAndNothingChan
   }
 }
 
+// A package string holds 65 535 characters; a longer about text is cut
+// there, with a warning, at once.
+TEST_F(ShowFieldsTest, AnAboutTextTooLongForThePackageIsCutWithAWarning) {
+  Open(FixtureShow());
+  auto* about = Control<QPlainTextEdit>("aboutTextEdit");
+  about->setFocus();
+  about->insertPlainText(QString(40000, 'a') + "\n" + QString(40000, 'b'));
+  QString message;
+  AnswerNext<QMessageBox>([&message](QMessageBox* box) {
+    message = box->text();
+    box->accept();
+  });
+  Control<QWidget>("itemList")->setFocus();
+  ASSERT_TRUE(WaitFor([&] { return !message.isEmpty(); }, 5000));
+  EXPECT_TRUE(message.contains("65535")) << message.toStdString();
+  const std::string& stored = Show().strings.aboutText();
+  ASSERT_EQ(stored.size(), 65535u);
+  EXPECT_EQ(stored.substr(39998, 6), "aa\r\nbb");
+  EXPECT_EQ(stored.back(), 'b');
+}
+
 TEST_F(ShowFieldsTest, TheLastWayToEndTheShowCannotBeTurnedOff) {
   Open(FixtureShow());
   for (const char* check :

@@ -207,17 +207,18 @@ void ShowFieldGroup::AddLongText(const QString& label, int string, const char* n
   edit->setTabChangesFocus(true);
   edit->setFixedHeight(edit->fontMetrics().lineSpacing() * 5);
   edit->left = [this, label, string, edit] {
-    QString typed = edit->toPlainText();
-    // More would not fit the string's length.
-    if (PackageLines(typed).size() > size_t(kStringMax)) {
-      while (PackageLines(typed).size() > size_t(kStringMax)) typed.chop(1);
+    std::string text = PackageLines(edit->toPlainText());
+    // More would not fit the string's length; a line break is not split.
+    if (text.size() > size_t(kStringMax)) {
+      text.resize(size_t(kStringMax));
+      if (text.back() == '\r') text.pop_back();
       QMessageBox::warning(
           this, FieldName(label),
           tr("The text is cut to the %1 characters a package holds.").arg(kStringMax));
     }
     edit->document()->setModified(false);
     Edit(tr("Change %1").arg(FieldName(label)).toStdString(),
-         [&](ShowProject& p) { p.SetString(string, PackageLines(typed)); });
+         [&](ShowProject& p) { p.SetString(string, text); });
   };
   AddFill([this, edit, string] {
     const QString text = TypedLines(project().show().strings.all[size_t(string)]);
