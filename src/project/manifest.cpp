@@ -335,6 +335,8 @@ ShowContent ParseProjectFiles(const std::string& json, const std::string& baseDi
   defaultExt("exitBanner", "exitBannerExt", c.header.exitBannerExt);
   defaultExt("logo", "logoExt", c.header.logoExt);
   defaultExt("background", "backgroundExt", c.header.backgroundExt);
+  if (root.contains("presentation"))
+    c.presentation = ToFlag(root.value("presentation"), "presentation");
 
   const QJsonArray items = root.value("items").toArray();
   for (qsizetype i = 0; i < items.size(); ++i) {
@@ -454,6 +456,8 @@ std::string ProjectJson(const ShowContent& show, const std::string& projectDir) 
   root["masks"] = EntriesJson(show.masks, MaskLayout(), dir);
   root["sounds"] = EntriesJson(show.sounds, SoundLayout(), dir);
   root["melodies"] = EntriesJson(show.melodies, MelodyLayout(), dir);
+  // Only when set: a screensaver's project reads as every manifest before.
+  if (show.presentation) root["presentation"] = true;
   return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
 

@@ -41,6 +41,10 @@ struct ShowContent {
   std::vector<ShowMask> masks;
   std::vector<ShowSound> sounds;
   std::vector<ShowMelody> melodies;
+  // Made as a presentation (NAME.exe, played at once, ended only by Esc)
+  // rather than a screensaver. Not in the package: the player goes by the
+  // name of its file.
+  bool presentation = false;
 
   bool operator==(const ShowContent&) const = default;
 };

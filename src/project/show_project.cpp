@@ -128,6 +128,10 @@ ShowProject ShowProject::Import(const std::string& screensaver, const ProjectPla
   try {
     ShowProject project(ImportScreensaver(screensaver, places.entryFolder),
                         FullPath(places.projectFile));
+    // The player plays a copy named *.exe as a presentation: made again so.
+    project.show_.presentation = QFileInfo(QString::fromStdString(screensaver))
+                                     .suffix()
+                                     .compare("exe", Qt::CaseInsensitive) == 0;
     project.clean_.reset();
     return project;
   } catch (...) {
@@ -211,6 +215,13 @@ void ShowProject::SetFile(ShowFile which, const std::string& file) {
   if (after == before) return;
   Do({"Change a file", [which, after](ShowContent& s) { s.*which = after; },
       [which, before](ShowContent& s) { s.*which = before; }});
+}
+
+void ShowProject::SetPresentation(bool presentation) {
+  if (presentation == show_.presentation) return;
+  Do({presentation ? "Make a presentation" : "Make a screensaver",
+      [presentation](ShowContent& s) { s.presentation = presentation; },
+      [presentation](ShowContent& s) { s.presentation = !presentation; }});
 }
 
 template <typename Record>

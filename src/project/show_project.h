@@ -52,6 +52,7 @@ class ShowProject {
   void SetHeader(const PackageHeader& header);
   void SetString(int index, const std::string& text);
   void SetFile(ShowFile which, const std::string& file);
+  void SetPresentation(bool presentation);
 
   // Changes the entries at `indexes` of a list in one step.
   template <typename Record>

@@ -85,6 +85,43 @@ TEST(ProjectFile, ASavedProjectReadsBackIdenticalFromAnotherFolder) {
   EXPECT_EQ(made.melodies.at(0).data.bytes, ReadFileBytes(dir.File("n.mp3")));
 }
 
+// Presentation or screensaver is the project's choice, not the package's:
+// kept in the project file only when it is a presentation, so a project of
+// a screensaver reads and packs exactly as every manifest did before.
+TEST(ProjectFile, ThePresentationChoiceIsKeptInTheProjectAndLeavesThePackageAlone) {
+  TempDir dir;
+  test::WriteFullManifest(dir.path());
+  ShowProject project = ShowProject::Open(dir.File("show.json"));
+  EXPECT_FALSE(project.show().presentation) << "no key: a screensaver";
+  const ShowContent screensaver = project.show();
+  project.SetPresentation(true);
+  EXPECT_EQ(project.UndoText(), "Make a presentation");
+  project.SaveAs(dir.File("presentation.json"));
+  const ShowProject reopened = ShowProject::Open(dir.File("presentation.json"));
+  EXPECT_TRUE(reopened.show().presentation);
+  EXPECT_EQ(reopened.show(), project.show());
+  Pack(dir.File("presentation.json"), dir.File("Show.exe"));
+  Pack(dir.File("show.json"), dir.File("Show.scr"));
+  EXPECT_EQ(ReadFileBytes(dir.File("Show.exe")), ReadFileBytes(dir.File("Show.scr")));
+  // Opened again, each is what its name made it.
+  EXPECT_TRUE(ShowProject::Open(dir.File("Show.exe")).show().presentation);
+  EXPECT_FALSE(ShowProject::Open(dir.File("Show.scr")).show().presentation);
+
+  project.Undo();
+  EXPECT_EQ(project.show(), screensaver);
+  project.Save();
+  const Bytes json = ReadFileBytes(dir.File("presentation.json"));
+  EXPECT_EQ(std::string(json.begin(), json.end()).find("presentation"), std::string::npos);
+  EXPECT_FALSE(ShowProject::Open(dir.File("presentation.json")).show().presentation);
+
+  try {
+    ParseProject(R"({"presentation": "yes"})", dir.path(), "Bad");
+    ADD_FAILURE() << "accepted";
+  } catch (const ManifestError& e) {
+    EXPECT_NE(std::string(e.what()).find("presentation"), std::string::npos) << e.what();
+  }
+}
+
 TEST(ProjectFile, AScreensaverOpenedAsAProjectIsMadeAgainToTheSamePackage) {
   TempDir dir;
   test::WriteFullManifest(dir.path());

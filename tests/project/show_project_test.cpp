@@ -62,6 +62,8 @@ TEST(ShowProjectEdits, EachEditIsUndoneAndRedoneExactly) {
        [](const ShowContent& s) { EXPECT_EQ(s.strings.exitUrl(), "https://x.test/"); }},
       {"section file", [](ShowProject& p) { p.SetFile(&ShowContent::logo, "/show/logo.gif"); },
        [](const ShowContent& s) { EXPECT_EQ(s.logo, "/show/logo.gif"); }},
+      {"presentation", [](ShowProject& p) { p.SetPresentation(true); },
+       [](const ShowContent& s) { EXPECT_TRUE(s.presentation); }},
       {"fields of several items",
        [](ShowProject& p) {
          p.Change<ItemRecord>(&ShowContent::items, {0, 3}, [](ShowItem& i) {

@@ -51,6 +51,7 @@
 #include "project/manifest.h"
 #include "project/show_build.h"
 #include "hack_install.h"
+#include "show_fields.h"
 #include "project/show_import.h"
 #include "slideshow/thumbnails.h"
 
@@ -336,8 +337,13 @@ void BuilderWindow::MakeWidgets() {
   AddGroup(itemPage_, new ShowingFields(tr("Showing"), Access()));
   AddGroup(itemPage_, new TransitionFields(tr("Transition"), Access()));
   AddGroup(itemPage_, new SoundMaskFields(tr("Sound and Mask"), Access()));
-  AddGroup(showPage_, new ShowEffectFields(tr("Effects"), Access()));
-  AddGroup(showPage_, new MusicFields(tr("Music"), Access()));
+  // In the configuration panel's order: what is made, timing, effects,
+  // music, then the rest.
+  std::vector<FieldGroup*> show = MakeShowGroups(Access(), showPage_->parentWidget());
+  const auto afterTiming = show.begin() + std::min<std::ptrdiff_t>(2, std::ssize(show));
+  show.insert(afterTiming, {new ShowEffectFields(tr("Effects"), Access()),
+                            new MusicFields(tr("Music"), Access())});
+  for (FieldGroup* group : show) AddGroup(showPage_, group);
   preview_ = new QLabel(fieldSide);
   preview_->setObjectName("previewArea");
   preview_->setAccessibleName(tr("Preview"));
@@ -401,6 +407,9 @@ bool BuilderWindow::MaySetAside() {
 }
 
 void BuilderWindow::closeEvent(QCloseEvent* event) {
+  // What is still being typed counts as a change to save.
+  if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+    focus->clearFocus();
   if (Building() || !MaySetAside()) {
     event->ignore();
     return;
@@ -466,11 +475,11 @@ void BuilderWindow::PreviewWritten(uint64_t serial, const QString& fault) {
   if (installWhenWritten_) InstallScreensaver();
 }
 
-QString BuilderWindow::PreviewProgram(QStringList& arguments) const {
+QString BuilderWindow::PreviewProgram(const QString& file, QStringList& arguments) const {
   // A stand-in for the screensaver (given it as its first argument).
   const QString standIn = qEnvironmentVariable("SAVER_BUILDER_PREVIEW_PROGRAM");
-  if (standIn.isEmpty()) return previewFile_;
-  arguments.prepend(previewFile_);
+  if (standIn.isEmpty()) return file;
+  arguments.prepend(file);
   return standIn;
 }
 
@@ -485,7 +494,7 @@ void BuilderWindow::StartPreview() {
   // Played as a screensaver daemon plays it into its window: the running
   // show, not the still that /p draws. Muted: every edit restarts it.
   QStringList arguments = {"-window-id", QString::number(preview_->winId()), "--mute"};
-  const QString program = PreviewProgram(arguments);
+  const QString program = PreviewProgram(previewFile_, arguments);
   previewProcess_ = PlayerProcess(this);
   previewProcess_->start(program, arguments);
   if (qEnvironmentVariableIsSet("SAVER_BUILDER_GEOMETRY")) {
@@ -514,10 +523,35 @@ void BuilderWindow::PlayFullScreen() {
     return;
   }
   EndProcess(playProcess_);
+  QString file = previewFile_;
   QStringList arguments = {"/s"};
-  const QString program = PreviewProgram(arguments);
+  if (project_.show().presentation) {
+    // Played as a presentation only under a name that ends in .exe; a link
+    // to the preview's file, so nothing is copied at every F5.
+    file = previewDir_->filePath("play/" + OutputName() + ".exe");
+    std::error_code error;
+    std::filesystem::remove_all(previewDir_->filePath("play").toStdString(), error);
+    std::filesystem::create_directories(previewDir_->filePath("play").toStdString(), error);
+    std::filesystem::create_hard_link(previewFile_.toStdString(), file.toStdString(), error);
+    if (error)
+      std::filesystem::copy_file(previewFile_.toStdString(), file.toStdString(),
+                                 std::filesystem::copy_options::overwrite_existing, error);
+    if (error) {
+      statusBar()->showMessage(tr("Cannot play: %1").arg(QString::fromStdString(error.message())));
+      return;
+    }
+    arguments.clear();
+  }
+  const QString program = PreviewProgram(file, arguments);
   playProcess_ = PlayerProcess(this);
   playProcess_->start(program, arguments);
+}
+
+QString BuilderWindow::OutputName() const {
+  QString name = FromLatin1(project_.show().strings.title());
+  if (!project_.file().empty())
+    name = QFileInfo(QString::fromStdString(project_.file())).completeBaseName();
+  return name.isEmpty() ? QString("show") : name;
 }
 
 void BuilderWindow::InstallScreensaver() {
@@ -711,14 +745,18 @@ void BuilderWindow::MakeScreensaver() {
   if (!project_.file().empty())
     suggested = QFileInfo(QString::fromStdString(project_.file())).completeBaseName();
   if (suggested.isEmpty()) suggested = "show";
-  QFileDialog dialog(this, tr("Make Screensaver"));
+  // The player plays a copy named *.exe as a presentation.
+  const bool presentation = project_.show().presentation;
+  const QString suffix = presentation ? "exe" : "scr";
+  QFileDialog dialog(this, presentation ? tr("Make Presentation") : tr("Make Screensaver"));
   dialog.setObjectName("makeDialog");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix("scr");
-  dialog.setNameFilters({tr("Screensavers (*.scr)"), tr("Presentations (*.exe)")});
+  dialog.setDefaultSuffix(suffix);
+  const QStringList filters = {tr("Screensavers (*.scr)"), tr("Presentations (*.exe)")};
+  dialog.setNameFilters(presentation ? QStringList{filters[1], filters[0]} : filters);
   if (!project_.file().empty())
     dialog.setDirectory(QFileInfo(QString::fromStdString(project_.file())).absolutePath());
-  dialog.selectFile(suggested + ".scr");
+  dialog.selectFile(suggested + "." + suffix);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const QString output = dialog.selectedFiles().front();
 
@@ -813,6 +851,8 @@ void BuilderWindow::Changed() {
   redo_->setText(project_.CanRedo()
                      ? tr("&Redo %1").arg(QString::fromStdString(project_.RedoText()))
                      : tr("&Redo"));
+  make_->setText(project_.show().presentation ? tr("&Make Presentation...")
+                                              : tr("&Make Screensaver..."));
   const QString name = project_.file().empty()
                            ? tr("Untitled")
                            : QFileInfo(QString::fromStdString(project_.file())).fileName();

@@ -97,8 +97,12 @@ class BuilderWindow : public QMainWindow {
   void PreviewNote(const QString& text);
   void PlayFullScreen();
   void InstallScreensaver();
-  // The program that plays the preview's screensaver, and its arguments.
-  QString PreviewProgram(QStringList& arguments) const;
+  // The program that plays `file`, the preview's screensaver or a copy of
+  // it, and its arguments.
+  QString PreviewProgram(const QString& file, QStringList& arguments) const;
+  // The name a presentation is played under: the project's, as Make and
+  // Install name their files.
+  QString OutputName() const;
 
   void RememberRecent(const QString& file);
   void FillRecentMenu();
