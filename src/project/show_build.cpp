@@ -8,6 +8,7 @@
 
 #include "package/package_writer.h"
 #include "project/item_check.h"
+#include "project/item_check_cache.h"
 #include "project/manifest.h"
 
 namespace saver {
@@ -48,12 +49,12 @@ class PartialFile {
 
 }  // namespace
 
-std::vector<FileProblem> ShowFileProblems(const ShowContent& show) {
+std::vector<FileProblem> ShowFileProblems(const ShowContent& show, ItemCheckCache* checks) {
   std::vector<FileProblem> problems;
   for (const ShowItem& item : show.items) {
     if (auto why = WhyUnreadable(item.file)) {
       problems.push_back({item.file, *why});
-    } else if (auto cannot = WhyPlayerCannotShow(item.file)) {
+    } else if (auto cannot = checks ? checks->Check(item.file) : WhyPlayerCannotShow(item.file)) {
       problems.push_back({item.file, *cannot});
     }
   }

@@ -2,11 +2,14 @@
 // and the files that stop a build before anything is written.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "package/package_reader.h"
+#include "project/item_check.h"
+#include "project/item_check_cache.h"
 #include "project/manifest.h"
 #include "project/show_build.h"
 #include "support/test_files.h"
@@ -123,6 +126,44 @@ TEST(ShowBuild, ProblemsNameEveryFileThatCannotGoInWithItsReason) {
 
   Fixture good(2);
   EXPECT_TRUE(ShowFileProblems(good.show).empty());
+}
+
+// With the builder's check results, a file checked since it last changed is
+// only opened; one that changed, or was never checked, is checked again.
+TEST(ShowBuild, ProblemsTakeAFilesCheckUntilTheFileChanges) {
+  Fixture f(1);
+  const std::string photo = f.show.items[0].file;
+  const Bytes good = ReadFileBytes(photo);
+  Bytes damaged = {0xFF, 0xD8, 0xFF, 0xE0};
+  damaged.resize(good.size(), 0);
+  ItemCheckCache checks;
+  auto reasons = [&] {
+    std::vector<std::string> out;
+    for (const FileProblem& p : ShowFileProblems(f.show, &checks)) out.push_back(p.reason);
+    return out;
+  };
+  using Reasons = std::vector<std::string>;
+
+  EXPECT_EQ(reasons(), Reasons{});
+  ASSERT_TRUE(checks.Current(photo));
+  // A result told by someone else (the thumbnail's decode) stands while the
+  // file is unchanged: the build does not decode it again.
+  checks.Remember(photo, *StampOf(photo), "told so");
+  EXPECT_EQ(reasons(), Reasons{"told so"});
+  // Damaged in place, of the same size, a second later: checked again, and
+  // refused every time after.
+  const auto when = fs::last_write_time(photo);
+  WriteFileBytes(photo, damaged);
+  fs::last_write_time(photo, when + std::chrono::seconds(1));
+  EXPECT_FALSE(checks.Current(photo));
+  EXPECT_EQ(reasons(), Reasons{kDamagedPicture});
+  EXPECT_EQ(reasons(), Reasons{kDamagedPicture});
+  // Repaired: found good again.
+  WriteFileBytes(photo, good);
+  EXPECT_EQ(reasons(), Reasons{});
+  // Gone: whatever was known, it must still be there to be read.
+  fs::remove(photo);
+  EXPECT_EQ(reasons(), Reasons{"does not exist"});
 }
 
 }  // namespace
