@@ -79,7 +79,8 @@ uint64_t BuildScreensaver(const ShowContent& show, const std::string& player,
   };
   report(0);
   // The items are read one by one, so that a long read can be cancelled
-  // between them; the rest of the show is read with the first.
+  // between them; the rest of the show is read with the first. Items stored
+  // raw stay in their files until they are copied into the output.
   PackageContent content;
   {
     ShowContent rest = show;
@@ -87,32 +88,71 @@ uint64_t BuildScreensaver(const ShowContent& show, const std::string& player,
     content = ReadShowFiles(rest);
   }
   const size_t count = show.items.size();
+  std::vector<EntryFile> itemFiles(count);
   for (size_t i = 0; i < count; ++i) {
-    ShowContent one;
-    one.items.push_back(show.items[i]);
-    content.items.push_back(std::move(ReadShowFiles(one).items.front()));
+    const ShowItem& item = show.items[i];
+    if (!item.packed) {
+      std::error_code ec;
+      const auto size = fs::file_size(item.file, ec);
+      if (ec || !fs::is_regular_file(item.file, ec))
+        throw ManifestError("items[" + std::to_string(i) + "].file: cannot read " + item.file);
+      itemFiles[i] = EntryFile{item.file, size};
+      content.items.push_back({item.record, PackageEntry{Bytes{}, false}});
+    } else {
+      ShowContent one;
+      one.items.push_back(item);
+      content.items.push_back(std::move(ReadShowFiles(one).items.front()));
+    }
     report(static_cast<int>(kReadShare * (i + 1) / count));
   }
-  const Bytes package = BuildPackage(content);
+  const std::vector<PackagePart> parts = BuildPackageParts(content, itemFiles);
   report(kReadShare);
-  const Bytes program = ReadFileBytes(player);
 
   const std::string partial = output + ".part";
   PartialFile guard(partial);
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     if (!out) throw PackageWriteError("cannot write " + partial);
-    const uint64_t total = program.size() + package.size();
+    std::error_code ec;
+    const uint64_t playerSize = fs::file_size(player, ec);
+    if (ec) throw PackageWriteError("cannot read " + player);
+    uint64_t total = playerSize;
+    for (const PackagePart& part : parts)
+      total += part.file.file.empty() ? part.bytes.size() : part.file.size;
     uint64_t written = 0;
     constexpr size_t kChunk = 1 << 20;
-    for (const Bytes* part : {&program, &package}) {
-      for (size_t at = 0; at < part->size(); at += kChunk) {
-        const size_t n = std::min(kChunk, part->size() - at);
-        out.write(reinterpret_cast<const char*>(part->data() + at), static_cast<std::streamsize>(n));
-        if (!out) throw PackageWriteError("cannot write " + partial);
-        written += n;
-        report(kReadShare + static_cast<int>(kWriteShare * written / total));
+    std::vector<char> chunk(kChunk);
+    auto put = [&](const char* data, size_t n) {
+      out.write(data, static_cast<std::streamsize>(n));
+      if (!out) throw PackageWriteError("cannot write " + partial);
+      written += n;
+      report(kReadShare + static_cast<int>(kWriteShare * written / total));
+    };
+    // Exactly `size` bytes of `file`: one that changed size since it was
+    // measured would no longer match its record.
+    auto copy = [&](const std::string& file, uint64_t size) {
+      std::ifstream in(file, std::ios::binary);
+      if (!in) throw PackageWriteError("cannot read " + file);
+      for (uint64_t left = size; left > 0;) {
+        const size_t n = size_t(std::min<uint64_t>(kChunk, left));
+        in.read(chunk.data(), static_cast<std::streamsize>(n));
+        if (size_t(in.gcount()) != n)
+          throw PackageWriteError(file + " changed while the screensaver was written");
+        put(chunk.data(), n);
+        left -= n;
       }
+      if (in.peek() != std::char_traits<char>::eof())
+        throw PackageWriteError(file + " changed while the screensaver was written");
+    };
+    copy(player, playerSize);
+    for (const PackagePart& part : parts) {
+      if (!part.file.file.empty()) {
+        copy(part.file.file, part.file.size);
+        continue;
+      }
+      for (size_t at = 0; at < part.bytes.size(); at += kChunk)
+        put(reinterpret_cast<const char*>(part.bytes.data() + at),
+            std::min(kChunk, part.bytes.size() - at));
     }
     out.close();
     if (!out) throw PackageWriteError("cannot write " + partial);

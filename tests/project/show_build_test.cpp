@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "package/package_reader.h"
+#include "package/package_writer.h"
 #include "project/item_check.h"
 #include "project/item_check_cache.h"
 #include "project/manifest.h"
@@ -66,6 +68,38 @@ TEST(ShowBuild, WritesThePlayerWithThePackageOfTheShowAndReportsUpToAHundred) {
   ASSERT_FALSE(seen.empty());
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_EQ(seen.back(), 100);
+  EXPECT_FALSE(fs::exists(out + ".part"));
+}
+
+// Items stored raw are copied from their files while the output is written,
+// into the same bytes the whole package built in memory gives; a file that
+// changes meanwhile stops the build.
+TEST(ShowBuild, RawItemsAreCopiedFromTheirFilesAsTheWholePackageWouldHoldThem) {
+  Fixture f(3);
+  f.show.items[0].packed = f.show.items[2].packed = false;
+  const std::string out = f.dir.File("Show.scr"), reference = f.dir.File("Reference.scr");
+  BuildScreensaver(f.show, f.player, out, {});
+  WritePackagedPlayer(f.player, BuildPackage(ReadShowFiles(f.show)), reference);
+  EXPECT_TRUE(ReadFileBytes(out) == ReadFileBytes(reference));
+  Package p;
+  ASSERT_TRUE(ReadPackageFile(out, p, true).ok());
+  ASSERT_EQ(p.items.size(), 3u);
+  EXPECT_EQ(p.items[0].entry.packedSize, 0);
+  EXPECT_GT(p.items[1].entry.packedSize, 0);
+
+  fs::remove(out);
+  bool grown = false;
+  EXPECT_THROW(BuildScreensaver(f.show, f.player, out,
+                                [&](int percent) {
+                                  // Measured, not yet copied.
+                                  if (percent >= 40 && !grown) {
+                                    std::ofstream(f.show.items[2].file, std::ios::app) << "more";
+                                    grown = true;
+                                  }
+                                  return true;
+                                }),
+               PackageWriteError);
+  EXPECT_FALSE(fs::exists(out));
   EXPECT_FALSE(fs::exists(out + ".part"));
 }
 
