@@ -44,7 +44,9 @@ PackagePart StoreFile(const EntryFile& f, EntryLocation& loc) {
   return PackagePart{Bytes{}, f};
 }
 
-uint64_t PartSize(const PackagePart& p) { return p.file.file.empty() ? p.bytes.size() : p.file.size; }
+uint64_t PartSize(const PackagePart& p) {
+  return p.file.file.empty() ? p.bytes.size() : p.file.size;
+}
 
 }  // namespace
 
