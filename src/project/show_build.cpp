@@ -1,6 +1,11 @@
 #include "project/show_build.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <utility>
 #include <optional>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +31,21 @@ std::optional<std::string> WhyUnreadable(const std::string& file) {
   if (!in) return "cannot be read";
   return std::nullopt;
 }
+
+// An open file, closed at the end unless released.
+struct Descriptor {
+  int fd;
+  explicit Descriptor(int f) : fd(f) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Release() { return std::exchange(fd, -1); }
+};
+
+// Written and copied in steps this large, each one reported.
+constexpr size_t kChunk = size_t(1) << 20;
 
 // The part of the work each phase stands for, in percent.
 constexpr int kReadShare = 40;
@@ -111,8 +131,8 @@ uint64_t BuildScreensaver(const ShowContent& show, const std::string& player,
   const std::string partial = output + ".part";
   PartialFile guard(partial);
   {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    if (!out) throw PackageWriteError("cannot write " + partial);
+    Descriptor out(::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (out.fd < 0) throw PackageWriteError("cannot write " + partial);
     std::error_code ec;
     const uint64_t playerSize = fs::file_size(player, ec);
     if (ec) throw PackageWriteError("cannot read " + player);
@@ -120,42 +140,66 @@ uint64_t BuildScreensaver(const ShowContent& show, const std::string& player,
     for (const PackagePart& part : parts)
       total += part.file.file.empty() ? part.bytes.size() : part.file.size;
     uint64_t written = 0;
-    constexpr size_t kChunk = 1 << 20;
-    std::vector<char> chunk(kChunk);
-    auto put = [&](const char* data, size_t n) {
-      out.write(data, static_cast<std::streamsize>(n));
-      if (!out) throw PackageWriteError("cannot write " + partial);
+    auto wrote = [&](size_t n) {
       written += n;
       report(kReadShare + static_cast<int>(kWriteShare * written / total));
     };
-    // Exactly `size` bytes of `file`: one that changed size since it was
-    // measured would no longer match its record.
+    auto put = [&](const uint8_t* data, size_t n) {
+      while (n > 0) {
+        const ssize_t w = ::write(out.fd, data, std::min(n, kChunk));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) throw PackageWriteError("cannot write " + partial);
+        data += w;
+        n -= size_t(w);
+        wrote(size_t(w));
+      }
+    };
+    // Exactly `size` bytes of `file`, copied by the system between the two
+    // files where it can (as cp and cat do); a file that changed size since
+    // it was measured would no longer match its record.
+    std::vector<uint8_t> chunk;
     auto copy = [&](const std::string& file, uint64_t size) {
-      std::ifstream in(file, std::ios::binary);
-      if (!in) throw PackageWriteError("cannot read " + file);
+      const Descriptor in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+      if (in.fd < 0) throw PackageWriteError("cannot read " + file);
+      const auto changed = [&file] {
+        return PackageWriteError(file + " changed while the screensaver was written");
+      };
+      bool byKernel = true;
       for (uint64_t left = size; left > 0;) {
         const size_t n = size_t(std::min<uint64_t>(kChunk, left));
-        in.read(chunk.data(), static_cast<std::streamsize>(n));
-        if (size_t(in.gcount()) != n)
-          throw PackageWriteError(file + " changed while the screensaver was written");
-        put(chunk.data(), n);
-        left -= n;
+        ssize_t got = -1;
+        if (byKernel) {
+          got = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, n, 0);
+          if (got < 0 && errno == EINTR) continue;
+          if (got < 0 &&
+              (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+            byKernel = false;
+            continue;
+          }
+          if (got < 0) throw PackageWriteError("cannot write " + partial);
+          if (got == 0) throw changed();
+          wrote(size_t(got));
+        } else {
+          chunk.resize(kChunk);
+          got = ::read(in.fd, chunk.data(), n);
+          if (got < 0 && errno == EINTR) continue;
+          if (got < 0) throw PackageWriteError("cannot read " + file);
+          if (got == 0) throw changed();
+          put(chunk.data(), size_t(got));
+        }
+        left -= uint64_t(got);
       }
-      if (in.peek() != std::char_traits<char>::eof())
-        throw PackageWriteError(file + " changed while the screensaver was written");
+      uint8_t more = 0;
+      if (::read(in.fd, &more, 1) != 0) throw changed();
     };
     copy(player, playerSize);
     for (const PackagePart& part : parts) {
-      if (!part.file.file.empty()) {
+      if (part.file.file.empty())
+        put(part.bytes.data(), part.bytes.size());
+      else
         copy(part.file.file, part.file.size);
-        continue;
-      }
-      for (size_t at = 0; at < part.bytes.size(); at += kChunk)
-        put(reinterpret_cast<const char*>(part.bytes.data() + at),
-            std::min(kChunk, part.bytes.size() - at));
     }
-    out.close();
-    if (!out) throw PackageWriteError("cannot write " + partial);
+    if (::close(out.Release()) != 0) throw PackageWriteError("cannot write " + partial);
   }
   std::error_code ec;
   fs::permissions(partial, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,

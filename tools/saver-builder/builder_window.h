@@ -53,6 +53,8 @@ class BuilderWindow : public QMainWindow {
   void AddPaths(size_t at, const QStringList& paths);
 
   const ShowProject& project() const { return project_; }
+  // What is known of the items' files: their thumbnails' decodes fill it.
+  ItemCheckCache& checks() { return *checks_; }
   // Whether a screensaver is being made.
   bool Building() const { return build_.joinable(); }
   // Whether the preview's screensaver is being rewritten.
