@@ -263,26 +263,33 @@ int main(int argc, char** argv) {
               current, count, checkSeconds);
   // Make, answered in its dialog like a user would; timed from the answer.
   const std::string made = scratch + "/made.scr";
-  fs::remove(made);
-  double makeSeconds = 0;
-  QElapsedTimer makeClock;
-  QTimer::singleShot(0, [&] {
-    QFileDialog* dialog = nullptr;
-    Runs([&] { return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())); });
-    ::sync();
-    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-    name->setCompleter(nullptr);
-    name->setText(QString::fromStdString(made));
-    busy.Start();
-    makeClock.start();
-    QMetaObject::invokeMethod(name, "returnPressed");
-  });
   QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-  window.findChild<QAction*>("makeAction")->trigger();
   auto* result = window.findChild<QLabel*>("buildResult");
-  Runs([&] { return !window.Building() && !result->text().isEmpty(); });
-  makeSeconds = double(makeClock.nsecsElapsed()) / 1e9;
-  const double buildBusyMs = busy.StopMs();
+  double buildBusyMs = 0;
+  auto makeOnce = [&] {
+    fs::remove(made);
+    QElapsedTimer makeClock;
+    QTimer::singleShot(0, [&] {
+      QFileDialog* dialog = nullptr;
+      Runs(
+          [&] { return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())); });
+      ::sync();
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      name->setCompleter(nullptr);
+      name->setText(QString::fromStdString(made));
+      busy.Start();
+      makeClock.start();
+      QMetaObject::invokeMethod(name, "returnPressed");
+    });
+    window.findChild<QAction*>("makeAction")->trigger();
+    Runs([&] { return !window.Building() && !result->text().isEmpty(); });
+    const double seconds = double(makeClock.nsecsElapsed()) / 1e9;
+    buildBusyMs = std::max(buildBusyMs, busy.StopMs());
+    return seconds;
+  };
+  // Twice: the first right after the preview's screensaver was written.
+  const double firstMakeSeconds = makeOnce();
+  const double makeSeconds = makeOnce();
   std::printf("make: %s\n", qPrintable(result->text()));
   fs::remove(made);
   fs::remove(made);
@@ -322,7 +329,8 @@ int main(int argc, char** argv) {
               buildBusyMs);
   std::printf("the check before Make: %.2f s had the photos not been decoded for thumbnails\n",
               uncheckedSeconds);
-  std::printf("Make in the window %.2f s (from the dialog's answer to the result)\n", makeSeconds);
+  std::printf("Make in the window %.2f s, again %.2f s (from the dialog's answer to the result)\n",
+              firstMakeSeconds, makeSeconds);
   std::printf(
       "BuildScreensaver %.2f s, cat of the player and the photos into one file %.2f s "
       "(medians of 3, both reading from the page cache, each writing after a sync)\n",
