@@ -1,16 +1,24 @@
 #include "project/item_check_cache.h"
 
-#include <sys/stat.h>
+#include <chrono>
+#include <filesystem>
 
 #include "project/item_check.h"
 
 namespace saver {
 
 std::optional<FileStamp> StampOf(const std::string& file) {
-  struct stat st {};
-  if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return FileStamp{int64_t(st.st_size),
-                   int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec)};
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return std::nullopt;
+  const auto size = fs::file_size(file, ec);
+  if (ec) return std::nullopt;
+  const auto modified = fs::last_write_time(file, ec);
+  if (ec) return std::nullopt;
+  return FileStamp{
+      int64_t(size),
+      int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch())
+                  .count())};
 }
 
 void ItemCheckCache::Remember(const std::string& file, FileStamp stamp,
