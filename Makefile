@@ -111,6 +111,10 @@ bench: deps
 	# From the slide tick to the first transition frame of a 16-megapixel JPEG,
 	# made ready ahead against loaded at the tick (the window off screen).
 	QT_QPA_PLATFORM=offscreen $(BUILD_BENCH)/bench/prepare_bench
+	# The builder with 500 photos of 16 megapixels (BUILDER_BENCH_PHOTOS for
+	# fewer): thumbnails against djpeg, memory, the window's longest busy
+	# stretch, Make against cat.
+	QT_QPA_PLATFORM=offscreen $(BUILD_BENCH)/bench/builder_bench
 	xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" $(BUILD_BENCH)/bench/startup_bench
 	xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" $(BUILD_BENCH)/bench/signal_bench
 	# Flash items: the player with its host against the host alone.

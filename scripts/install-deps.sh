@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-image-formats-plugins libx11-dev
+  qt6-base-dev qt6-image-formats-plugins libx11-dev libxext-dev
   libjpeg-dev libjpeg-turbo-progs zlib1g-dev
   libwmf-dev libemf2svg-dev qt6-svg-dev
   libmpv-dev libfluidsynth-dev timgm6mb-soundfont ffmpeg mpv

@@ -37,6 +37,17 @@ Bytes StoreEntry(const PackageEntry& e, EntryLocation& loc) {
   return z;
 }
 
+// The same for an entry left in its file: raw, of the file's size.
+PackagePart StoreFile(const EntryFile& f, EntryLocation& loc) {
+  loc.dataSize = ToI32(f.size, "an entry");
+  loc.packedSize = 0;
+  return PackagePart{Bytes{}, f};
+}
+
+uint64_t PartSize(const PackagePart& p) {
+  return p.file.file.empty() ? p.bytes.size() : p.file.size;
+}
+
 }  // namespace
 
 Bytes Deflate(const Bytes& data) {
@@ -49,6 +60,15 @@ Bytes Deflate(const Bytes& data) {
 }
 
 Bytes BuildPackage(const PackageContent& c) {
+  std::vector<PackagePart> parts = BuildPackageParts(c);
+  Bytes out = std::move(parts.front().bytes);
+  for (size_t i = 1; i < parts.size(); ++i)
+    Append(out, parts[i].file.file.empty() ? parts[i].bytes : ReadFileBytes(parts[i].file.file));
+  return out;
+}
+
+std::vector<PackagePart> BuildPackageParts(const PackageContent& c,
+                                           const std::vector<EntryFile>& itemFiles) {
   PackageHeader h = c.header;
   Bytes out;
 
@@ -74,21 +94,25 @@ Bytes BuildPackage(const PackageContent& c) {
   std::vector<ItemRecord> items;
   std::vector<MaskRecord> masks;
   std::vector<SoundRecord> sounds;
-  std::vector<Bytes> tailParts;
-  for (const auto& it : c.items) {
+  std::vector<PackagePart> tailParts;
+  for (size_t i = 0; i < c.items.size(); ++i) {
+    const auto& it = c.items[i];
     items.push_back(it.record);
-    tailParts.push_back(StoreEntry(it.data, items.back().entry));
+    if (i < itemFiles.size() && !itemFiles[i].file.empty())
+      tailParts.push_back(StoreFile(itemFiles[i], items.back().entry));
+    else
+      tailParts.push_back(PackagePart{StoreEntry(it.data, items.back().entry), EntryFile{}});
     CheckShort(it.record.captionFontName, kShortStringMax, "a caption font name");
     CheckShort(it.record.captionText, kShortStringMax, "a caption text");
     CheckShort(it.record.effects, kShortStringMax, "an item's effect list");
   }
   for (const auto& m : c.masks) {
     masks.push_back(m.record);
-    tailParts.push_back(StoreEntry(m.data, masks.back().entry));
+    tailParts.push_back(PackagePart{StoreEntry(m.data, masks.back().entry), EntryFile{}});
   }
   for (const auto& s : c.sounds) {
     sounds.push_back(s.record);
-    tailParts.push_back(StoreEntry(s.data, sounds.back().entry));
+    tailParts.push_back(PackagePart{StoreEntry(s.data, sounds.back().entry), EntryFile{}});
     CheckShort(s.record.extension, 7, "a sound extension");
   }
 
@@ -135,9 +159,10 @@ Bytes BuildPackage(const PackageContent& c) {
 
   // Entry bytes after the strings; displacements count from the package start.
   size_t part = 0;
+  uint64_t at = out.size();
   auto place = [&](EntryLocation& loc) {
-    loc.dataOffset = ToI32(out.size(), "the package");
-    Append(out, tailParts[part++]);
+    loc.dataOffset = ToI32(at, "the package");
+    at += PartSize(tailParts[part++]);
   };
   for (auto& r : items) place(r.entry);
   for (auto& r : masks) place(r.entry);
@@ -148,13 +173,17 @@ Bytes BuildPackage(const PackageContent& c) {
   for (const auto& r : masks) EncodeMaskRecord(r, rec), rec += kMaskRecordSize;
   for (const auto& r : sounds) EncodeSoundRecord(r, rec), rec += kSoundRecordSize;
 
-  h.packageSize = ToI32(out.size() + kTrailerSize, "the package");
+  h.packageSize = ToI32(at + kTrailerSize, "the package");
   h.fileSizeSlot = 0;
-  const size_t headerAt = out.size();
-  out.resize(out.size() + kHeaderSize);
-  EncodeHeader(h, out.data() + headerAt);
-  out.insert(out.end(), kPackageMagic.begin(), kPackageMagic.end());
-  return out;
+  Bytes trailer(kHeaderSize);
+  EncodeHeader(h, trailer.data());
+  trailer.insert(trailer.end(), kPackageMagic.begin(), kPackageMagic.end());
+  std::vector<PackagePart> parts;
+  parts.reserve(tailParts.size() + 2);
+  parts.push_back(PackagePart{std::move(out), EntryFile{}});
+  for (PackagePart& p : tailParts) parts.push_back(std::move(p));
+  parts.push_back(PackagePart{std::move(trailer), EntryFile{}});
+  return parts;
 }
 
 void WriteFileBytes(const std::string& path, const Bytes& bytes) {

@@ -61,6 +61,24 @@ class PackageWriteError : public std::runtime_error {
 // for content the format cannot hold (a string too long, a package over 2 GiB).
 Bytes BuildPackage(const PackageContent& content);
 
+// An entry's bytes left in their file: `size` bytes of `file`, stored raw.
+struct EntryFile {
+  std::string file;
+  uint64_t size = 0;
+};
+// A piece of a package: bytes held, or (when `file.file` is set) a file's
+// bytes, copied as they are when the package is written.
+struct PackagePart {
+  Bytes bytes;
+  EntryFile file;
+};
+// The same package as the parts it is written in, in order. An item whose
+// `itemFiles[i]` names a file is taken from it raw, never held whole (its
+// entry's bytes and packed flag are not looked at): a show of many photos
+// is written without a copy of them in memory.
+std::vector<PackagePart> BuildPackageParts(const PackageContent& content,
+                                           const std::vector<EntryFile>& itemFiles = {});
+
 // A zlib (RFC 1950) stream of the bytes.
 Bytes Deflate(const Bytes& data);
 

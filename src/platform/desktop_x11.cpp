@@ -25,6 +25,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -174,12 +175,16 @@ class SystemDesktop : public Desktop {
       return false;
     QWindow* foreign = QWindow::fromWinId(WId(windowId));
     if (!foreign) return false;
-    // Input stays the host's: its keys and clicks reach it, not us, even
-    // with the pointer over our window.
-    window->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
+    window->setWindowFlags(Qt::FramelessWindowHint);
     window->winId();
     window->windowHandle()->setParent(foreign);
     window->setGeometry(0, 0, attrs.width, attrs.height);
+    // Input stays the host's: X gives keys to the window under the pointer
+    // inside the focused one, and with no input region that is never ours.
+    WithXErrorsCaught(d, [&] {
+      XShapeCombineRectangles(d, Window(window->winId()), ShapeInput, 0, 0, nullptr, 0, ShapeSet,
+                              Unsorted);
+    });
     return true;
   }
 

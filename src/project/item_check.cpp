@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/text.h"
@@ -57,7 +58,21 @@ std::optional<std::string> WhyNoPicture(const QString& path, const std::string& 
   if (reader.read(&image)) return std::nullopt;
   if (reader.error() == QImageReader::UnsupportedFormatError)
     return "is no picture format the player reads";
-  return "is a damaged picture: it does not decode";
+  return kDamagedPicture;
+}
+
+// A JPEG decoded at 1/8 of its size: libjpeg scales in the DCT, so every
+// block is still read (damage shows) without the full-size pixels.
+std::optional<std::string> WhyJpegNotDecoded(const QString& path) {
+  QImageReader reader(path, "jpeg");
+  reader.setAutoDetectImageFormat(false);
+  const QSize full = reader.size();
+  if (full.isValid())
+    reader.setScaledSize(
+        QSize(std::max(1, (full.width() + 7) / 8), std::max(1, (full.height() + 7) / 8)));
+  QImage image;
+  if (reader.read(&image)) return std::nullopt;
+  return kDamagedPicture;
 }
 
 std::optional<std::string> WhyNotDecoded(const QString& path, const char* format) {
@@ -65,7 +80,18 @@ std::optional<std::string> WhyNotDecoded(const QString& path, const char* format
   reader.setAutoDetectImageFormat(false);
   QImage image;
   if (reader.read(&image)) return std::nullopt;
-  return "is a damaged picture: it does not decode";
+  return kDamagedPicture;
+}
+
+// Whether a reader takes the file: its extension's, else one its content fits.
+bool SomeReaderTakes(const QString& path, const std::string& extension) {
+  QImageReader byName(
+      path,
+      QByteArray::fromStdString(extension.empty() ? extension : extension.substr(1)).toLower());
+  byName.setAutoDetectImageFormat(false);
+  if (byName.canRead()) return true;
+  QImageReader byContent(path);
+  return byContent.canRead();
 }
 
 }  // namespace
@@ -81,7 +107,26 @@ ItemFileKind KindOfItemFile(std::string_view extension) {
   return ItemFileKind::Picture;
 }
 
-std::optional<std::string> WhyPlayerCannotShow(const std::string& file) {
+ItemFileKind KindOfItemPath(const std::string& file) {
+  const QString suffix = QFileInfo(QString::fromStdString(file)).suffix();
+  return KindOfItemFile(suffix.isEmpty() ? "" : "." + suffix.toStdString());
+}
+
+bool DecodeTellsDamage(ItemFileKind kind) {
+  return kind == ItemFileKind::Jpeg || kind == ItemFileKind::AnimatedGif ||
+         kind == ItemFileKind::Picture;
+}
+
+bool StoredAsItIs(std::string_view extension) {
+  const std::string e = UpperCase(extension);
+  // Compressed already: deflate would cost time and win nothing.
+  for (const char* kind : {".JPG", ".JPEG", ".JPE", ".JFIF", ".PNG", ".GIF", ".SWF", ".ASF", ".WMV",
+                           ".AVI", ".MPEG", ".MPG", ".MP4", ".MP3", ".OGG"})
+    if (e == kind) return true;
+  return false;
+}
+
+std::optional<std::string> WhyNotItemFile(const std::string& file) {
   const QString path = QString::fromStdString(file);
   const QFileInfo info(path);
   QFile f(path);
@@ -105,13 +150,32 @@ std::optional<std::string> WhyPlayerCannotShow(const std::string& file) {
     case ItemFileKind::Jpeg:
       // The player reads these names with its JPEG decoder alone.
       if (!StartsWithBytes(head, {0xFF, 0xD8, 0xFF})) return "is not a JPEG picture";
-      return WhyNotDecoded(path, "jpeg");
+      return std::nullopt;
     case ItemFileKind::AnimatedGif:
       if (!StartsWith(head, "GIF87a") && !StartsWith(head, "GIF89a")) return "is not a GIF";
-      return WhyNotDecoded(path, "gif");
-    case ItemFileKind::Picture: return WhyNoPicture(path, extension);
+      return std::nullopt;
+    case ItemFileKind::Picture:
+      if (!SomeReaderTakes(path, extension)) return "is no picture format the player reads";
+      return std::nullopt;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> WhyPictureNotDecoded(const std::string& file) {
+  const QString path = QString::fromStdString(file);
+  const QString suffix = QFileInfo(path).suffix();
+  const std::string extension = suffix.isEmpty() ? "" : "." + suffix.toStdString();
+  switch (KindOfItemFile(extension)) {
+    case ItemFileKind::Jpeg: return WhyJpegNotDecoded(path);
+    case ItemFileKind::AnimatedGif: return WhyNotDecoded(path, "gif");
+    case ItemFileKind::Picture: return WhyNoPicture(path, extension);
+    default: return std::nullopt;
+  }
+}
+
+std::optional<std::string> WhyPlayerCannotShow(const std::string& file) {
+  if (auto why = WhyNotItemFile(file)) return why;
+  return WhyPictureNotDecoded(file);
 }
 
 }  // namespace saver

@@ -1,6 +1,11 @@
 #include "project/show_build.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <utility>
 #include <optional>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +13,7 @@
 
 #include "package/package_writer.h"
 #include "project/item_check.h"
+#include "project/item_check_cache.h"
 #include "project/manifest.h"
 
 namespace saver {
@@ -25,6 +31,21 @@ std::optional<std::string> WhyUnreadable(const std::string& file) {
   if (!in) return "cannot be read";
   return std::nullopt;
 }
+
+// An open file, closed at the end unless released.
+struct Descriptor {
+  int fd;
+  explicit Descriptor(int f) : fd(f) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Release() { return std::exchange(fd, -1); }
+};
+
+// Written and copied in steps this large, each one reported.
+constexpr size_t kChunk = size_t(1) << 20;
 
 // The part of the work each phase stands for, in percent.
 constexpr int kReadShare = 40;
@@ -46,15 +67,17 @@ class PartialFile {
   std::string path_;
 };
 
-// With `lookInside`, an item the player cannot show is one too.
-std::vector<FileProblem> FileProblems(const ShowContent& show, bool lookInside) {
+// With `lookInside`, an item the player cannot show is one too; `checks`
+// remembers what was found out about each item before.
+std::vector<FileProblem> FileProblems(const ShowContent& show, bool lookInside,
+                                      ItemCheckCache* checks) {
   std::vector<FileProblem> problems;
   for (const ShowItem& item : show.items) {
     if (auto why = WhyUnreadable(item.file)) {
       problems.push_back({item.file, *why});
     } else if (!lookInside) {
       continue;
-    } else if (auto cannot = WhyPlayerCannotShow(item.file)) {
+    } else if (auto cannot = checks ? checks->Check(item.file) : WhyPlayerCannotShow(item.file)) {
       problems.push_back({item.file, *cannot});
     }
   }
@@ -74,12 +97,12 @@ std::vector<FileProblem> FileProblems(const ShowContent& show, bool lookInside) 
 
 }  // namespace
 
-std::vector<FileProblem> ShowFileProblems(const ShowContent& show) {
-  return FileProblems(show, true);
+std::vector<FileProblem> ShowFileProblems(const ShowContent& show, ItemCheckCache* checks) {
+  return FileProblems(show, true, checks);
 }
 
 std::vector<FileProblem> UnreadableShowFiles(const ShowContent& show) {
-  return FileProblems(show, false);
+  return FileProblems(show, false, nullptr);
 }
 
 uint64_t BuildScreensaver(const ShowContent& show, const std::string& player,
@@ -89,7 +112,8 @@ uint64_t BuildScreensaver(const ShowContent& show, const std::string& player,
   };
   report(0);
   // The items are read one by one, so that a long read can be cancelled
-  // between them; the rest of the show is read with the first.
+  // between them; the rest of the show is read with the first. Items stored
+  // raw stay in their files until they are copied into the output.
   PackageContent content;
   {
     ShowContent rest = show;
@@ -97,35 +121,98 @@ uint64_t BuildScreensaver(const ShowContent& show, const std::string& player,
     content = ReadShowFiles(rest);
   }
   const size_t count = show.items.size();
+  std::vector<EntryFile> itemFiles(count);
   for (size_t i = 0; i < count; ++i) {
-    ShowContent one;
-    one.items.push_back(show.items[i]);
-    content.items.push_back(std::move(ReadShowFiles(one).items.front()));
+    const ShowItem& item = show.items[i];
+    if (!item.packed) {
+      std::error_code ec;
+      const auto size = fs::file_size(item.file, ec);
+      if (ec || !fs::is_regular_file(item.file, ec))
+        throw ManifestError("items[" + std::to_string(i) + "].file: cannot read " + item.file);
+      itemFiles[i] = EntryFile{item.file, size};
+      content.items.push_back({item.record, PackageEntry{Bytes{}, false}});
+    } else {
+      ShowContent one;
+      one.items.push_back(item);
+      content.items.push_back(std::move(ReadShowFiles(one).items.front()));
+    }
     report(static_cast<int>(kReadShare * (i + 1) / count));
   }
-  const Bytes package = BuildPackage(content);
+  const std::vector<PackagePart> parts = BuildPackageParts(content, itemFiles);
   report(kReadShare);
-  const Bytes program = ReadFileBytes(player);
 
   const std::string partial = output + ".part";
   PartialFile guard(partial);
   {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    if (!out) throw PackageWriteError("cannot write " + partial);
-    const uint64_t total = program.size() + package.size();
+    Descriptor out(::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (out.fd < 0) throw PackageWriteError("cannot write " + partial);
+    std::error_code ec;
+    const uint64_t playerSize = fs::file_size(player, ec);
+    if (ec) throw PackageWriteError("cannot read " + player);
+    uint64_t total = playerSize;
+    for (const PackagePart& part : parts)
+      total += part.file.file.empty() ? part.bytes.size() : part.file.size;
     uint64_t written = 0;
-    constexpr size_t kChunk = 1 << 20;
-    for (const Bytes* part : {&program, &package}) {
-      for (size_t at = 0; at < part->size(); at += kChunk) {
-        const size_t n = std::min(kChunk, part->size() - at);
-        out.write(reinterpret_cast<const char*>(part->data() + at), static_cast<std::streamsize>(n));
-        if (!out) throw PackageWriteError("cannot write " + partial);
-        written += n;
-        report(kReadShare + static_cast<int>(kWriteShare * written / total));
+    auto wrote = [&](size_t n) {
+      written += n;
+      report(kReadShare + static_cast<int>(kWriteShare * written / total));
+    };
+    auto put = [&](const uint8_t* data, size_t n) {
+      while (n > 0) {
+        const ssize_t w = ::write(out.fd, data, std::min(n, kChunk));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) throw PackageWriteError("cannot write " + partial);
+        data += w;
+        n -= size_t(w);
+        wrote(size_t(w));
       }
+    };
+    // Exactly `size` bytes of `file`, copied by the system between the two
+    // files where it can (as cp and cat do); a file that changed size since
+    // it was measured would no longer match its record.
+    std::vector<uint8_t> chunk;
+    auto copy = [&](const std::string& file, uint64_t size) {
+      const Descriptor in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+      if (in.fd < 0) throw PackageWriteError("cannot read " + file);
+      const auto changed = [&file] {
+        return PackageWriteError(file + " changed while the screensaver was written");
+      };
+      bool byKernel = true;
+      for (uint64_t left = size; left > 0;) {
+        const size_t n = size_t(std::min<uint64_t>(kChunk, left));
+        ssize_t got = -1;
+        if (byKernel) {
+          got = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, n, 0);
+          if (got < 0 && errno == EINTR) continue;
+          if (got < 0 &&
+              (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+            byKernel = false;
+            continue;
+          }
+          if (got < 0) throw PackageWriteError("cannot write " + partial);
+          if (got == 0) throw changed();
+          wrote(size_t(got));
+        } else {
+          chunk.resize(kChunk);
+          got = ::read(in.fd, chunk.data(), n);
+          if (got < 0 && errno == EINTR) continue;
+          if (got < 0) throw PackageWriteError("cannot read " + file);
+          if (got == 0) throw changed();
+          put(chunk.data(), size_t(got));
+        }
+        left -= uint64_t(got);
+      }
+      uint8_t more = 0;
+      if (::read(in.fd, &more, 1) != 0) throw changed();
+    };
+    copy(player, playerSize);
+    for (const PackagePart& part : parts) {
+      if (part.file.file.empty())
+        put(part.bytes.data(), part.bytes.size());
+      else
+        copy(part.file.file, part.file.size);
     }
-    out.close();
-    if (!out) throw PackageWriteError("cannot write " + partial);
+    if (::close(out.Release()) != 0) throw PackageWriteError("cannot write " + partial);
   }
   std::error_code ec;
   fs::permissions(partial, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,

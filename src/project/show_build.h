@@ -20,8 +20,12 @@ struct FileProblem {
   std::string file;
   std::string reason;
 };
+class ItemCheckCache;
 // Every such file of the show, items first; empty when the build can go on.
-std::vector<FileProblem> ShowFileProblems(const ShowContent& show);
+// With `checks`, an item checked since it last changed is only opened, and
+// the others' results are remembered there.
+std::vector<FileProblem> ShowFileProblems(const ShowContent& show,
+                                          ItemCheckCache* checks = nullptr);
 // Only the files that cannot be read at all (missing, a folder, refused),
 // in the same order, without looking into them: quick enough for every
 // opening of a project.

@@ -379,12 +379,13 @@ std::vector<RefusedFile> ShowProject::AddItemFiles(size_t at,
   std::vector<RefusedFile> refused;
   std::vector<ShowItem> added;
   for (const std::string& file : files) {
-    if (auto why = WhyPlayerCannotShow(file)) {
+    if (auto why = WhyNotItemFile(file)) {
       refused.push_back({file, *why});
       continue;
     }
     ShowItem item;
     item.file = file;
+    item.packed = !StoredAsItIs(ExtensionFromName(file, 8));
     item.record.extension = ExtensionFromName(file, 5);
     added.push_back(std::move(item));
   }

@@ -75,8 +75,9 @@ class ShowProject {
   // without one last); equal keys keep their order.
   void SortItems(ItemSort by);
 
-  // Adds the files the player can show as items before `at`, in one step,
-  // each with a default record; returns the others.
+  // Adds the files that pass the cheap check (WhyNotItemFile) as items before
+  // `at`, in one step, each with a default record, and returns the others;
+  // nothing is decoded. Files compressed already are stored as they are.
   std::vector<RefusedFile> AddItemFiles(size_t at, const std::vector<std::string>& files);
 
   // The edits `edits` makes are one step named `text` (none when it made

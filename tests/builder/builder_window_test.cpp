@@ -75,6 +75,8 @@ class BuilderWindowTest : public ::testing::Test {
   // Answers the next file dialog in its name field: each text followed by
   // Return (a folder's path opens the folder).
   void TypeIntoNextDialog(std::vector<QString> texts) {
+    // Activated first (see Keys): waiting for that would run the answer early.
+    Activate();
     QTimer::singleShot(0, [texts] {
       QFileDialog* dialog = nullptr;
       ASSERT_TRUE(WaitFor(
@@ -98,21 +100,25 @@ class BuilderWindowTest : public ::testing::Test {
 
   // Keys as typed: to the widget that has the focus.
   void Keys(QKeySequence keys) {
-    // A closed dialog gives the window back its activation, as a window
-    // manager would.
+    Activate();
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keySequence(focus ? focus : window.get(), keys);
+  }
+
+  // A closed dialog gives the window back its activation, as a window
+  // manager would.
+  void Activate() {
     if (!QApplication::activeModalWidget() && QApplication::activeWindow() != window.get()) {
       window->activateWindow();
       ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keySequence(focus ? focus : window.get(), keys);
   }
 
   QString BuildResult() { return window->findChild<QLabel*>("buildResult")->text(); }
   QStringList Rows(const char* list) {
     QStringList rows;
-    auto* w = window->findChild<QListWidget*>(list);
-    for (int i = 0; i < w->count(); ++i) rows << w->item(i)->text();
+    const QAbstractItemModel* model = window->findChild<QAbstractItemView*>(list)->model();
+    for (int i = 0; i < model->rowCount(); ++i) rows << model->index(i, 0).data().toString();
     return rows;
   }
 
@@ -158,6 +164,8 @@ TEST_F(BuilderWindowTest, AKeyboardOnlyFlowMakesTheExpectedPackage) {
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(size_t(p.items[i].entry.dataSize), fs::file_size(photos[order[i]]));
+    // Compressed already: stored as it is.
+    EXPECT_EQ(p.items[i].entry.packedSize, 0);
     EXPECT_EQ(p.items[i].captionText, i == 1 ? "Hello" : "");
     EXPECT_EQ(p.items[i].durationSeconds, i == 1 ? 7 : 0);
   }
@@ -185,14 +193,25 @@ TEST_F(BuilderWindowTest, ADamagedPictureIsFlaggedWithItsReasonAndBlocksTheBuild
   const std::string good = Photo("good.jpg", 1);
   const std::string damaged = dir.File("damaged.jpg");
   WriteFileBytes(damaged, Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0, 0, 0, 0, 0});
-  // Added, it is left out and listed with why.
+  // Added, it is listed at once; its thumbnail's decode finds the damage,
+  // marks its row with why and lists it with the problems.
   window->AddPaths(0, {QString::fromStdString(good), QString::fromStdString(damaged)});
-  EXPECT_EQ(window->project().show().items.size(), 1u);
-  ASSERT_EQ(Rows("problemList").size(), 1);
-  EXPECT_TRUE(Rows("problemList")[0].startsWith("damaged.jpg "));
-  EXPECT_GT(Rows("problemList")[0].size(), QString("damaged.jpg ").size());
+  EXPECT_EQ(window->project().show().items.size(), 2u);
+  const QString why = "is a damaged picture: it does not decode";
+  ASSERT_TRUE(WaitFor([&] { return Rows("problemList").size() == 1; }));
+  EXPECT_EQ(Rows("problemList")[0], "damaged.jpg " + why);
+  EXPECT_EQ(Rows("itemList"), QStringList({"good.jpg", "damaged.jpg\n" + why}));
+  // Make refuses it with the reason, and writes nothing.
+  const std::string refused = dir.File("Refused.scr");
+  TypeIntoNextDialog({QString::fromStdString(refused)});
+  Keys(QKeySequence("Ctrl+B"));
+  ASSERT_TRUE(WaitFor([&] { return BuildResult().startsWith("Not made"); }))
+      << BuildResult().toStdString();
+  EXPECT_EQ(Rows("problemList"), QStringList({"damaged.jpg " + why}));
+  EXPECT_FALSE(fs::exists(refused));
 
-  // In a project it is read as it stands, and the build stops at it.
+  // In a project just opened it is read as it stands, and the build, which
+  // checks what nothing has decoded yet, stops at it.
   ShowContent show = NewShow("Damaged");
   show.items = {{good, true, {}}, {damaged, true, {}}};
   show.items[0].record.extension = show.items[1].record.extension = ".JPG";
@@ -219,7 +238,7 @@ TEST_F(BuilderWindowTest, ADroppedFolderIsOneUndoableStepAndSavesAsAProject) {
   WriteFileBytes(dir.File("drop/notes.txt"), Bytes{'h', 'i'});
   QMimeData mime;
   mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.File("drop")))});
-  auto* list = window->findChild<QListWidget*>("itemList");
+  auto* list = window->findChild<QAbstractItemView*>("itemList");
   // As a file manager's drag arrives: entering, moving, dropped.
   QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(list->viewport(), &enter);

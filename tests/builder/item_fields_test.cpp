@@ -12,6 +12,8 @@
 #include <QFileDialog>
 #include <QFontComboBox>
 #include <QLineEdit>
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -143,9 +145,11 @@ class ItemFieldsTest : public ::testing::Test {
 
   // Selects the item rows as a click and Ctrl+clicks would.
   void Select(const std::vector<int>& rows) {
-    auto* list = window->findChild<QListWidget*>("itemList");
+    auto* list = window->findChild<QAbstractItemView*>("itemList");
+    ASSERT_NE(list, nullptr);
     list->clearSelection();
-    for (int r : rows) list->item(r)->setSelected(true);
+    for (int r : rows)
+      list->selectionModel()->select(list->model()->index(r, 0), QItemSelectionModel::Select);
   }
 
   template <typename T = QWidget>

@@ -121,17 +121,22 @@ TEST(ItemFiles, TheReasonThePlayerCannotShowAFile) {
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.File("folder.png"))));
   EXPECT_EQ(WhyPlayerCannotShow(dir.File("folder.png")), "cannot be read");
 
-  // Adding keeps the files the player can show, in one step.
+  // Adding checks only what needs no decode, in one step: a damaged picture
+  // goes in (its thumbnail's decode will find it), what is no picture not.
+  WriteFileBytes(dir.File("ok.bmp"), test::ImageBytes(test::NoiseImage(4, 4, 5), "BMP"));
   ShowProject project;
   const auto refused = project.AddItemFiles(
-      0, {dir.File("ok.png"), dir.File("notes.txt"), dir.File("taken.JPEG")});
+      0, {dir.File("ok.png"), dir.File("notes.txt"), dir.File("taken.JPEG"),
+          dir.File("damaged.png"), dir.File("ok.bmp")});
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused[0].file, dir.File("notes.txt"));
   EXPECT_NE(refused[0].reason.find("no picture format"), std::string::npos);
-  ASSERT_EQ(project.show().items.size(), 2u);
+  ASSERT_EQ(project.show().items.size(), 4u);
   EXPECT_EQ(project.show().items[0].record.extension, ".PNG");
   EXPECT_EQ(project.show().items[1].record.extension, ".JPEG");
   EXPECT_EQ(project.show().items[1].record.sizeMode, -1) << "the record's defaults";
+  // Compressed files are stored as they are; a bitmap is packed.
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(project.show().items[i].packed, i == 3) << i;
   project.Undo();
   EXPECT_TRUE(project.show().items.empty());
 }

@@ -2,11 +2,16 @@
 // and the files that stop a build before anything is written.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "package/package_reader.h"
+#include "package/package_writer.h"
+#include "project/item_check.h"
+#include "project/item_check_cache.h"
 #include "project/manifest.h"
 #include "project/show_build.h"
 #include "support/test_files.h"
@@ -63,6 +68,38 @@ TEST(ShowBuild, WritesThePlayerWithThePackageOfTheShowAndReportsUpToAHundred) {
   ASSERT_FALSE(seen.empty());
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_EQ(seen.back(), 100);
+  EXPECT_FALSE(fs::exists(out + ".part"));
+}
+
+// Items stored raw are copied from their files while the output is written,
+// into the same bytes the whole package built in memory gives; a file that
+// changes meanwhile stops the build.
+TEST(ShowBuild, RawItemsAreCopiedFromTheirFilesAsTheWholePackageWouldHoldThem) {
+  Fixture f(3);
+  f.show.items[0].packed = f.show.items[2].packed = false;
+  const std::string out = f.dir.File("Show.scr"), reference = f.dir.File("Reference.scr");
+  BuildScreensaver(f.show, f.player, out, {});
+  WritePackagedPlayer(f.player, BuildPackage(ReadShowFiles(f.show)), reference);
+  EXPECT_TRUE(ReadFileBytes(out) == ReadFileBytes(reference));
+  Package p;
+  ASSERT_TRUE(ReadPackageFile(out, p, true).ok());
+  ASSERT_EQ(p.items.size(), 3u);
+  EXPECT_EQ(p.items[0].entry.packedSize, 0);
+  EXPECT_GT(p.items[1].entry.packedSize, 0);
+
+  fs::remove(out);
+  bool grown = false;
+  EXPECT_THROW(BuildScreensaver(f.show, f.player, out,
+                                [&](int percent) {
+                                  // Measured, not yet copied.
+                                  if (percent >= 40 && !grown) {
+                                    std::ofstream(f.show.items[2].file, std::ios::app) << "more";
+                                    grown = true;
+                                  }
+                                  return true;
+                                }),
+               PackageWriteError);
+  EXPECT_FALSE(fs::exists(out));
   EXPECT_FALSE(fs::exists(out + ".part"));
 }
 
@@ -123,6 +160,44 @@ TEST(ShowBuild, ProblemsNameEveryFileThatCannotGoInWithItsReason) {
 
   Fixture good(2);
   EXPECT_TRUE(ShowFileProblems(good.show).empty());
+}
+
+// With the builder's check results, a file checked since it last changed is
+// only opened; one that changed, or was never checked, is checked again.
+TEST(ShowBuild, ProblemsTakeAFilesCheckUntilTheFileChanges) {
+  Fixture f(1);
+  const std::string photo = f.show.items[0].file;
+  const Bytes good = ReadFileBytes(photo);
+  Bytes damaged = {0xFF, 0xD8, 0xFF, 0xE0};
+  damaged.resize(good.size(), 0);
+  ItemCheckCache checks;
+  auto reasons = [&] {
+    std::vector<std::string> out;
+    for (const FileProblem& p : ShowFileProblems(f.show, &checks)) out.push_back(p.reason);
+    return out;
+  };
+  using Reasons = std::vector<std::string>;
+
+  EXPECT_EQ(reasons(), Reasons{});
+  ASSERT_TRUE(checks.Current(photo));
+  // A result told by someone else (the thumbnail's decode) stands while the
+  // file is unchanged: the build does not decode it again.
+  checks.Remember(photo, *StampOf(photo), "told so");
+  EXPECT_EQ(reasons(), Reasons{"told so"});
+  // Damaged in place, of the same size, a second later: checked again, and
+  // refused every time after.
+  const auto when = fs::last_write_time(photo);
+  WriteFileBytes(photo, damaged);
+  fs::last_write_time(photo, when + std::chrono::seconds(1));
+  EXPECT_FALSE(checks.Current(photo));
+  EXPECT_EQ(reasons(), Reasons{kDamagedPicture});
+  EXPECT_EQ(reasons(), Reasons{kDamagedPicture});
+  // Repaired: found good again.
+  WriteFileBytes(photo, good);
+  EXPECT_EQ(reasons(), Reasons{});
+  // Gone: whatever was known, it must still be there to be read.
+  fs::remove(photo);
+  EXPECT_EQ(reasons(), Reasons{"does not exist"});
 }
 
 }  // namespace

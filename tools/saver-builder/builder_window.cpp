@@ -10,13 +10,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDirIterator>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QLocale>
 #include <QMenuBar>
@@ -53,6 +52,8 @@
 #include "hack_install.h"
 #include "show_fields.h"
 #include "project/show_import.h"
+#include "item_list_model.h"
+#include "project/item_check_cache.h"
 #include "slideshow/thumbnails.h"
 
 namespace saver {
@@ -67,12 +68,6 @@ constexpr int kRecentMax = 8;
 constexpr int kPreviewDelayMs = 600;
 constexpr int kEndPreviewMs = 2000;
 using Problems = std::vector<std::pair<std::string, std::string>>;
-
-QIcon Placeholder() {
-  QPixmap blank(kThumbSide, kThumbSide);
-  blank.fill(QColor(0xd8, 0xd8, 0xd8));
-  return QIcon(blank);
-}
 
 // The files under a folder, in the order a person reads their names.
 QStringList FilesUnder(const QString& folder) {
@@ -115,67 +110,15 @@ void EndProcess(QProcess*& process) {
 
 }  // namespace
 
-// The item list: dragging reorders the show's items, and files or folders
-// dropped from a file manager are added where they fall. The list itself
-// never moves its rows; the window refills it from the project.
-class ItemListWidget : public QListWidget {
- public:
-  std::function<void(size_t before)> moveSelected;
-  std::function<void(size_t at, const QStringList& paths)> dropPaths;
-
-  explicit ItemListWidget(QWidget* parent) : QListWidget(parent) {
-    setSelectionMode(ExtendedSelection);
-    setDragDropMode(DragDrop);
-    setDefaultDropAction(Qt::MoveAction);
-    setAcceptDrops(true);
-    setIconSize(QSize(kThumbSide, kThumbSide));
-    setUniformItemSizes(true);
-  }
-
- protected:
-  void dragEnterEvent(QDragEnterEvent* event) override {
-    if (event->mimeData()->hasUrls()) {
-      event->acceptProposedAction();
-      return;
-    }
-    QListWidget::dragEnterEvent(event);
-  }
-  void dragMoveEvent(QDragMoveEvent* event) override {
-    if (event->mimeData()->hasUrls()) {
-      event->acceptProposedAction();
-      return;
-    }
-    QListWidget::dragMoveEvent(event);
-  }
-  void dropEvent(QDropEvent* event) override {
-    const QPoint at = event->position().toPoint();
-    size_t row = static_cast<size_t>(count());
-    if (QListWidgetItem* over = itemAt(at)) {
-      row = static_cast<size_t>(this->row(over));
-      // The lower half of a row drops after it.
-      if (at.y() > visualItemRect(over).center().y()) ++row;
-    }
-    if (event->mimeData()->hasUrls()) {
-      QStringList paths;
-      for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile()) paths << url.toLocalFile();
-      event->acceptProposedAction();
-      if (dropPaths) dropPaths(row, paths);
-      return;
-    }
-    if (event->source() == this) {
-      // Taken as our own move, so that the list does not move rows itself.
-      event->setDropAction(Qt::IgnoreAction);
-      event->accept();
-      if (moveSelected) moveSelected(row);
-    }
-  }
-};
-
 BuilderWindow::BuilderWindow(std::string player, QWidget* parent)
     : QMainWindow(parent), player_(std::move(player)) {
+  checks_ = std::make_unique<ItemCheckCache>();
   thumbnails_ = std::make_unique<ThumbnailCache>(
-      this, kThumbSide, kThumbCacheBytes, [this](const std::string& f) { ThumbnailReady(f); });
+      this, kThumbSide, kThumbCacheBytes,
+      [this](const std::string& f) {
+        if (itemModel_) itemModel_->ThumbnailReady(f);
+      },
+      CheckingDecoder(*checks_));
   previewDir_ = std::make_unique<QTemporaryDir>();
   previewTimer_ = new QTimer(this);
   previewTimer_->setSingleShot(true);
@@ -293,7 +236,10 @@ void BuilderWindow::MakeWidgets() {
   auto* listLayout = new QVBoxLayout(listSide);
   listLayout->setContentsMargins(0, 0, 0, 0);
   auto* itemsLabel = new QLabel(tr("Ite&ms:"), listSide);
-  items_ = new ItemListWidget(listSide);
+  items_ = new ItemListView(listSide);
+  itemModel_ = new ItemListModel(project_, *thumbnails_, *checks_, items_);
+  items_->setModel(itemModel_);
+  items_->setIconSize(QSize(kThumbSide, kThumbSide));
   items_->setObjectName("itemList");
   items_->setAccessibleName(tr("Items"));
   itemsLabel->setBuddy(items_);
@@ -320,7 +266,12 @@ void BuilderWindow::MakeWidgets() {
     SelectRows(moved);
   };
   items_->dropPaths = [this](size_t at, const QStringList& paths) { AddPaths(at, paths); };
-  connect(items_, &QListWidget::itemSelectionChanged, this, [this] { FillItemFields(); });
+  connect(items_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (!listing_) FillItemFields();
+  });
+  itemModel_->cannotShow = [this](const std::string& file, const std::string& why) {
+    AddProblem(file, why);
+  };
 
   // Right: the selected items' fields and the show's, each on a page of its
   // own, and the preview under them.
@@ -780,12 +731,15 @@ void BuilderWindow::MakeScreensaver() {
     bool cancelled = false;
     Problems problems;
     // Every file is checked before anything is written.
-    for (const FileProblem& p : ShowFileProblems(show)) problems.emplace_back(p.file, p.reason);
+    // Pictures decoded since they last changed are only opened.
+    for (const FileProblem& p : ShowFileProblems(show, checks_.get()))
+      problems.emplace_back(p.file, p.reason);
     if (problems.empty() && !cancelBuild_) {
       try {
         size = BuildScreensaver(show, player, output.toStdString(), [this](int percent) {
           QMetaObject::invokeMethod(
-              this, [this, percent] {
+              this,
+              [this, percent] {
                 if (progress_) progress_->setValue(percent);
               },
               Qt::QueuedConnection);
@@ -867,39 +821,24 @@ void BuilderWindow::Changed() {
 }
 
 void BuilderWindow::FillItemList() {
-  const std::vector<size_t> selected = SelectedRows();
-  const auto& items = project_.show().items;
-  static const QIcon placeholder = Placeholder();
-  QSignalBlocker block(items_);
-  items_->clear();
-  for (const ShowItem& item : items) {
-    const QString path = QString::fromStdString(item.file);
-    QString text = QFileInfo(path).fileName();
-    if (!item.record.captionText.empty())
-      // Package text, its lines on one row.
-      text += QStringLiteral(" \u2014 ") +
-              FromLatin1(item.record.captionText).replace(QStringLiteral("\r\n"), " ");
-    auto* row = new QListWidgetItem(text, items_);
-    row->setToolTip(path);
-    row->setData(Qt::UserRole, path);
-    const std::optional<QImage> thumb = thumbnails_->Get(item.file);
-    row->setIcon(thumb && !thumb->isNull() ? QIcon(QPixmap::fromImage(*thumb)) : placeholder);
+  // The files selected, for when the list must be rebuilt whole; otherwise
+  // the selection follows its rows.
+  std::vector<std::string> selected;
+  for (const QModelIndex& row : items_->selectionModel()->selectedRows())
+    selected.push_back(row.data(Qt::UserRole).toString().toStdString());
+  listing_ = true;
+  const bool reset = itemModel_->Sync();
+  listing_ = false;
+  if (reset && !selected.empty()) {
+    std::set<std::string> wanted(selected.begin(), selected.end());
+    std::vector<size_t> again;
+    const auto& items = project_.show().items;
+    for (size_t i = 0; i < items.size(); ++i)
+      if (wanted.erase(items[i].file)) again.push_back(i);
+    SelectRows(again);
+    return;
   }
-  std::vector<size_t> keep;
-  for (size_t r : selected)
-    if (r < items.size()) keep.push_back(r);
-  // Fills the fields.
-  SelectRows(keep);
-}
-
-void BuilderWindow::ThumbnailReady(const std::string& file) {
-  const QString path = QString::fromStdString(file);
-  for (int i = 0; i < items_->count(); ++i) {
-    QListWidgetItem* row = items_->item(i);
-    if (row->data(Qt::UserRole).toString() != path) continue;
-    const std::optional<QImage> thumb = thumbnails_->Get(file);
-    if (thumb && !thumb->isNull()) row->setIcon(QIcon(QPixmap::fromImage(*thumb)));
-  }
+  FillItemFields();
 }
 
 void BuilderWindow::FillItemFields() {
@@ -908,19 +847,41 @@ void BuilderWindow::FillItemFields() {
 
 std::vector<size_t> BuilderWindow::SelectedRows() const {
   std::vector<size_t> rows;
-  for (int i = 0; i < items_->count(); ++i)
-    if (items_->item(i)->isSelected()) rows.push_back(static_cast<size_t>(i));
+  for (const QModelIndex& index : items_->selectionModel()->selectedRows())
+    rows.push_back(size_t(index.row()));
+  std::sort(rows.begin(), rows.end());
   return rows;
 }
 
 void BuilderWindow::SelectRows(const std::vector<size_t>& rows) {
-  QSignalBlocker block(items_);
-  items_->clearSelection();
-  for (size_t r : rows)
-    if (r < static_cast<size_t>(items_->count())) items_->item(int(r))->setSelected(true);
-  if (!rows.empty() && rows.front() < static_cast<size_t>(items_->count()))
-    items_->setCurrentRow(int(rows.front()), QItemSelectionModel::NoUpdate);
+  const size_t count = size_t(itemModel_->rowCount());
+  QItemSelection selection;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i] >= count) continue;
+    // Runs of rows as one range each.
+    size_t end = i;
+    while (end + 1 < rows.size() && rows[end + 1] == rows[end] + 1 && rows[end + 1] < count) ++end;
+    selection.select(itemModel_->index(int(rows[i])), itemModel_->index(int(rows[end])));
+    i = end;
+  }
+  listing_ = true;
+  items_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  if (!rows.empty() && rows.front() < count)
+    items_->selectionModel()->setCurrentIndex(itemModel_->index(int(rows.front())),
+                                              QItemSelectionModel::NoUpdate);
+  listing_ = false;
   FillItemFields();
+}
+
+void BuilderWindow::AddProblem(const std::string& file, const std::string& reason) {
+  const QString path = QString::fromStdString(file);
+  for (int i = 0; i < problems_->count(); ++i)
+    if (problems_->item(i)->data(Qt::UserRole).toString() == path) return;
+  problemsLabel_->setText(tr("Files the player cannot show:"));
+  auto* row = new QListWidgetItem(
+      tr("%1 %2").arg(QFileInfo(path).fileName(), QString::fromStdString(reason)), problems_);
+  row->setToolTip(path);
+  row->setData(Qt::UserRole, path);
 }
 
 }  // namespace saver

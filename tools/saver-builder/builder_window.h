@@ -34,7 +34,9 @@ class QVBoxLayout;
 namespace saver {
 
 class ThumbnailCache;
-class ItemListWidget;
+class ItemCheckCache;
+class ItemListModel;
+class ItemListView;
 
 class BuilderWindow : public QMainWindow {
  public:
@@ -52,6 +54,8 @@ class BuilderWindow : public QMainWindow {
   void AddPaths(size_t at, const QStringList& paths);
 
   const ShowProject& project() const { return project_; }
+  // What is known of the items' files: their thumbnails' decodes fill it.
+  ItemCheckCache& checks() { return *checks_; }
   // Whether a screensaver is being made.
   bool Building() const { return build_.joinable(); }
   // Whether the preview's screensaver is being rewritten.
@@ -63,8 +67,7 @@ class BuilderWindow : public QMainWindow {
  private:
   void MakeActions();
   void MakeWidgets();
-  QAction* AddAction(QMenu* menu, const QString& text, const QKeySequence& keys,
-                     const char* name);
+  QAction* AddAction(QMenu* menu, const QString& text, const QKeySequence& keys, const char* name);
   // A scrolling page of the field tabs; groups go into its layout.
   QVBoxLayout* AddFieldPage(const QString& title, const char* name);
   // A group of fields on the item or show page, filled whenever the project
@@ -111,17 +114,21 @@ class BuilderWindow : public QMainWindow {
   void Changed();
   void FillItemList();
   void FillItemFields();
-  void ThumbnailReady(const std::string& file);
   std::vector<size_t> SelectedRows() const;
   void SelectRows(const std::vector<size_t>& rows);
   void ShowProblems(const QString& heading,
                     const std::vector<std::pair<std::string, std::string>>& problems);
+  // Adds one to the problems listed, unless it is there.
+  void AddProblem(const std::string& file, const std::string& reason);
 
   std::string player_;
   ShowProject project_;
+  // Before the thumbnails: their decodes write into it until they end.
+  std::unique_ptr<ItemCheckCache> checks_;
   std::unique_ptr<ThumbnailCache> thumbnails_;
 
-  ItemListWidget* items_ = nullptr;
+  ItemListView* items_ = nullptr;
+  ItemListModel* itemModel_ = nullptr;
   QListWidget* problems_ = nullptr;
   QLabel* problemsLabel_ = nullptr;
   QLineEdit* title_ = nullptr;
@@ -137,6 +144,9 @@ class BuilderWindow : public QMainWindow {
   QAction* make_ = nullptr;
   // While the window itself fills the fields, their edits are not the user's.
   bool filling_ = false;
+  // While the list follows the project or the window selects rows, the
+  // fields wait to be filled once at the end.
+  bool listing_ = false;
 
   std::thread build_;
   std::atomic<bool> cancelBuild_{false};
