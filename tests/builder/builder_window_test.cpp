@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "builder_test_window.h"
 #include "builder_window.h"
 #include "package/package_reader.h"
 #include "project/manifest.h"
@@ -39,30 +40,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-class BuilderWindowTest : public ::testing::Test {
+class BuilderWindowTest : public test::BuilderTestWindow {
  protected:
-  void SetUp() override {
-    test::GuiApp();
-    QStandardPaths::setTestModeEnabled(true);
-    // The tests type into the dialogs' own widgets.
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    WriteFileBytes(player, test::FakePlayerBytes(4000));
-    window = std::make_unique<BuilderWindow>(player);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  }
-  void TearDown() override {
-    if (window) {
-      EXPECT_TRUE(WaitFor([&] { return !window->Building(); }));
-    }
-    window.reset();
-    // Both are the whole process's: the tests after these read the real
-    // places (the desktop's settings files) and may use native dialogs.
-    QStandardPaths::setTestModeEnabled(false);
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
-  }
-
   // A JPEG of its own size for each seed, so the package shows the order.
   std::string Photo(const std::string& name, int seed) {
     const std::string file = dir.File(name);
@@ -122,9 +101,6 @@ class BuilderWindowTest : public ::testing::Test {
     return rows;
   }
 
-  TempDir dir;
-  std::string player = dir.File("player");
-  std::unique_ptr<BuilderWindow> window;
 };
 
 TEST_F(BuilderWindowTest, AKeyboardOnlyFlowMakesTheExpectedPackage) {
@@ -172,9 +148,12 @@ TEST_F(BuilderWindowTest, AKeyboardOnlyFlowMakesTheExpectedPackage) {
 }
 
 TEST_F(BuilderWindowTest, CancelDuringABuildLeavesNoFile) {
-  // A large player: the build is still reading and writing when cancelled.
-  WriteFileBytes(player, test::RandomBytes(64u << 20, 5));
-  window->AddPaths(0, {QString::fromStdString(Photo("a.jpg", 1))});
+  // A large picture of noise, packed: the build is still squeezing it when
+  // cancelled (a large file stored as it is would be copied too soon).
+  const std::string noise = dir.File("noise.bmp");
+  WriteFileBytes(noise, test::ImageBytes(test::NoiseImage(3000, 3000, 5), "BMP"));
+  window->AddPaths(0, {QString::fromStdString(noise)});
+  ASSERT_TRUE(window->project().show().items.at(0).packed);
   const std::string out = dir.File("Show.scr");
   TypeIntoNextDialog({QString::fromStdString(out)});
   Keys(QKeySequence("Ctrl+B"));

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "builder_test_window.h"
 #include "builder_window.h"
 #include "effect_list_widget.h"
 #include "field_rows.h"
@@ -52,24 +53,8 @@ std::string AllEffects() {
   return all;
 }
 
-class ItemFieldsTest : public ::testing::Test {
+class ItemFieldsTest : public test::BuilderTestWindow {
  protected:
-  void SetUp() override {
-    test::GuiApp();
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    WriteFileBytes(player, test::FakePlayerBytes(4000));
-    window = std::make_unique<BuilderWindow>(player);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  }
-  void TearDown() override {
-    window.reset();
-    QStandardPaths::setTestModeEnabled(false);
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
-  }
-
   std::string Photo(const std::string& name, int seed) {
     const std::string file = dir.File(name);
     WriteFileBytes(file,
@@ -194,9 +179,6 @@ class ItemFieldsTest : public ::testing::Test {
     });
   }
 
-  TempDir dir;
-  std::string player = dir.File("player");
-  std::unique_ptr<BuilderWindow> window;
 };
 
 // The two selected items (0 and 2) get the change.

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "builder_test_window.h"
 #include "builder_window.h"
 #include "field_rows.h"
 #include "package/package_reader.h"
@@ -43,28 +44,13 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-class ShowFieldsTest : public ::testing::Test {
+class ShowFieldsTest : public test::BuilderTestWindow {
  protected:
   void SetUp() override {
-    test::GuiApp();
-    QStandardPaths::setTestModeEnabled(true);
-    // The tests answer the dialogs through their own widgets.
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    WriteFileBytes(player, test::FakePlayerBytes(4000));
-    window = std::make_unique<BuilderWindow>(player);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    BuilderTestWindow::SetUp();
+    if (HasFatalFailure()) return;
     auto* tabs = window->findChild<QTabWidget*>("fieldTabs");
     tabs->setCurrentWidget(window->findChild<QWidget*>("showPage"));
-  }
-  void TearDown() override {
-    if (window) {
-      EXPECT_TRUE(WaitFor([&] { return !window->Building(); }));
-    }
-    window.reset();
-    QStandardPaths::setTestModeEnabled(false);
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
   }
 
   std::string Picture(const std::string& name, const char* format, int seed = 1) {
@@ -174,9 +160,6 @@ class ShowFieldsTest : public ::testing::Test {
     return "?";
   }
 
-  TempDir dir;
-  std::string player = dir.File("player");
-  std::unique_ptr<BuilderWindow> window;
 };
 
 TEST_F(ShowFieldsTest, EachFieldChangesItsOwnValueAndOneUndoRestoresTheShow) {
