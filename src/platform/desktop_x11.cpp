@@ -175,6 +175,9 @@ class SystemDesktop : public Desktop {
       return false;
     QWindow* foreign = QWindow::fromWinId(WId(windowId));
     if (!foreign) return false;
+    // The stand-in for the host's window lives as long as the application:
+    // freed with it, after our window, its child, is gone.
+    static_cast<QObject*>(foreign)->setParent(QCoreApplication::instance());
     window->setWindowFlags(Qt::FramelessWindowHint);
     window->winId();
     window->windowHandle()->setParent(foreign);
