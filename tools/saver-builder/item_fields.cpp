@@ -302,8 +302,11 @@ CaptionFields::CaptionFields(const QString& title, FieldAccess access, QWidget* 
   });
   marginX_ = AddField(form(), tr("Mar&gin X:"), new QSpinBox(this), "captionMarginX");
   marginY_ = AddField(form(), tr("Margin &Y:"), new QSpinBox(this), "captionMarginY");
-  for (auto [box, field] : {std::pair{marginX_, &ItemRecord::captionMarginX},
-                            std::pair{marginY_, &ItemRecord::captionMarginY}}) {
+  for (const auto& margin : {std::pair{marginX_, &ItemRecord::captionMarginX},
+                             std::pair{marginY_, &ItemRecord::captionMarginY}}) {
+    // Named copies: a lambda cannot capture a structured binding here.
+    QSpinBox* box = margin.first;
+    int32_t ItemRecord::*field = margin.second;
     box->setRange(-kMarginMax, kMarginMax);
     box->setSuffix(tr(" px"));
     connect(box, &QSpinBox::editingFinished, this, [this, box, field] {
